@@ -247,7 +247,8 @@ TEST(OsLogReceiver, SendsPriorityFacilityIdentityAndMessage)
 TEST(OsLogReceiver, LoggerSendsUnderTheExecutableName)
 {
     const ChildRun run = run_with_private_dev_log([](int receiver) {
-        unsetenv("QLRLOG");
+        // Lowers only the system-log sink's own filter; the overall filter stays Info.
+        setenv("QLRLOG", "Debug", 1);
         std::vector<std::string> datagrams;
         for (Facility facility : {Facility::Daemon, Facility::Application}) {
             tulvar::init_logging(facility, 0);
