@@ -35,7 +35,8 @@ std::string base64_encode(const unsigned char* data, std::uint32_t length)
     std::string text;
     text.reserve((std::size_t(length) + 2) / 3 * 4);
     std::uint32_t i = 0;
-    for (; i + 3 <= length; i += 3) {
+    // Compared as the bytes left, so that i + 3 cannot wrap for the longest input.
+    for (; length - i >= 3; i += 3) {
         const std::uint32_t group =
             (std::uint32_t(data[i]) << 16) | (std::uint32_t(data[i + 1]) << 8) | data[i + 2];
         text += kAlphabet[(group >> 18) & 63];

@@ -46,6 +46,10 @@ TEST(Duration, AccessorsTruncateTowardZero)
     EXPECT_EQ(tulvar::Minutes(3).to_seconds(), 180);
     EXPECT_EQ(tulvar::Microseconds(2500).to_milliseconds(), 2);
     EXPECT_EQ(tulvar::Nanoseconds(2500).to_microseconds(), 2);
+    // Whole units of a negative span are truncated toward zero, not floored.
+    EXPECT_EQ(tulvar::Nanoseconds(-1999999).to_milliseconds(), -1);
+    EXPECT_EQ(back.to_minutes(), -1);
+    EXPECT_EQ(Seconds(-3601).hours(), -1);
     EXPECT_EQ(Duration(std::chrono::hours(1)).to_minutes(), 60);
     EXPECT_EQ(Duration(std::chrono::milliseconds(-3)).to_nanoseconds(), -3000000);
 }

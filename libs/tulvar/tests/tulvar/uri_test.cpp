@@ -208,6 +208,36 @@ TEST(Uri, ReferencesPathsAndFileNames)
     EXPECT_EQ(make_uri("file:///")->file_path(), "/");
 }
 
+// Names in which every byte expands to three characters fill the conversion
+// buffers to their worst case; the whole text must come through.
+TEST(Uri, LongFileNamesConvertWhole)
+{
+    const std::string name(2000, ' ');
+    std::string escaped;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        escaped += "%20";
+
+    const auto unix_uri = make_uri("/" + name);
+    ASSERT_TRUE(unix_uri);
+    EXPECT_EQ(unix_uri->text(), "file:///" + escaped);
+    EXPECT_EQ(unix_uri->file_path(), "/" + name);
+
+    const auto windows_uri = make_uri("C:\\" + name);
+    ASSERT_TRUE(windows_uri);
+    EXPECT_EQ(windows_uri->text(), "file:///C:/" + escaped);
+    EXPECT_EQ(windows_uri->file_path(), "C:\\" + name);
+
+    const auto network_uri = make_uri("\\\\server\\" + name);
+    ASSERT_TRUE(network_uri);
+    EXPECT_EQ(network_uri->text(), "file://server/" + escaped);
+    EXPECT_EQ(network_uri->file_path(), "\\\\server\\" + name);
+
+    const auto relative = make_uri(tulvar::Path(name));
+    ASSERT_TRUE(relative);
+    EXPECT_EQ(relative->text(), escaped);
+    EXPECT_EQ(relative->segments(), Strings{name});
+}
+
 TEST(Uri, MakersForTextPointersAndPaths)
 {
     EXPECT_EQ(make_uri(static_cast<const char*>(nullptr)), nullptr);
