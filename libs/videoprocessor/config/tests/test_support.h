@@ -7,7 +7,11 @@
 
 #include <libxml/tree.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace vpcfg_test {
 
@@ -48,5 +52,59 @@ void expect_round_trip(const VpCfg::CBaseConfig& element, VpCfg::CBaseConfig& fr
 
 /// The document envelope around element children, as the element writes it.
 std::string envelope(const char* root, const std::string& body);
+
+} // namespace vpcfg_test
+
+namespace vpcfg_test {
+
+/// One reading of an element: the text read into a default element, and the
+/// children the element then writes (indented as in a document of its own).
+struct ReadWriteCase
+{
+    const char* name;
+    std::string input;
+    std::string written;
+    bool round_trips = true;
+};
+
+/// Reads each case into a fresh E and checks the written text, that reading
+/// it again changes nothing and, where it round-trips, a fresh element gives
+/// the same text.
+template <class E> void check_read_write(const char* root, const std::vector<ReadWriteCase>& cases)
+{
+    for (const ReadWriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        E element;
+        ASSERT_EQ(load(element, c.input), 0);
+        const std::string text = text_of(element);
+        EXPECT_EQ(text, envelope(root, c.written));
+        if (c.round_trips) {
+            element.ClearChangeFlag();
+            ASSERT_EQ(load(element, text), 0);
+            EXPECT_FALSE(element.IsChanged()) << "reading its own text changed it";
+            E fresh;
+            expect_round_trip(element, fresh);
+            std::string formatted;
+            EXPECT_TRUE(xmllint_format(text, formatted));
+            EXPECT_EQ(formatted, text);
+        }
+    }
+}
+
+/// Merging an element read from `changed` into a default one sets the whole
+/// mask (`expected_mask`); merging an equal one sets nothing.
+template <class E> void check_merge(const std::string& changed, std::uint32_t expected_mask = 0xFFFFFFFFu)
+{
+    E live;
+    live.ClearChangeFlag();
+    E source;
+    ASSERT_EQ(load(source, changed), 0);
+    live += source;
+    EXPECT_EQ(live.ChangeFlags, expected_mask) << changed;
+    EXPECT_EQ(text_of(live), text_of(source)) << changed;
+    live.ClearChangeFlag();
+    live += source;
+    EXPECT_FALSE(live.IsChanged()) << changed;
+}
 
 } // namespace vpcfg_test
