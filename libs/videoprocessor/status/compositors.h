@@ -18,7 +18,9 @@ enum class CompositorSourceType : int
     Blank = 8,
 };
 
-extern const char* const kCompositorSourceNames[9];
+inline constexpr EnumText kCompositorSourceWords[] = {
+    {0, "Video"},          {1, "Orvane"},        {2, "Overlay"},      {3, "Chroma"}, {4, "Alpha"},
+    {5, "InternalPlayer"}, {6, "DefaultPlayer"}, {7, "TKRFRenderer"}, {8, "Blank"}};
 
 class CCompositor : public Declared<CCompositor, CListItem>
 {
@@ -30,7 +32,7 @@ public:
     template <class V> void Members(V& v)
     {
         CListItem::Members(v);
-        v.value("Source", Source, names_of<CompositorSourceType>(kCompositorSourceNames, 0));
+        v.value("Source", Source, EnumCodec<WordTable<kCompositorSourceWords, 0>>());
     }
 };
 

@@ -12,15 +12,15 @@ const KindEntry<CDCIODevice> DCIODeviceTraits::kKinds[5] = {
 
 std::unique_ptr<CDCIODevice> DCIODeviceTraits::Make(const xmlNode* node)
 {
-    vpxml::Attribute prefixed(node, "xsi:type");
+    vpxml::XmlText prefixed = vpxml::get_attribute(node, "xsi:type");
     if (prefixed)
-        return make_kind(kKinds, prefixed.c_str());
+        return make_kind(kKinds, prefixed.get());
     return make_typed_item(kKinds, node);
 }
 
 std::unique_ptr<CDCIODevice> CDCIODeviceList::ParseDevice(xmlNodePtr node) const
 {
-    if (node == nullptr || !vpxml::is_element_named(node, DCIODeviceTraits::kItem))
+    if (node == nullptr || !vpxml::is_element(node, DCIODeviceTraits::kItem))
         return nullptr;
     std::unique_ptr<CDCIODevice> device = DCIODeviceTraits::Make(node);
     if (device)

@@ -70,8 +70,8 @@ public:
     template <class V> void Members(V& v)
     {
         CDisplayInterface::Members(v);
-        v.value("ErrorStatus", ErrorStatus, ExactTrue);
-        v.value("Blank", Blank, ExactTrue);
+        v.value("ErrorStatus", ErrorStatus, ExactTrue());
+        v.value("Blank", Blank, ExactTrue());
         v.value("PixelFailureCount", PixelFailureCount, PrintedUint());
         v.value("PixelFailureTimestamp", PixelFailureTimestamp, Text());
     }

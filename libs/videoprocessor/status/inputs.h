@@ -23,7 +23,8 @@ enum class VideoInputType : int
     DVI = 5,
 };
 
-extern const char* const kVideoInputNames[6];
+inline constexpr EnumText kVideoInputWords[] = {{0, "Composite"}, {1, "S-Video"}, {2, "Component"},
+                                                {3, "SDI"},       {4, "VGA"},     {5, "DVI"}};
 
 class CInput : public CListItem
 {
@@ -44,10 +45,10 @@ public:
     {
         CListItem::Members(v);
         v.value("Index", Index, I32());
-        v.value("Locked", Locked, ExactTrue);
-        v.value("Active", Active, ExactTrue);
-        v.value("Frozen", Frozen, ExactTrue);
-        v.value("Blank", Blank, ExactTrue);
+        v.value("Locked", Locked, ExactTrue());
+        v.value("Active", Active, ExactTrue());
+        v.value("Frozen", Frozen, ExactTrue());
+        v.value("Blank", Blank, ExactTrue());
         v.element("TotalSize", TotalSize);
         v.element("ActiveSize", ActiveSize);
         v.element("Frequency", Frequency);
@@ -63,7 +64,7 @@ public:
     template <class V> void Members(V& v)
     {
         CInput::Members(v);
-        v.value("Type", Type, names_of<VideoInputType>(kVideoInputNames, 0));
+        v.value("Type", Type, EnumCodec<WordTable<kVideoInputWords, 0>>());
     }
 };
 

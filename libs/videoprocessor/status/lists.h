@@ -4,8 +4,8 @@
 //                  (of the class that its "xsi:type" names, for a family).
 //   KeyedList:     Parse re-reads the item with the same "number" in place
 //                  and appends items for numbers it does not hold.
+#include "config/xml_values.h"
 #include "status/base_status.h"
-#include "status/xml_node.h"
 
 #include <memory>
 #include <vector>
@@ -79,8 +79,8 @@ std::unique_ptr<Base> make_kind(const KindEntry<Base> (&table)[N], const char* t
 template <class Base, std::size_t N>
 std::unique_ptr<Base> make_typed_item(const KindEntry<Base> (&table)[N], const xmlNode* node)
 {
-    vpxml::Attribute type(node, "type");
-    return type ? make_kind(table, type.c_str()) : nullptr;
+    vpxml::XmlText type = vpxml::get_attribute(node, "type");
+    return type ? make_kind(table, type.get()) : nullptr;
 }
 
 // `Traits` gives `kItem` (the item element's name) and
@@ -93,7 +93,7 @@ public:
     {
         this->Clear();
         for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
-            if (!vpxml::is_element_named(child, Traits::kItem))
+            if (!vpxml::is_element(child, Traits::kItem))
                 continue;
             if (std::unique_ptr<Item> item = Traits::Make(child))
                 this->Append(std::move(item))->Parse(child);
@@ -114,7 +114,7 @@ public:
     int Parse(xmlNodePtr node) override
     {
         for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
-            if (!vpxml::is_element_named(child, Traits::kItem))
+            if (!vpxml::is_element(child, Traits::kItem))
                 continue;
             Item* item = Find(GetNumberAttr(child));
             if (item == nullptr)

@@ -6,31 +6,23 @@ namespace VpSts {
 
 void MemberWriter::number(const uint32_t& value)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%u", value);
-    vpxml::set_attribute(node_, "number", text);
+    ValueBuffer text;
+    vpxml::set_attribute(node_, "number", U32::Write(value, text));
 }
 
 void MemberWriter::content(const std::string& value)
 {
-    if (!value.empty())
-        xmlNodeAddContent(node_, reinterpret_cast<const xmlChar*>(value.c_str()));
-}
-
-uint32_t read_number_attribute(const xmlNode* node)
-{
-    vpxml::Attribute number(node, "number");
-    return number ? static_cast<uint32_t>(std::strtol(number.c_str(), nullptr, 10)) : 0;
+    vpxml::add_text(node_, value.c_str());
 }
 
 void NodeReader::number(uint32_t& value)
 {
-    value = read_number_attribute(node_);
+    value = vpxml::number_attribute(node_);
 }
 
 void NodeReader::content(std::string& value)
 {
-    if (const char* text = vpxml::first_text(node_))
+    if (const char* text = vpxml::element_text(node_))
         value = text;
 }
 

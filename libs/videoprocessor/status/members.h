@@ -3,19 +3,19 @@
 // written, through a template `Members(V& v)`:
 //
 //   v.number(number);                         attribute "number"
-//   v.value("Level", Level, Real1);           child element with a text value
+//   v.value("Level", Level, Real1());           child element with a text value
 //   v.optional("Face", Face, I32AsUnsigned);  child element only when present
 //   v.element("Stats", Stats);                child element filled by the member
 //   v.embedded("Inputs", Inputs);             member that adds its own child
 //   v.content(Value);                         the element's own text
-//   v.sequence("InputVoltages", "Voltage", InputVoltages, Real2);
+//   v.sequence("InputVoltages", "Voltage", InputVoltages, Real2());
 //   v.fixed("DiagnosticsServiceVersion", "1.0");  constant, write only
 //
 // MemberWriter writes them in that order; parsing runs NodeReader once over the
 // element (attribute, optional values, own text) and ChildReader once per child
 // element, which reads the member of that name.
+#include "config/xml_values.h"
 #include "status/value_codecs.h"
-#include "status/xml_node.h"
 
 #include <libxml/tree.h>
 
@@ -24,9 +24,6 @@
 #include <vector>
 
 namespace VpSts {
-
-// The attribute "number" read with strtol base 10, 0 when missing.
-uint32_t read_number_attribute(const xmlNode* node);
 
 class MemberWriter
 {
@@ -39,9 +36,9 @@ public:
 
     template <class T, class Codec> void value(const char* name, const T& member, const Codec& codec)
     {
-        ValueText text;
-        if (codec.Format(member, text))
-            vpxml::add_child(node_, name, text.c_str());
+        ValueBuffer buffer;
+        if (const char* text = codec.Write(member, buffer))
+            vpxml::add_child(node_, name, text);
     }
     template <class T, class Codec>
     void optional(const char* name, const std::optional<T>& member, const Codec& codec)
@@ -61,9 +58,8 @@ public:
             return;
         xmlNodePtr list = vpxml::add_child(node_, name);
         for (const T& v : values) {
-            ValueText text;
-            codec.Format(v, text);
-            vpxml::add_child(list, item, text.c_str());
+            ValueBuffer buffer;
+            vpxml::add_child(list, item, codec.Write(v, buffer));
         }
     }
 
@@ -89,7 +85,7 @@ public:
     template <class T, class Codec>
     void optional(const char* name, std::optional<T>& member, const Codec& codec)
     {
-        const char* text = vpxml::first_text(vpxml::first_child_named(node_, name));
+        const char* text = vpxml::child_text(node_, name);
         if (text == nullptr) {
             member.reset();
             return;
@@ -117,7 +113,7 @@ public:
     template <class T, class Codec> void value(const char* name, T& member, const Codec& codec)
     {
         if (take(name))
-            codec.Read(vpxml::first_text(child_), member);
+            read_text(codec, vpxml::element_text(child_), member);
     }
     template <class E> void element(const char* name, E& member)
     {
@@ -132,9 +128,9 @@ public:
             return;
         values.clear();
         for (xmlNodePtr c = child_->children; c != nullptr; c = c->next) {
-            if (vpxml::is_element_named(c, item)) {
+            if (vpxml::is_element(c, item)) {
                 T v{};
-                codec.Read(vpxml::first_text(c), v);
+                read_text(codec, vpxml::element_text(c), v);
                 values.push_back(v);
             }
         }
@@ -143,7 +139,7 @@ public:
 private:
     bool take(const char* name)
     {
-        if (taken_ || !xmlStrEqual(child_->name, reinterpret_cast<const xmlChar*>(name)))
+        if (taken_ || std::strcmp(reinterpret_cast<const char*>(child_->name), name) != 0)
             return false;
         taken_ = true;
         return true;

@@ -28,8 +28,10 @@ enum class FanOverrideType : int
     Brightness = 4,
 };
 
-extern const char* const kDimmingModeNames[7];
-extern const char* const kFanOverrideNames[5];
+inline constexpr EnumText kDimmingModeWords[] = {{0, "auto"}, {1, "manual"}, {2, "schedule"}, {3, "gps"},
+                                                 {4, "vmax"}, {5, "remote"}, {6, "override"}};
+inline constexpr EnumText kFanOverrideWords[] = {
+    {0, "none"}, {1, "player"}, {2, "thermal"}, {3, "sensor"}, {4, "brightness"}};
 
 class CContent : public Declared<CContent, CBaseStatus>
 {
@@ -82,9 +84,9 @@ public:
 
     template <class V> void Members(V& v)
     {
-        v.value("Vertical", Vertical, Frequency3);
-        v.value("Horizontal", Horizontal, Frequency3);
-        v.value("Pixel", Pixel, Frequency3);
+        v.value("Vertical", Vertical, FrequencyText());
+        v.value("Horizontal", Horizontal, FrequencyText());
+        v.value("Pixel", Pixel, FrequencyText());
     }
 };
 
@@ -99,10 +101,10 @@ public:
 
     template <class V> void Members(V& v)
     {
-        v.value("Mode", Mode, names_of<DimmingModeType>(kDimmingModeNames, 0));
-        v.value("Level", Level, Real1);
-        v.value("ActualLevel", ActualLevel, Real1);
-        v.value("ThermalScaler", ThermalScaler, Real1);
+        v.value("Mode", Mode, EnumCodec<WordTable<kDimmingModeWords, 0>>());
+        v.value("Level", Level, Real1());
+        v.value("ActualLevel", ActualLevel, Real1());
+        v.value("ThermalScaler", ThermalScaler, Real1());
         v.element("Content", Content);
     }
 };
@@ -168,7 +170,7 @@ public:
         v.value("Interleave", Interleave, U32());
         v.value("ModHeight", ModHeight, U32());
         v.value("ModWidth", ModWidth, U32());
-        v.value("PixelPitch", PixelPitch, Real6);
+        v.value("PixelPitch", PixelPitch, Real6());
         v.element("Devices", Devices);
     }
 };
@@ -181,8 +183,8 @@ public:
 
     template <class V> void Members(V& v)
     {
-        v.value("Enabled", Enabled, TrueOrOne);
-        v.value("Override", Override, names_of<FanOverrideType>(kFanOverrideNames, kNoElement));
+        v.value("Enabled", Enabled, TrueOrOneOrFalse());
+        v.value("Override", Override, EnumCodec<WordTable<kFanOverrideWords>>());
     }
 };
 
@@ -239,14 +241,14 @@ public:
         CListItem::Members(v);
         v.element("Fans", Fans);
         v.element("TranslationTable", TranslationTable);
-        v.value("FrameRate", FrameRate, Real2);
+        v.value("FrameRate", FrameRate, Real2());
         v.element("DisplayInterfaces", DisplayInterfaces);
         v.element("Dimming", Dimming);
         v.element("TotalSize", TotalSize);
         v.element("ActiveSize", ActiveSize);
         v.element("Frequency", Frequency);
         v.element("Stats", Stats);
-        v.value("ErrorFlags", ErrorFlags, Flags);
+        v.value("ErrorFlags", ErrorFlags, FlagsText());
     }
 };
 
@@ -260,7 +262,7 @@ public:
     template <class V> void Members(V& v)
     {
         CVessix6Output::Members(v);
-        v.value("ErrorStatus", ErrorStatus, ExactTrue);
+        v.value("ErrorStatus", ErrorStatus, ExactTrue());
     }
 };
 

@@ -13,10 +13,8 @@ void BaseInputType::WriteTypeName(xmlNodePtr node) const
         vpxml::set_attribute(node, "xsi:type", type_name_);
 }
 
-bool InvalidInputType::ReadOnlyFlag::Read(const char* text, BaseInputType& point) const
+bool InvalidInputType::ReadOnlyFlag::Read(const char* text, BaseInputType& point)
 {
-    if (text == nullptr)
-        return false;
     point.Set(std::strcmp(text, "0") != 0);
     return true;
 }

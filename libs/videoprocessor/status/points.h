@@ -190,8 +190,8 @@ public:
 private:
     struct ReadOnlyFlag
     {
-        bool Format(const BaseInputType&, ValueText&) const { return false; }
-        bool Read(const char* text, BaseInputType& point) const;
+        static const char* Write(const BaseInputType&, ValueBuffer&) { return nullptr; }
+        static bool Read(const char* text, BaseInputType& point);
     };
 };
 
@@ -310,7 +310,7 @@ public:
     virtual int Parse(xmlNodePtr node)
     {
         for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
-            if (!vpxml::is_element_named(child, Traits::kItem))
+            if (!vpxml::is_element(child, Traits::kItem))
                 continue;
             std::unique_ptr<Point> point = make_typed_item(Traits::kKinds, child);
             if (!point)

@@ -2,13 +2,17 @@
 
 namespace VpSts {
 
-const char* const kLockStateNames[4] = {"locked-location", "locked-time", "locked-not-locked",
-                                        "disconnected"};
-
-bool CSensor::ConnectedText::Read(const char* text, CSensor& sensor) const
+bool CSensor::ConnectedText::Read(const char* text, CSensor& sensor)
 {
-    sensor.SetConnected(read_true_or_one(text));
+    bool connected = false;
+    TrueOrOne::Read(text, connected);
+    sensor.SetConnected(connected);
     return true;
+}
+
+void CSensor::ConnectedText::ReadMissing(CSensor& sensor)
+{
+    sensor.SetConnected(false);
 }
 
 bool FanRpmList::Add(FanRpm* item)
@@ -31,7 +35,7 @@ bool FanRpmList::Get(int32_t index, FanRpm** item) const
 int FanRpmList::Parse(xmlNodePtr node)
 {
     for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
-        if (!vpxml::is_element_named(child, "FanRpm"))
+        if (!vpxml::is_element(child, "FanRpm"))
             continue;
         auto reading = std::make_unique<FanRpm>();
         reading->Parse(child);

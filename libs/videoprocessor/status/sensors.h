@@ -61,11 +61,12 @@ private:
     // second flag see it too.
     struct ConnectedText
     {
-        bool Format(const CSensor& sensor, ValueText& text) const
+        static const char* Write(const CSensor& sensor, ValueBuffer& buffer)
         {
-            return TrueOrOne.Format(sensor.Connected, text);
+            return TrueOrOne::Write(sensor.Connected, buffer);
         }
-        bool Read(const char* text, CSensor& sensor) const;
+        static bool Read(const char* text, CSensor& sensor);
+        static void ReadMissing(CSensor& sensor);
     };
 };
 
@@ -80,7 +81,7 @@ public:
     template <class V> void Members(V& v)
     {
         CSensor::Members(v);
-        v.value("ResolvedAddress", ResolvedAddress, CanAddress);
+        v.value("ResolvedAddress", ResolvedAddress, CanAddressText());
         v.value("Bus", Bus, U16());
         v.optional("Face", Face, I32AsUnsigned());
         v.optional("Revision", Revision, I32AsUnsigned());
@@ -95,7 +96,7 @@ public:
     template <class V> void Members(V& v)
     {
         CSensor::Members(v);
-        v.value("TempC", TempC, Real2);
+        v.value("TempC", TempC, Real2());
     }
 };
 
@@ -107,7 +108,7 @@ public:
     template <class V> void Members(V& v)
     {
         CCANSensor::Members(v);
-        v.value("Level", Level, Real2);
+        v.value("Level", Level, Real2());
     }
 };
 
@@ -120,7 +121,7 @@ public:
     template <class V> void Members(V& v)
     {
         CCANSensor::Members(v);
-        v.value("TempC", TempC, Real2);
+        v.value("TempC", TempC, Real2());
     }
 };
 
@@ -133,7 +134,7 @@ public:
     template <class V> void Members(V& v)
     {
         CCANLightSensorBase::Members(v);
-        v.value("TenMinLevel", TenMinLevel, Real2);
+        v.value("TenMinLevel", TenMinLevel, Real2());
     }
 };
 
@@ -148,13 +149,14 @@ public:
     template <class V> void Members(V& v)
     {
         CCANLightSensorBase::Members(v);
-        v.value("LuxLevel", LuxLevel, Real2);
-        v.value("TenMinLevel", TenMinLevel, Real2);
-        v.value("TenMinLuxLevel", TenMinLuxLevel, Real2);
+        v.value("LuxLevel", LuxLevel, Real2());
+        v.value("TenMinLevel", TenMinLevel, Real2());
+        v.value("TenMinLuxLevel", TenMinLuxLevel, Real2());
     }
 };
 
-extern const char* const kLockStateNames[4];
+inline constexpr EnumText kLockStateWords[] = {
+    {0, "locked-location"}, {1, "locked-time"}, {2, "locked-not-locked"}, {3, "disconnected"}};
 
 class CCANMultiDirectionalSensor
     : public Kind<CCANMultiDirectionalSensor, CCANLightSensorBase, SensorType::CANMultiDirectional>
@@ -174,10 +176,10 @@ public:
         CCANLightSensorBase::Members(v);
         v.value("Front", Front, U32());
         v.value("Back", Back, U32());
-        v.value("Locked", Locked, names_of<LockStateType>(kLockStateNames, kNoElement));
-        v.value("Latitude", Latitude, Real2);
-        v.value("Longitude", Longitude, Real2);
-        v.value("Altitude", Altitude, Real2);
+        v.value("Locked", Locked, EnumCodec<WordTable<kLockStateWords>>());
+        v.value("Latitude", Latitude, Real2());
+        v.value("Longitude", Longitude, Real2());
+        v.value("Altitude", Altitude, Real2());
         v.value("Compass", Compass, U32());
     }
 };
@@ -191,7 +193,7 @@ public:
     template <class V> void Members(V& v)
     {
         CCANSensor::Members(v);
-        v.value("Open", Open, TrueOrOne);
+        v.value("Open", Open, TrueOrOneOrFalse());
     }
 };
 
@@ -204,7 +206,7 @@ public:
     template <class V> void Members(V& v)
     {
         CCANSensor::Members(v);
-        v.value("Percent", Percent, Real2);
+        v.value("Percent", Percent, Real2());
     }
 };
 
@@ -341,9 +343,9 @@ public:
     template <class V> void Members(V& v)
     {
         CCANSensor::Members(v);
-        v.value("InputVoltage", InputVoltage, Real2);
-        v.value("OutputVoltage", OutputVoltage, Real2);
-        v.value("TempC", TempC, Real2);
+        v.value("InputVoltage", InputVoltage, Real2());
+        v.value("OutputVoltage", OutputVoltage, Real2());
+        v.value("TempC", TempC, Real2());
     }
 };
 
@@ -360,7 +362,7 @@ public:
         CCANSensor::Members(v);
         v.value("BitmapFuseOneToEight", BitmapFuseOneToEight, U8());
         v.value("BitmapFuseNineToSixteen", BitmapFuseNineToSixteen, U8());
-        v.value("Voltage", Voltage, Real2);
+        v.value("Voltage", Voltage, Real2());
     }
 };
 
@@ -374,8 +376,8 @@ public:
     template <class V> void Members(V& v)
     {
         CCANSensor::Members(v);
-        v.sequence("InputVoltages", "Voltage", InputVoltages, Real2);
-        v.sequence("OutputVoltages", "Voltage", OutputVoltages, Real2);
+        v.sequence("InputVoltages", "Voltage", InputVoltages, Real2());
+        v.sequence("OutputVoltages", "Voltage", OutputVoltages, Real2());
     }
 };
 

@@ -1,6 +1,6 @@
 #include "status/solar_info.h"
 
-#include "status/xml_node.h"
+#include "config/xml_values.h"
 
 namespace VpSts {
 
@@ -21,11 +21,11 @@ void write_time(xmlNodePtr node, const char* name, const std::string& time)
 int CSolarInfo::Parse(xmlNodePtr node)
 {
     for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
-        std::string* time = vpxml::is_element_named(child, "CalculatedSunrise")  ? &CalculatedSunrise
-                            : vpxml::is_element_named(child, "CalculatedSunset") ? &CalculatedSunset
-                                                                                 : nullptr;
+        std::string* time = vpxml::is_element(child, "CalculatedSunrise")  ? &CalculatedSunrise
+                            : vpxml::is_element(child, "CalculatedSunset") ? &CalculatedSunset
+                                                                           : nullptr;
         if (time != nullptr) {
-            const char* text = vpxml::first_text(child);
+            const char* text = vpxml::element_text(child);
             *time = text != nullptr ? text : kNil;
         }
     }
@@ -42,7 +42,7 @@ int CSolarInfo::Write(xmlNodePtr node)
 void CSolarInfo::WriteNilChildNode(xmlNodePtr node, const char* name)
 {
     vpxml::add_child(node, name);
-    vpxml::set_attribute(vpxml::first_child_named(node, name), "xsi:nil", "true");
+    vpxml::set_attribute(vpxml::find_child(node, name), "xsi:nil", "true");
 }
 
 } // namespace VpSts

@@ -1,28 +1,25 @@
 #include "status/status.h"
 
-#include "status/xml_document.h"
+#include "config/xml_document.h"
 
 #include <cstdio>
 
 namespace VpSts {
 
-const char* const kProductFamilyNames[8] = {"QX-3160", "QX-3060", "QX-2060", "QX-3250",
-                                            "QX-3150", "QX-3050", "QM-4420", "QM-4400"};
-
 namespace {
+
+constexpr const char* kPrefix = "Status";
 
 // "0x" and both words as eight hexadecimal digits; only the low word is read.
 struct SiliconIdText
 {
-    bool Format(const SiliconIdWords& id, ValueText& text) const
+    static const char* Write(const SiliconIdWords& id, ValueBuffer& buffer)
     {
-        text.format("0x%08x%08x", id.High, id.Low);
-        return true;
+        std::snprintf(buffer, sizeof buffer, "0x%08x%08x", id.High, id.Low);
+        return buffer;
     }
-    bool Read(const char* text, SiliconIdWords& id) const
+    static bool Read(const char* text, SiliconIdWords& id)
     {
-        if (text == nullptr)
-            return false;
         id.Low = static_cast<uint32_t>(read_hex(text));
         return true;
     }
@@ -34,21 +31,20 @@ template <class V> void CStatus::Members(V& v)
 {
     v.value("SchemaVersion", SchemaVersion, Text());
     v.value("GUID", GUID, Text());
-    v.value(
-        "ProductFamily", ProductFamily,
-        names_of<ProductFamilyType>(kProductFamilyNames, 0, static_cast<int>(ProductFamilyType::Unknown)));
+    v.value("ProductFamily", ProductFamily,
+            EnumOrUnknown<WordTable<kProductFamilyWords, 0, static_cast<int>(ProductFamilyType::Unknown)>>());
     v.value("FirmwareVersion", FirmwareVersion, Text());
     v.value("DisplayFirmwareVersion", DisplayFirmwareVersion, Text());
     v.value("Uptime", Uptime, Text());
     v.value("TimeOfDay", TimeOfDay, Text());
-    v.value("DSTActive", DSTActive, LooseBool);
+    v.value("DSTActive", DSTActive, LooseBool());
     v.value("TotalSystemMemoryKB", TotalSystemMemoryKB, U64());
     v.value("FreeSystemMemoryKB", FreeSystemMemoryKB, U64());
     v.value("TotalSystemStorageKB", TotalSystemStorageKB, U64());
     v.value("FreeSystemStorageKB", FreeSystemStorageKB, U64());
-    v.value("ResetRequired", ResetRequired, TrueOrOne);
+    v.value("ResetRequired", ResetRequired, TrueOrOneOrFalse());
     v.value("ConfigurationTimestamp", ConfigurationTimestamp, Text());
-    v.value("HardwareID", HardwareID, HardwareId);
+    v.value("HardwareID", HardwareID, HardwareIdText());
     v.value("SiliconID", SiliconID, SiliconIdText());
     v.value("SerialNumber", SerialNumber, I32());
     v.element("Network", Network);
@@ -86,13 +82,24 @@ int CStatus::Parse(xmlNodePtr node)
 
 int CStatus::Write(xmlNodePtr node)
 {
-    const auto* uri = reinterpret_cast<const xmlChar*>(vpxml::kVideoProcessorNamespace);
-    xmlNewNs(node, uri, nullptr);
-    xmlNewNs(node, uri, reinterpret_cast<const xmlChar*>("Status"));
-    xmlNewNs(node, reinterpret_cast<const xmlChar*>(vpxml::kSchemaInstanceNamespace),
-             reinterpret_cast<const xmlChar*>("xsi"));
+    // A document made by NewDocument already declares the namespaces.
+    if (node->nsDef == nullptr) {
+        const auto* uri = reinterpret_cast<const xmlChar*>(vpxml::kNamespaceUri);
+        xmlNewNs(node, uri, nullptr);
+        xmlNewNs(node, uri, reinterpret_cast<const xmlChar*>(kPrefix));
+        xmlNewNs(node, reinterpret_cast<const xmlChar*>(vpxml::kXsiUri),
+                 reinterpret_cast<const xmlChar*>("xsi"));
+    }
     write_members(*this, node);
     return 0;
+}
+
+vpxml::DocumentPtr CStatus::NewDocument()
+{
+    vpxml::DocumentPtr doc = vpxml::new_document("State", kPrefix);
+    if (doc)
+        Write(vpxml::root_element(doc.get()));
+    return doc;
 }
 
 int CStatus::LoadDocument(xmlDocPtr doc)
@@ -109,43 +116,35 @@ int CStatus::LoadDocument(xmlDocPtr doc)
 
 int CStatus::Load(const char* text, uint32_t length)
 {
-    vpxml::Document doc = vpxml::parse_memory_quietly(text, length);
+    vpxml::DocumentPtr doc = vpxml::parse_memory(text, length);
     return LoadDocument(doc.get());
 }
 
 int CStatus::Load(const char* path)
 {
-    vpxml::Document doc = vpxml::parse_file(path);
+    vpxml::DocumentPtr doc = vpxml::parse_file(path);
     return LoadDocument(doc.get());
 }
 
 int CStatus::Load(const std::vector<char>& data)
 {
-    vpxml::Document doc = vpxml::parse_memory_quietly(data.data(), data.size());
+    vpxml::DocumentPtr doc = vpxml::parse_memory(data.data(), data.size());
     return LoadDocument(doc.get());
 }
 
 std::string CStatus::ToString()
 {
     std::string text;
-    vpxml::Document doc = vpxml::new_document("State");
-    if (!doc)
-        return text;
-    Write(xmlDocGetRootElement(doc.get()));
-    if (!vpxml::format_document(doc.get(), text))
+    vpxml::DocumentPtr doc = NewDocument();
+    if (!doc || !vpxml::dump_document(doc.get(), text))
         text.clear();
     return text;
 }
 
 int CStatus::Save(const char* path)
 {
-    if (path == nullptr)
-        return -1;
-    vpxml::Document doc = vpxml::new_document("State");
-    if (!doc)
-        return -1;
-    Write(xmlDocGetRootElement(doc.get()));
-    return xmlSaveFormatFileEnc(path, doc.get(), "UTF-8", 1);
+    vpxml::DocumentPtr doc = NewDocument();
+    return doc ? vpxml::save_document(doc.get(), path) : -1;
 }
 
 int CStatus::Save(char** buffer, uint32_t* length)

@@ -1,5 +1,6 @@
 #pragma once
 // The root of the status document, the element "State", and its text form.
+#include "config/xml_document.h"
 #include "status/base_status.h"
 #include "status/compositors.h"
 #include "status/dcio.h"
@@ -31,7 +32,9 @@ enum class ProductFamilyType : int
     Unknown = 8, // text that names no product
 };
 
-extern const char* const kProductFamilyNames[8];
+inline constexpr EnumText kProductFamilyWords[] = {{0, "QX-3160"}, {1, "QX-3060"}, {2, "QX-2060"},
+                                                   {3, "QX-3250"}, {4, "QX-3150"}, {5, "QX-3050"},
+                                                   {6, "QM-4420"}, {7, "QM-4400"}};
 
 struct SiliconIdWords
 {
@@ -84,7 +87,8 @@ public:
     int Load(const char* path);
     int Load(const std::vector<char>& data);
 
-    // Write the document: the byte count, or -1.
+    // Write the document: the byte count, or -1. The file is replaced only
+    // when it has been written whole.
     int Save(const char* path);
     // Allocates the text with new[] (no terminating zero); the caller releases
     // it with delete[].
@@ -102,6 +106,8 @@ public:
 
 private:
     int LoadDocument(xmlDocPtr doc);
+    // A new document "State" holding this status.
+    vpxml::DocumentPtr NewDocument();
 
     xmlSchemaParserCtxtPtr schema_parser_ = nullptr;
     xmlSchemaPtr schema_ = nullptr;

@@ -1,255 +1,186 @@
 #pragma once
-// Text forms of the values of the status document. A codec turns one member
-// into the text of its element and back:
-//   bool Format(const T& value, ValueText& text) const;  // false: no element
-//   bool Read(const char* text, T& value) const;          // text may be null;
-//                                                         // false: value kept
-#include <cstddef>
+// Text forms of the status document's values. The codecs have the shape of the
+// configuration document's (config/value_codecs.h), whose common formats they
+// reuse:
+//   static bool Read(const char* text, T& value);            // text not null;
+//                                                            // false: value kept
+//   static const char* Write(const T& value, ValueBuffer&);  // null: no element
+// A codec that also decides what an element without text means has
+//   static void ReadMissing(T& value);
+#include "config/value_codecs.h"
+#include "config/xml_values.h"
+
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace VpSts {
 
-// "0x..." (lower-case x) or "#..." read as hexadecimal; other text gives 0.
-uint64_t read_hex(const char* text);
-// True when the text begins with "true" or with "1".
-bool read_loose_bool(const char* text);
-// True when the text is exactly "true".
-bool read_exact_true(const char* text);
-// True when the text is exactly "true" or exactly "1".
-bool read_true_or_one(const char* text);
+using VpCfg::EnumCodec;
+using VpCfg::EnumText;
+using VpCfg::kNoFallback;
+using VpCfg::ValueBuffer;
 
-// The decimal text of a value, produced through a string stream.
+using Text = VpCfg::StringText;
+using U32 = VpCfg::UnsignedText;           // "%u"
+using U16 = VpCfg::UnsignedText;           // "%u", narrowed to 16 bits on reading
+using I32AsUnsigned = VpCfg::UnsignedText; // a signed member written "%u"
+using I32 = VpCfg::SignedText;             // "%d"
+using U8 = VpCfg::SignedText;              // "%d", narrowed to 8 bits on reading
+using Real1 = VpCfg::FloatText<1>;         // "%.1f"
+using Real2 = VpCfg::FloatText<2>;         // "%.2f"
+using Real3 = VpCfg::FloatText<3>;         // "%.3f"
+using Real6 = VpCfg::Float6Text;           // "%f"
+using TrueOrOne = VpCfg::FlagText;         // "true"/"false"; true from "true" or "1"
+
+/// "0x..." (lower-case x) or "#..." read as hexadecimal; other text gives 0.
+uint64_t read_hex(const char* text);
+/// True when the text begins with "true" or with "1"; false for null.
+bool read_loose_bool(const char* text);
+
+/// The decimal text of a value, produced through a string stream.
 std::string print_uint(const uint32_t& value);
 
-// The text of one value: a constant, a bounded formatted buffer, or a string.
-class ValueText
+/// Unsigned 64-bit, "%lu".
+struct U64
 {
-public:
-    ValueText() = default;
-    ValueText(const ValueText&) = delete;
-    ValueText& operator=(const ValueText&) = delete;
-
-    void set(const char* text) { text_ = text; }
-    void assign(std::string text);
-    void format(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    const char* c_str() const { return text_; }
-
-private:
-    const char* text_ = "";
-    char buffer_[352];
-    std::string long_text_;
-};
-
-struct Text
-{
-    bool Format(const std::string& value, ValueText& text) const
+    template <class T> static bool Read(const char* text, T& value) { return U32::Read(text, value); }
+    static const char* Write(const uint64_t& value, ValueBuffer& buffer)
     {
-        text.set(value.c_str());
-        return true;
-    }
-    bool Read(const char* text, std::string& value) const
-    {
-        if (text == nullptr)
-            return false;
-        value = text;
-        return true;
+        std::snprintf(buffer, sizeof buffer, "%lu", static_cast<unsigned long>(value));
+        return buffer;
     }
 };
 
-inline void format_decimal(unsigned value, ValueText& text)
+/// Unsigned 32-bit written "%u" of which reading keeps only the low 16 bits.
+struct U32Low16
 {
-    text.format("%u", value);
-}
-inline void format_decimal(int value, ValueText& text)
-{
-    text.format("%d", value);
-}
-inline void format_decimal(unsigned long value, ValueText& text)
-{
-    text.format("%lu", value);
-}
-
-// A whole number written in decimal as `Wire` and read with strtol, narrowed
-// through `ReadAs` into the member.
-template <class T, class Wire, class ReadAs = T> struct Decimal
-{
-    bool Format(const T& value, ValueText& text) const
+    static bool Read(const char* text, uint32_t& value)
     {
-        format_decimal(static_cast<Wire>(value), text);
+        value = static_cast<uint16_t>(vpxml::parse_integer(text));
         return true;
     }
-    bool Read(const char* text, T& value) const
-    {
-        if (text == nullptr)
-            return false;
-        value = static_cast<T>(static_cast<ReadAs>(std::strtol(text, nullptr, 10)));
-        return true;
-    }
+    static const char* Write(const uint32_t& value, ValueBuffer& buffer) { return U32::Write(value, buffer); }
 };
 
-using U8 = Decimal<uint8_t, int>; // "%d"
-using U16 = Decimal<uint16_t, unsigned>;
-using U32 = Decimal<uint32_t, unsigned>;
-using I32 = Decimal<int32_t, int>;
-using U64 = Decimal<uint64_t, unsigned long>;
-using I32AsUnsigned = Decimal<int32_t, unsigned>;       // signed member written "%u"
-using U32Low16 = Decimal<uint32_t, unsigned, uint16_t>; // keeps the low 16 bits
-
-// The decimal form of print_uint.
+/// Decimal text made by print_uint.
 struct PrintedUint
 {
-    bool Format(const uint32_t& value, ValueText& text) const;
-    bool Read(const char* text, uint32_t& value) const { return U32().Read(text, value); }
+    static bool Read(const char* text, uint32_t& value) { return U32::Read(text, value); }
+    static const char* Write(const uint32_t& value, ValueBuffer& buffer);
 };
 
-// A float or double written with a fixed number of decimals, read with strtod.
-struct Real
+/// "%.3f", except that exactly "inf" or "nan" is written "0.000".
+struct FrequencyText
 {
-    enum Digits
-    {
-        One,
-        Two,
-        Three,
-        Six
-    };
-    Digits digits = Two;
-    // Writes "0.000" where the text would be exactly "inf" or "nan".
-    bool zero_for_inf_nan = false;
-
-    bool Format(double value, ValueText& text) const;
-    template <class T> bool Format(const T& value, ValueText& text) const
-    {
-        return Format(static_cast<double>(value), text);
-    }
-    template <class T> bool Read(const char* text, T& value) const
-    {
-        if (text == nullptr)
-            return false;
-        value = static_cast<T>(std::strtod(text, nullptr));
-        return true;
-    }
+    template <class T> static bool Read(const char* text, T& value) { return Real3::Read(text, value); }
+    static const char* Write(const float& value, ValueBuffer& buffer);
 };
 
-constexpr Real Real1{Real::One};
-constexpr Real Real2{Real::Two};
-constexpr Real Real3{Real::Three};
-constexpr Real Real6{Real::Six};
-constexpr Real Frequency3{Real::Three, true};
-
-// Hexadecimal forms, read back with read_hex.
-struct Hex
+/// Hexadecimal forms, read back with read_hex.
+template <class Derived> struct HexRead
 {
-    enum Form
+    template <class T> static bool Read(const char* text, T& value)
     {
-        Flags32,
-        CanAddress,
-        HardwareId
-    };
-    Form form;
-
-    template <class T> bool Format(const T& value, ValueText& text) const
-    {
-        return FormatWide(static_cast<uint64_t>(value), text);
-    }
-    template <class T> bool Read(const char* text, T& value) const
-    {
-        if (text == nullptr)
-            return false;
         value = static_cast<T>(read_hex(text));
         return true;
     }
-    bool FormatWide(uint64_t value, ValueText& text) const;
 };
 
-constexpr Hex Flags{Hex::Flags32};         // "0x%08x"
-constexpr Hex CanAddress{Hex::CanAddress}; // "0x%010lX"
-constexpr Hex HardwareId{Hex::HardwareId}; // "0x26%x"
-
-// A bool written "true" or "false" and read by one of three rules.
-struct Bool
+/// 32-bit flags, "0x%08x".
+struct FlagsText : HexRead<FlagsText>
 {
-    bool (*rule)(const char*);
-
-    bool Format(const bool& value, ValueText& text) const
+    static const char* Write(const uint32_t& value, ValueBuffer& buffer)
     {
-        text.set(value ? "true" : "false");
-        return true;
-    }
-    bool Read(const char* text, bool& value) const
-    {
-        value = rule(text);
-        return true;
+        std::snprintf(buffer, sizeof buffer, "0x%08x", value);
+        return buffer;
     }
 };
 
-constexpr Bool ExactTrue{&read_exact_true};
-constexpr Bool TrueOrOne{&read_true_or_one};
-constexpr Bool LooseBool{&read_loose_bool};
-
-// An enumeration written by its name. A value outside the table writes the
-// fallback name, or no element when there is none; text that names no value
-// stores `unknown` when the enumeration has such a value, else keeps the member.
-template <class E> struct Names
+/// CAN bus address, "0x%010lX".
+struct CanAddressText : HexRead<CanAddressText>
 {
-    const char* const* names;
-    unsigned count;
-    int fallback;     // index of the name written for a value outside the table, or -1
-    int unknown = -1; // value stored for unknown or missing text, or -1
-
-    bool Format(const E& value, ValueText& text) const
+    static const char* Write(const uint64_t& value, ValueBuffer& buffer)
     {
-        const unsigned index = static_cast<unsigned>(value);
-        if (index < count)
-            text.set(names[index]);
-        else if (fallback >= 0)
-            text.set(names[fallback]);
-        else
-            return false;
-        return true;
-    }
-    bool Read(const char* text, E& value) const
-    {
-        if (text != nullptr) {
-            for (unsigned i = 0; i < count; ++i) {
-                if (std::strcmp(text, names[i]) == 0) {
-                    value = static_cast<E>(i);
-                    return true;
-                }
-            }
-        }
-        if (unknown < 0)
-            return false;
-        value = static_cast<E>(unknown);
-        return true;
+        std::snprintf(buffer, sizeof buffer, "0x%010lX", static_cast<unsigned long>(value));
+        return buffer;
     }
 };
 
-constexpr int kNoElement = -1;
-
-template <class E, std::size_t N>
-constexpr Names<E> names_of(const char* const (&names)[N], int fallback, int unknown = -1)
+/// Hardware identifier, "0x26%x".
+struct HardwareIdText : HexRead<HardwareIdText>
 {
-    return Names<E>{names, static_cast<unsigned>(N), fallback, unknown};
-}
+    static const char* Write(const uint32_t& value, ValueBuffer& buffer)
+    {
+        std::snprintf(buffer, sizeof buffer, "0x26%x", value);
+        return buffer;
+    }
+};
 
-// Writes like `Codec` but is never read back.
+/// Bool written "true"/"false"; true exactly from "true". An element without
+/// text reads false.
+struct ExactTrue
+{
+    static bool Read(const char* text, bool& value)
+    {
+        value = std::strcmp(text, "true") == 0;
+        return true;
+    }
+    static void ReadMissing(bool& value) { value = false; }
+    static const char* Write(bool value, ValueBuffer&) { return value ? "true" : "false"; }
+};
+
+/// Bool written "true"/"false"; true from a text that begins with "true" or "1".
+struct LooseBool
+{
+    static bool Read(const char* text, bool& value)
+    {
+        value = read_loose_bool(text);
+        return true;
+    }
+    static void ReadMissing(bool& value) { value = false; }
+    static const char* Write(bool value, ValueBuffer&) { return value ? "true" : "false"; }
+};
+
+/// TrueOrOne where an element without text reads false.
+struct TrueOrOneOrFalse : TrueOrOne
+{
+    static void ReadMissing(bool& value) { value = false; }
+};
+
+/// Enumeration whose text that names no value (or no text at all) stores
+/// `Table::kReadOther`.
+template <class Table> struct EnumOrUnknown : EnumCodec<Table>
+{
+    template <class T> static void ReadMissing(T& value) { value = static_cast<T>(Table::kReadOther); }
+};
+
+/// The text table of an enumeration: every word is written and read;
+/// `WriteOther` is written for a value outside the table (kNoFallback: no
+/// element) and `ReadOther` stored for unknown text (kNoFallback: kept).
+template <const auto& Words, int WriteOther = kNoFallback, int ReadOther = kNoFallback> struct WordTable
+{
+    static constexpr const auto& kWrite = Words;
+    static constexpr const auto& kRead = Words;
+    static constexpr int kWriteOther = WriteOther;
+    static constexpr int kReadOther = ReadOther;
+};
+
+/// Written like `Codec` but never read back.
 template <class Codec> struct WriteOnly
 {
-    Codec codec;
-
-    template <class T> bool Format(const T& value, ValueText& text) const
+    template <class T> static bool Read(const char*, T&) { return false; }
+    template <class T> static const char* Write(const T& value, ValueBuffer& buffer)
     {
-        return codec.Format(value, text);
+        return Codec::Write(value, buffer);
     }
-    template <class T> bool Read(const char*, T&) const { return false; }
 };
 
-// A state code with two texts: `marked_code` writes `marked_name`, any other
-// code `other_name`. Reading maps each name to its code; other text keeps the
-// code, or sets `other_code` when `any_text_is_other`.
+/// A state code with two texts: `marked_code` writes `marked_name`, any other
+/// code `other_name`. Reading maps each name to its code; other text keeps the
+/// code, or sets `other_code` when `any_text_is_other`.
 struct TwoStates
 {
     const char* marked_name;
@@ -258,12 +189,32 @@ struct TwoStates
     int other_code;
     bool any_text_is_other = false;
 
-    bool Format(const int& code, ValueText& text) const
+    bool Read(const char* text, int& code) const;
+    const char* Write(const int& code, ValueBuffer&) const
     {
-        text.set(code == marked_code ? marked_name : other_name);
+        return code == marked_code ? marked_name : other_name;
+    }
+};
+
+template <class Codec, class T, class = void> struct reads_missing : std::false_type
+{
+};
+template <class Codec, class T>
+struct reads_missing<Codec, T, std::void_t<decltype(Codec::ReadMissing(std::declval<T&>()))>> : std::true_type
+{
+};
+
+/// Reads element text (possibly null) into `value` with `codec`; null text
+/// leaves the value unless the codec has ReadMissing.
+template <class Codec, class T> bool read_text(const Codec& codec, const char* text, T& value)
+{
+    if (text != nullptr)
+        return codec.Read(text, value);
+    if constexpr (reads_missing<Codec, T>::value) {
+        Codec::ReadMissing(value);
         return true;
     }
-    bool Read(const char* text, int& code) const;
-};
+    return false;
+}
 
 } // namespace VpSts
