@@ -56,11 +56,12 @@ TEST(ElementValue, AhextoiNeedsALowerCaseXOrAHash)
 
 TEST(ElementValue, TextFollowsACommentAndOnlyTheFirstNamedChildCounts)
 {
-    Xml doc("<E><!-- note -->text<A/><A>late</A><B><?pi x?>b</B></E>");
+    Xml doc("<E><!-- note -->text<?C c?><A/><A>late</A><B><?pi x?>b</B><C>c</C></E>");
     EXPECT_STREQ(CBaseStatus::GetElementValue(doc.root()), "text");
     EXPECT_EQ(CBaseStatus::GetElementValue(doc.root(), "A"), nullptr);
     EXPECT_STREQ(CBaseStatus::GetElementValue(doc.root(), "B"), "b");
-    EXPECT_EQ(CBaseStatus::GetElementValue(doc.root(), "C"), nullptr);
+    EXPECT_STREQ(CBaseStatus::GetElementValue(doc.root(), "C"), "c");
+    EXPECT_EQ(CBaseStatus::GetElementValue(doc.root(), "D"), nullptr);
 }
 
 TEST(ElementValue, NumberAttribute)
