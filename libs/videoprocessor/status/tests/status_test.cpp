@@ -226,6 +226,20 @@ TEST(StatusRoot, DeeplyNestedOrTruncatedTextNeverCrashes)
         const int result = partial.Load(text.data(), static_cast<uint32_t>(length));
         EXPECT_TRUE(result == -1 || result == 0);
     }
+
+    // So does the text with bytes overwritten at pseudo-random places.
+    uint32_t seed = 12345;
+    const char noise[] = "<>/&\"=x0#;\xff";
+    for (int round = 0; round < 300; ++round) {
+        std::string damaged = text;
+        for (int i = 0; i < 4; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            damaged[(seed >> 8) % damaged.size()] = noise[(seed >> 20) % (sizeof noise - 1)];
+        }
+        CStatus copy;
+        const int result = load(copy, damaged);
+        EXPECT_TRUE(result == -1 || result == 0);
+    }
 }
 
 TEST(StatusRoot, ParsingReachesNoFileNetworkOrEntityExpansion)
