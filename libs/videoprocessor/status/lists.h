@@ -24,7 +24,8 @@ public:
     void Add(Item* item) { items_.emplace_back(item); }
     void Add(std::unique_ptr<Item> item) { items_.push_back(std::move(item)); }
     void Clear() { items_.clear(); }
-    unsigned Count() const { return static_cast<unsigned>(items_.size()); }
+    unsigned size() const { return static_cast<unsigned>(items_.size()); }
+    bool empty() const { return items_.empty(); }
 
     // The first item for which `match` holds, or null.
     template <class Match> Item* FindIf(Match match) const

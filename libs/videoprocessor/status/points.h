@@ -332,7 +332,9 @@ public:
         return 0;
     }
 
-    unsigned Count() const { return static_cast<unsigned>(points_.size()); }
+    unsigned size() const { return static_cast<unsigned>(points_.size()); }
+
+    bool empty() const { return points_.empty(); }
 
 private:
     std::vector<std::unique_ptr<Point>> points_;

@@ -280,7 +280,9 @@ public:
     virtual int Parse(xmlNodePtr node);
     virtual int Write(xmlNodePtr node);
 
-    unsigned Count() const { return static_cast<unsigned>(items_.size()); }
+    unsigned size() const { return static_cast<unsigned>(items_.size()); }
+
+    bool empty() const { return items_.empty(); }
 
 private:
     std::vector<std::unique_ptr<FanRpm>> items_;

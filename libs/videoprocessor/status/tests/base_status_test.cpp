@@ -81,7 +81,7 @@ TEST(KeyedList, RereadsAKnownNumberInPlaceAndAppendsNewOnes)
     parse_into(list, "<Compositors><Compositor number=\"3\"><Source>Alpha</Source></Compositor>"
                      "<Compositor number=\"5\"><Source>Blank</Source></Compositor></Compositors>");
 
-    ASSERT_EQ(list.Count(), 2u);
+    ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0], three);
     EXPECT_EQ(three->Source, CompositorSourceType::Alpha);
     EXPECT_EQ(list[1]->number, 5u);
@@ -101,12 +101,12 @@ TEST(ReplacingList, SkipsItemsWithoutOrWithUnknownTypeAndReplacesTheRest)
                          "<Sensor number=\"3\" xsi:type=\"CANDoorSensorType\"/>"
                          "<Other xsi:type=\"CANTempSensorType\"/>"
                          "<Sensor number=\"4\" type=\"CANHumiditySensorType\"/></Sensors>");
-    ASSERT_EQ(list.Count(), 2u);
+    ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0]->number, 3u);
     EXPECT_EQ(list[0]->GetType(), SensorType::CANDoor);
     EXPECT_EQ(list[1]->number, 4u);
     EXPECT_EQ(list[1]->GetType(), SensorType::CANHumidity);
-    const unsigned count = list.Count();
+    const unsigned count = list.size();
     EXPECT_EQ(list[count], nullptr);
 }
 

@@ -39,11 +39,11 @@ TEST(Network, DnsAddressesAreTheElementsOwnText)
                "<IPv4>192.168.1.9</IPv4><Stat number=\"5\"><SyncLossCounter>3</SyncLossCounter></Stat>"
                "</NetworkDevice></NetworkDevices></Network>");
     CAddressList& addresses = network.DNS.Addresses;
-    ASSERT_EQ(addresses.Count(), 2u);
+    ASSERT_EQ(addresses.size(), 2u);
     EXPECT_EQ(addresses[0]->number, 2u);
     EXPECT_EQ(addresses[0]->Value, "10.0.0.1");
     EXPECT_EQ(addresses[1]->Value, "");
-    ASSERT_EQ(network.NetworkDevices.Count(), 1u);
+    ASSERT_EQ(network.NetworkDevices.size(), 1u);
     EXPECT_EQ(network.NetworkDevices[0]->IPv4, "192.168.1.9");
     EXPECT_EQ(network.NetworkDevices[0]->IPv6, "::1/128");
     EXPECT_EQ(network.NetworkDevices[0]->Stat.SyncLossCounter, 3u);
@@ -59,7 +59,7 @@ TEST(Dcio, OptionalValuesAndState)
                                                  "<State>High</State><EventCounter>4</EventCounter></Device>"
                                                  "<Device number=\"2\" type=\"DoorSwitchType\"/>"
                                                  "<Device number=\"3\" xsi:type=\"Unknown\"/></Devices>"));
-    ASSERT_EQ(dcio.Devices.Count(), 2u);
+    ASSERT_EQ(dcio.Devices.size(), 2u);
     CDCIODevice* output = dcio.Devices[0];
     EXPECT_EQ(output->GetType(), DCIODeviceType::GenericOutput);
     EXPECT_EQ(output->State, 1);
@@ -86,7 +86,7 @@ TEST(Dcio, ParseDeviceHandsANewDeviceToTheCaller)
     ASSERT_TRUE(device);
     EXPECT_EQ(device->GetType(), DCIODeviceType::RunLED);
     EXPECT_EQ(device->Address, 12);
-    EXPECT_EQ(list.Count(), 0u);
+    EXPECT_EQ(list.size(), 0u);
     vpsts_test::Xml other("<Thing type=\"RunLEDType\"/>");
     EXPECT_FALSE(list.ParseDevice(other.root()));
     EXPECT_FALSE(list.ParseDevice(nullptr));
@@ -112,7 +112,7 @@ TEST(Inputs, VideoTypeDefaultsAndFlags)
                                          "<Locked>true</Locked><Active>1</Active></Input>"
                                          "<Input number=\"2\" xsi:type=\"DigitalType\"><Type>S-Video</Type>"
                                          "</Input><Input xsi:type=\"PlayerType\"/><Input type=\"TV\"/>"));
-    ASSERT_EQ(list.Count(), 3u);
+    ASSERT_EQ(list.size(), 3u);
     auto* analog = dynamic_cast<CAnalogInput*>(list[0]);
     ASSERT_NE(analog, nullptr);
     EXPECT_EQ(analog->Type, VideoInputType::DVI);

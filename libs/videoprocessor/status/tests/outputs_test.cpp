@@ -50,7 +50,7 @@ TEST(Output, ImageControllerAddsErrorStatusLastAndReadsItFromExactlyTrue)
                                          "<Output number=\"1\" xsi:type=\"ImageControllerType\">"
                                          "<ErrorStatus>1</ErrorStatus><ErrorFlags>#1F</ErrorFlags></Output>"
                                          "<Output xsi:type=\"Vessix6Type\"/><Output/>"));
-    ASSERT_EQ(list.Count(), 2u);
+    ASSERT_EQ(list.size(), 2u);
     auto* image = dynamic_cast<ImageControllerOutput*>(list[0]);
     ASSERT_NE(image, nullptr);
     EXPECT_FALSE(image->ErrorStatus);
@@ -133,7 +133,7 @@ TEST(TranslationTable, DeviceListRoundTripsIntoAnEmptyList)
     table.PixelPitch = 6.5f;
     CTtable copy;
     parse_into(copy, written(table, "TranslationTable"));
-    ASSERT_EQ(copy.Devices.Count(), 2u);
+    ASSERT_EQ(copy.Devices.size(), 2u);
     for (unsigned i = 0; i < 2; ++i) {
         EXPECT_EQ(copy.Devices[i]->number, table.Devices[i]->number);
         EXPECT_EQ(copy.Devices[i]->Type, table.Devices[i]->Type);

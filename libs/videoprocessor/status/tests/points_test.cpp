@@ -47,7 +47,7 @@ TEST(InputPoints, EachKindWritesItsTypeAndDefaultState)
         InputListType list(true, 0);
         parse_into(list, inputs(std::string("<Input xsi:type=\"") + c.type +
                                 "\"><Index>1</Index><Label>L &amp; 1</Label></Input>"));
-        ASSERT_EQ(list.Count(), 1u) << c.type;
+        ASSERT_EQ(list.size(), 1u) << c.type;
         const std::string state = c.state ? std::string("<State>") + c.state + "</State>" : "";
         EXPECT_EQ(written(list), std::string("<E><Inputs><Input xsi:type=\"") + c.type +
                                      "\"><Index>1</Index><Label>L &amp; 1</Label>" + state +
@@ -101,7 +101,7 @@ TEST(OutputPoints, AnyTextOtherThanActiveReadsNotActive)
                       "<Output xsi:type=\"PixelFanOutputType\"><Index>2</Index><State>active</State></Output>"
                       "<Output xsi:type=\"BaseOutputType\"><Index>3</Index></Output>"
                       "<Output xsi:type=\"CurrentMessageOutputType\"><Index>4</Index></Output>"));
-    ASSERT_EQ(list.Count(), 3u); // "BaseOutputType" is not accepted
+    ASSERT_EQ(list.size(), 3u); // "BaseOutputType" is not accepted
     BaseOutputType* point = nullptr;
     ASSERT_TRUE(list.Get(1, &point));
     EXPECT_TRUE(point->Get());
@@ -127,13 +127,13 @@ TEST(PointLists, IndexLimits)
     InputListType limited(false, 2);
     parse_into(limited, points);
     BaseInputType* point = nullptr;
-    EXPECT_EQ(limited.Count(), 2u);
+    EXPECT_EQ(limited.size(), 2u);
     EXPECT_TRUE(limited.Get(1, &point));
     EXPECT_TRUE(limited.Get(2, &point));
 
     CKeldarControlBoardDisplayInterface board;
     parse_into(*board.InputList, points);
-    EXPECT_EQ(board.InputList->Count(), 4u);
+    EXPECT_EQ(board.InputList->size(), 4u);
     EXPECT_TRUE(board.Get(3000, &point));
     EXPECT_FALSE(board.Get(0, &point));
     EXPECT_FALSE(board.Get(-1, &point));

@@ -79,10 +79,10 @@ TEST(CanSensors, DcioKeepsPointsWithinItsLimitsAndBothConnectionFlags)
                 "<Input xsi:type=\"DoorSensorInputType\"><Index>1</Index></Input>"
                 "<Input xsi:type=\"DoorSensorInputType\"><Index>2</Index></Input>"
                 "<Input xsi:type=\"DoorSensorInputType\"><Index>3</Index></Input></Inputs></Sensor>"));
-    ASSERT_EQ(list.Count(), 1u);
+    ASSERT_EQ(list.size(), 1u);
     auto* dcio = dynamic_cast<CCANDcio2in1out*>(list[0]);
     ASSERT_NE(dcio, nullptr);
-    EXPECT_EQ(dcio->InputList->Count(), 2u);
+    EXPECT_EQ(dcio->InputList->size(), 2u);
     EXPECT_EQ(dcio->PortStatus, 4294967295u);
     EXPECT_TRUE(dcio->CSensor::Connected);
     EXPECT_TRUE(dcio->IOList::Connected);
@@ -101,7 +101,7 @@ TEST(CanSensors, FanReadingsAreAppendedAndWrittenOnlyWhenPresent)
         "</FanRpms></Sensor>";
     parse_into(sensor, readings);
     parse_into(sensor, readings);
-    EXPECT_EQ(sensor.FanRpms.Count(), 4u);
+    EXPECT_EQ(sensor.FanRpms.size(), 4u);
     FanRpm* reading = nullptr;
     ASSERT_TRUE(sensor.FanRpms.Get(4, &reading));
     EXPECT_EQ(reading->Rpm, -5);
@@ -146,7 +146,7 @@ TEST(Sensors, EightBitFuseMapsAndInvalidSensorsAreDropped)
                              "<Sensor xsi:type=\"CANLowVoltageDistributionBoardType\">"
                              "<BitmapFuseOneToEight>257</BitmapFuseOneToEight>"
                              "<BitmapFuseNineToSixteen>255</BitmapFuseNineToSixteen></Sensor>"));
-    ASSERT_EQ(list.Count(), 1u);
+    ASSERT_EQ(list.size(), 1u);
     auto* lvdb = dynamic_cast<CCANLvdbSensor*>(list[0]);
     ASSERT_NE(lvdb, nullptr);
     EXPECT_EQ(lvdb->BitmapFuseOneToEight, 1);

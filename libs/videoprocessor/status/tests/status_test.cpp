@@ -174,9 +174,9 @@ TEST(StatusRoot, LoadReplacesListsAndKeepsKeyedCompositors)
     status.Compositors.Add(compositor);
     status.SolarInfo.CalculatedSunrise = "05:00";
     ASSERT_EQ(load(status, state("<Compositors><Compositor number=\"2\"/></Compositors>")), 0);
-    EXPECT_EQ(status.Sensors.Count(), 0u);
-    EXPECT_EQ(status.Outputs.Count(), 0u);
-    EXPECT_EQ(status.Compositors.Count(), 2u);
+    EXPECT_EQ(status.Sensors.size(), 0u);
+    EXPECT_EQ(status.Outputs.size(), 0u);
+    EXPECT_EQ(status.Compositors.size(), 2u);
     EXPECT_EQ(status.SolarInfo.CalculatedSunrise, "05:00");
 }
 
