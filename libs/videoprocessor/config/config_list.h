@@ -21,6 +21,15 @@ template <class Item> struct ItemKind
     std::unique_ptr<Item> (*make)() = nullptr;
     bool (*is_kind)(const Item&) = nullptr;      // dynamic class test
     void (*merge)(Item&, const Item&) = nullptr; // item += other, both of this kind
+    bool fallback = false;                       // made by a copy for an item of no known kind
+
+    /// This kind, also made by a copy for an item of no known kind.
+    ItemKind AsFallback() const
+    {
+        ItemKind kind = *this;
+        kind.fallback = true;
+        return kind;
+    }
 };
 
 /// The kind of class K (which declares `kType`) in a list of Item.
@@ -52,9 +61,8 @@ template <class Item> ItemKind<Item> PlainKind()
 
 /// A list of Item. `Traits` gives `kNodeName`, `kItemName`, `kTyped` (items
 /// are made from "xsi:type") and `Kinds()`: for a typed list every kind in
-/// the order the copy tests them (most derived first), ending with the
-/// fallback kind, if any, that a copy makes for an item of no known kind
-/// (`kFallbackKind`, or -1 to skip such items).
+/// the order the copy tests them (most derived first); a copy skips an item
+/// of no known kind unless one kind is marked as the fallback.
 template <class Item, class Traits> class CConfigList : public CBaseConfig
 {
 public:
@@ -245,8 +253,10 @@ protected:
             if (kind.is_kind(item))
                 return &kind;
         }
-        if constexpr (Traits::kFallbackKind >= 0)
-            return &kinds[Traits::kFallbackKind];
+        for (const Kind& kind : kinds) {
+            if (kind.fallback)
+                return &kind;
+        }
         return nullptr;
     }
 
