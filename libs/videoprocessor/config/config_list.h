@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace VpCfg {
@@ -39,7 +40,12 @@ template <class Item, class K> ItemKind<Item> KindOf(const char* type_text)
     kind.type = static_cast<int>(K::kType);
     kind.type_text = type_text;
     kind.make = [] { return std::unique_ptr<Item>(new K()); };
-    kind.is_kind = [](const Item& item) { return dynamic_cast<const K*>(&item) != nullptr; };
+    kind.is_kind = [](const Item& item) {
+        if constexpr (std::is_same_v<K, Item>)
+            return true;
+        else
+            return dynamic_cast<const K*>(&item) != nullptr;
+    };
     kind.merge = [](Item& item, const Item& other) {
         K* mine = dynamic_cast<K*>(&item);
         const K* theirs = dynamic_cast<const K*>(&other);
