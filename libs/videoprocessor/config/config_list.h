@@ -65,6 +65,36 @@ template <class Item> ItemKind<Item> PlainKind()
     return kind;
 }
 
+/// The kind a list element makes: the one named by its "type" attribute for a
+/// typed list (null when absent or unknown), the single kind otherwise.
+template <class Traits> const auto* KindFromText(xmlNode* child)
+{
+    const auto& kinds = Traits::Kinds();
+    using Kind = std::decay_t<decltype(kinds.front())>;
+    if constexpr (!Traits::kTyped) {
+        return &kinds.front();
+    } else {
+        vpxml::XmlText type = vpxml::get_attribute(child, "type");
+        if (!type)
+            return static_cast<const Kind*>(nullptr);
+        for (const Kind& kind : kinds) {
+            if (kind.type_text != nullptr && std::strcmp(kind.type_text, type.get()) == 0)
+                return &kind;
+        }
+        return static_cast<const Kind*>(nullptr);
+    }
+}
+
+/// The kind a copy makes for an item of no known kind, or null.
+template <class Item> const ItemKind<Item>* FallbackKind(const std::vector<ItemKind<Item>>& kinds)
+{
+    for (const ItemKind<Item>& kind : kinds) {
+        if (kind.fallback)
+            return &kind;
+    }
+    return nullptr;
+}
+
 /// A list of Item. `Traits` gives `kNodeName`, `kItemName`, `kTyped` (items
 /// are made from "xsi:type") and `Kinds()`: for a typed list every kind in
 /// the order the copy tests them (most derived first); a copy skips an item
@@ -235,35 +265,15 @@ protected:
             return 0;
     }
 
-    static const Kind* ParsedKind(xmlNode* child)
-    {
-        const auto& kinds = Traits::Kinds();
-        if constexpr (!Traits::kTyped) {
-            return &kinds.front();
-        } else {
-            vpxml::XmlText type = vpxml::get_attribute(child, "type");
-            if (!type)
-                return nullptr;
-            for (const Kind& kind : kinds) {
-                if (kind.type_text != nullptr && std::strcmp(kind.type_text, type.get()) == 0)
-                    return &kind;
-            }
-            return nullptr;
-        }
-    }
+    static const Kind* ParsedKind(xmlNode* child) { return KindFromText<Traits>(child); }
 
     static const Kind* KindOfItem(const Item& item)
     {
-        const auto& kinds = Traits::Kinds();
-        for (const Kind& kind : kinds) {
+        for (const Kind& kind : Traits::Kinds()) {
             if (kind.is_kind(item))
                 return &kind;
         }
-        for (const Kind& kind : kinds) {
-            if (kind.fallback)
-                return &kind;
-        }
-        return nullptr;
+        return FallbackKind(Traits::Kinds());
     }
 
     static const Kind* SharedKind(const Item& a, const Item& b)

@@ -110,7 +110,7 @@ public:
         for (xmlNode* child = node ? node->children : nullptr; child != nullptr; child = child->next) {
             if (!vpxml::is_element(child, Traits::kItemName))
                 continue;
-            const ItemKind<Point>* kind = ParsedKind(child);
+            const ItemKind<Point>* kind = KindFromText<Traits>(child);
             if (kind == nullptr)
                 continue;
             std::unique_ptr<Point> point = kind->make();
@@ -188,23 +188,6 @@ public:
     mutable bool Changed = false;
 
 private:
-    static const ItemKind<Point>* ParsedKind(xmlNode* child)
-    {
-        const auto& kinds = Traits::Kinds();
-        if constexpr (!Traits::kTyped) {
-            return &kinds.front();
-        } else {
-            vpxml::XmlText type = vpxml::get_attribute(child, "type");
-            if (!type)
-                return nullptr;
-            for (const auto& kind : kinds) {
-                if (kind.type_text != nullptr && std::strcmp(kind.type_text, type.get()) == 0)
-                    return &kind;
-            }
-            return nullptr;
-        }
-    }
-
     static const ItemKind<Point>& KindOfType(int type)
     {
         const auto& kinds = Traits::Kinds();
@@ -212,11 +195,8 @@ private:
             if (kind.type == type)
                 return kind;
         }
-        for (const auto& kind : kinds) {
-            if (kind.fallback)
-                return kind;
-        }
-        return kinds.front();
+        const ItemKind<Point>* fallback = FallbackKind(kinds);
+        return fallback != nullptr ? *fallback : kinds.front();
     }
 
     Points Items;
