@@ -11,29 +11,20 @@ constexpr EnumText kDisplayInterfaceTypeTexts[] = {
     {ClusterController, "ClusterControllerType"},
 };
 
-struct ColorTechnologyTable
+struct ColorTechnologyTable : EnumWords
 {
     static constexpr EnumText kWrite[] = {{0, "Mono"}, {1, "RA"}, {2, "RG"}, {3, "RGB"}};
-    static constexpr const EnumText (&kRead)[4] = kWrite;
-    static constexpr int kWriteOther = kNoFallback;
-    static constexpr int kReadOther = kNoFallback;
 };
 
-struct FailuresTable
+struct FailuresTable : EnumWords
 {
     static constexpr EnumText kWrite[] = {{0, "Open"}, {1, "Short"}, {2, "All"}};
-    static constexpr const EnumText (&kRead)[3] = kWrite;
-    static constexpr int kWriteOther = kNoFallback;
-    static constexpr int kReadOther = kNoFallback;
 };
 
-struct StringsTable
+struct StringsTable : EnumWords
 {
     static constexpr EnumText kWrite[] = {
         {0, "StringOne"}, {1, "StringTwo"}, {2, "StringThree"}, {3, "AllStrings"}};
-    static constexpr const EnumText (&kRead)[4] = kWrite;
-    static constexpr int kWriteOther = kNoFallback;
-    static constexpr int kReadOther = kNoFallback;
 };
 
 // Control-board settings: an element without text gives the default.
@@ -123,11 +114,7 @@ template <class K> ItemKind<CDisplayInterface> InterfaceKind()
 
 const char* DisplayInterfaceTypeText(DisplayInterfaceType type)
 {
-    for (const EnumText& entry : kDisplayInterfaceTypeTexts) {
-        if (entry.value == type)
-            return entry.text;
-    }
-    return nullptr;
+    return WordOf(kDisplayInterfaceTypeTexts, type);
 }
 
 const FieldTable<CDisplayInterface>& CDisplayInterface::Fields()
