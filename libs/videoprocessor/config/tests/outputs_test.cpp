@@ -195,3 +195,49 @@ TEST(Outputs, ElementLoadMergesOnlyOnSuccess)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Outputs, NestedDocumentRoundTripsAndCopiesThroughItsText)
+{
+    const std::string text = outputs(
+        output(
+            "ImageControllerType",
+            "<FaceEnable>0x0101</FaceEnable><DisplayInterfaces>"
+            "<DisplayInterface number=\"0\" xsi:type=\"ClusterControllerType\"><Address>1</Address><Sensors>"
+            "<Sensor number=\"0\" "
+            "xsi:type=\"CANTempSensorType\"><Address>3</Address><Offset>-1.5</Offset></Sensor>"
+            "<Sensor number=\"1\" xsi:type=\"CANLightLuxSensorType\"><Bus>1</Bus></Sensor></Sensors>"
+            "</DisplayInterface>"
+            "<DisplayInterface number=\"1\" xsi:type=\"KeldarControlBoardType\"><RealTimeDiagnostics/>"
+            "<Outputs><Output xsi:type=\"FaultOkLedOutputType\"><Enabled>true</Enabled></Output></Outputs>"
+            "</DisplayInterface></DisplayInterfaces>"
+            "<Dimming><Mode>remote</Mode><BrightnessLimiters><BrightnessLimiter><Name>Night</Name>"
+            "</BrightnessLimiter></BrightnessLimiters></Dimming>"
+            "<Gamma><Method>Point</Method></Gamma><Redundancy><PortDisable>#3</PortDisable></Redundancy>") +
+        output("Vessix6Type", "<SignRect><Height>64</Height><Width>128</Width></SignRect>", "1"));
+    COutputList live;
+    ASSERT_EQ(vpcfg_test::load(live, text), 0);
+    const std::string written = vpcfg_test::text_of(live);
+    std::string formatted;
+    ASSERT_TRUE(vpcfg_test::xmllint_format(written, formatted));
+    EXPECT_EQ(formatted, written);
+
+    // A copy made through the text equals the original, except the gamma
+    // method, whose written word is not read back.
+    COutputList copy;
+    ASSERT_EQ(vpcfg_test::load(copy, written), 0);
+    auto& first = dynamic_cast<VpCfg::CVessix6Output&>(*copy[0]);
+    EXPECT_EQ(first.Gamma.Method, 0);
+    first.Gamma.Method = 1;
+    EXPECT_EQ(vpcfg_test::text_of(copy), written);
+    EXPECT_NE(dynamic_cast<VpCfg::ImageControllerOutput*>(copy[0]), nullptr);
+
+    // Merging the equal copy back changes nothing.
+    live.ClearChangeFlag();
+    live += copy;
+    EXPECT_FALSE(live.IsChanged());
+    EXPECT_EQ(vpcfg_test::text_of(live), written);
+}
+
+} // namespace
