@@ -2,14 +2,16 @@
 // Element classes declare their members once, in the order in which they are
 // written, through a template `Members(V& v)`:
 //
-//   v.number(number);                         attribute "number"
+//   v.number(number);                           attribute "number"
 //   v.value("Level", Level, Real1());           child element with a text value
-//   v.optional("Face", Face, I32AsUnsigned);  child element only when present
-//   v.element("Stats", Stats);                child element filled by the member
-//   v.embedded("Inputs", Inputs);             member that adds its own child
-//   v.content(Value);                         the element's own text
+//   v.optional("Face", Face, I32AsUnsigned());  child element only when present
+//   v.element("Stats", Stats);                  child element filled by the member
+//   v.embedded("Inputs", *InputList);           member that adds its own child
+//   v.content(Value);                           the element's own text
 //   v.sequence("InputVoltages", "Voltage", InputVoltages, Real2());
-//   v.fixed("DiagnosticsServiceVersion", "1.0");  constant, write only
+//   v.fixed("DiagnosticsServiceVersion", "1.0");  constant, written only
+//
+// The codecs (value_codecs.h) give each value's text form.
 //
 // MemberWriter writes them in that order; parsing runs NodeReader once over the
 // element (attribute, optional values, own text) and ChildReader once per child
