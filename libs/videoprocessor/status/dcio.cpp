@@ -1,0 +1,31 @@
+#include "status/dcio.h"
+
+namespace VpSts {
+
+const TwoStates kHighLowState{"High", 1, "Low", 0};
+
+const KindEntry<CDCIODevice> DCIODeviceTraits::kKinds[5] = {
+    kind_entry<CDCIODevice, CDoorSwitch>(),    kind_entry<CDCIODevice, CPowerMonitor>(),
+    kind_entry<CDCIODevice, CRunLED>(),        kind_entry<CDCIODevice, CGenericInput>(),
+    kind_entry<CDCIODevice, CGenericOutput>(),
+};
+
+std::unique_ptr<CDCIODevice> DCIODeviceTraits::Make(const xmlNode* node)
+{
+    vpxml::XmlText prefixed = vpxml::get_attribute(node, "xsi:type");
+    if (prefixed)
+        return make_kind(kKinds, prefixed.get());
+    return make_typed_item(kKinds, node);
+}
+
+std::unique_ptr<CDCIODevice> CDCIODeviceList::ParseDevice(xmlNodePtr node) const
+{
+    if (node == nullptr || !vpxml::is_element(node, DCIODeviceTraits::kItem))
+        return nullptr;
+    std::unique_ptr<CDCIODevice> device = DCIODeviceTraits::Make(node);
+    if (device)
+        device->Parse(node);
+    return device;
+}
+
+} // namespace VpSts

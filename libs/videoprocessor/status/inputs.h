@@ -1,0 +1,100 @@
+#pragma once
+// Video inputs ("Inputs").
+#include "status/base_status.h"
+#include "status/lists.h"
+#include "status/outputs.h"
+
+namespace VpSts {
+
+enum class InputType : int
+{
+    Player = 0,
+    Analog = 1,
+    Digital = 2,
+};
+
+enum class VideoInputType : int
+{
+    Composite = 0,
+    SVideo = 1,
+    Component = 2,
+    SDI = 3,
+    VGA = 4,
+    DVI = 5,
+};
+
+inline constexpr EnumText kVideoInputWords[] = {{0, "Composite"}, {1, "S-Video"}, {2, "Component"},
+                                                {3, "SDI"},       {4, "VGA"},     {5, "DVI"}};
+
+class CInput : public CListItem
+{
+public:
+    CArea TotalSize;
+    CArea ActiveSize;
+    CFrequency Frequency;
+    CStat Stat;
+    int32_t Index = 0;
+    bool Locked = false;
+    bool Active = false;
+    bool Frozen = false;
+    bool Blank = false;
+
+    virtual InputType GetType() const = 0;
+
+    template <class V> void Members(V& v)
+    {
+        CListItem::Members(v);
+        v.value("Index", Index, I32());
+        v.value("Locked", Locked, ExactTrue());
+        v.value("Active", Active, ExactTrue());
+        v.value("Frozen", Frozen, ExactTrue());
+        v.value("Blank", Blank, ExactTrue());
+        v.element("TotalSize", TotalSize);
+        v.element("ActiveSize", ActiveSize);
+        v.element("Frequency", Frequency);
+        v.element("Stat", Stat);
+    }
+};
+
+class CVideoInput : public CInput
+{
+public:
+    VideoInputType Type = VideoInputType::DVI;
+
+    template <class V> void Members(V& v)
+    {
+        CInput::Members(v);
+        v.value("Type", Type, EnumCodec<WordTable<kVideoInputWords, 0>>());
+    }
+};
+
+class CPlayerInput : public Kind<CPlayerInput, CInput, InputType::Player>
+{
+public:
+    static constexpr const char* kTypeName = "PlayerType";
+};
+
+class CAnalogInput : public Kind<CAnalogInput, CVideoInput, InputType::Analog>
+{
+public:
+    static constexpr const char* kTypeName = "AnalogType";
+};
+
+class CDigitalInput : public Kind<CDigitalInput, CVideoInput, InputType::Digital>
+{
+public:
+    static constexpr const char* kTypeName = "DigitalType";
+};
+
+struct InputTraits
+{
+    static constexpr const char* kItem = "Input";
+    static const KindEntry<CInput> kKinds[3];
+    static std::unique_ptr<CInput> Make(const xmlNode* node) { return make_typed_item(kKinds, node); }
+};
+
+class CInputList : public ReplacingList<CInput, InputTraits>
+{
+};
+
+} // namespace VpSts

@@ -1,0 +1,216 @@
+#include "status/status.h"
+
+#include "config/xml_document.h"
+
+#include <cstdio>
+
+namespace VpSts {
+
+namespace {
+
+constexpr const char* kPrefix = "Status";
+
+// "0x" and both words as eight hexadecimal digits; only the low word is read.
+struct SiliconIdText
+{
+    static const char* Write(const SiliconIdWords& id, ValueBuffer& buffer)
+    {
+        std::snprintf(buffer, sizeof buffer, "0x%08x%08x", id.High, id.Low);
+        return buffer;
+    }
+    static bool Read(const char* text, SiliconIdWords& id)
+    {
+        id.Low = static_cast<uint32_t>(read_hex(text));
+        return true;
+    }
+};
+
+} // namespace
+
+template <class V> void CStatus::Members(V& v)
+{
+    v.value("SchemaVersion", SchemaVersion, Text());
+    v.value("GUID", GUID, Text());
+    v.value("ProductFamily", ProductFamily,
+            EnumOrUnknown<WordTable<kProductFamilyWords, 0, static_cast<int>(ProductFamilyType::Unknown)>>());
+    v.value("FirmwareVersion", FirmwareVersion, Text());
+    v.value("DisplayFirmwareVersion", DisplayFirmwareVersion, Text());
+    v.value("Uptime", Uptime, Text());
+    v.value("TimeOfDay", TimeOfDay, Text());
+    v.value("DSTActive", DSTActive, LooseBool());
+    v.value("TotalSystemMemoryKB", TotalSystemMemoryKB, U64());
+    v.value("FreeSystemMemoryKB", FreeSystemMemoryKB, U64());
+    v.value("TotalSystemStorageKB", TotalSystemStorageKB, U64());
+    v.value("FreeSystemStorageKB", FreeSystemStorageKB, U64());
+    v.value("ResetRequired", ResetRequired, TrueOrOneOrFalse());
+    v.value("ConfigurationTimestamp", ConfigurationTimestamp, Text());
+    v.value("HardwareID", HardwareID, HardwareIdText());
+    v.value("SiliconID", SiliconID, SiliconIdText());
+    v.value("SerialNumber", SerialNumber, I32());
+    v.element("Network", Network);
+    v.element("DCIO", DCIO);
+    v.element("Sensors", Sensors);
+    v.element("Compositors", Compositors);
+    v.element("Inputs", Inputs);
+    v.element("Outputs", Outputs);
+    v.element("SolarInfo", SolarInfo);
+    v.fixed("DiagnosticsServiceVersion", "1.0");
+    v.value("ErrorFlags", ErrorFlags, WriteOnly<Text>());
+}
+
+CStatus::CStatus()
+{
+    SolarInfo.CalculatedSunrise = "nil";
+    SolarInfo.CalculatedSunset = "nil";
+}
+
+CStatus::~CStatus()
+{
+    ClearSchema();
+}
+
+int CStatus::Parse(xmlNodePtr node)
+{
+    Sensors.Clear();
+    Network.NetworkDevices.Clear();
+    Network.DNS.Addresses.Clear();
+    Outputs.Clear();
+    Inputs.Clear();
+    parse_members(*this, node);
+    return 0;
+}
+
+int CStatus::Write(xmlNodePtr node)
+{
+    // A document made by NewDocument already declares the namespaces.
+    if (node->nsDef == nullptr) {
+        const auto* uri = reinterpret_cast<const xmlChar*>(vpxml::kNamespaceUri);
+        xmlNewNs(node, uri, nullptr);
+        xmlNewNs(node, uri, reinterpret_cast<const xmlChar*>(kPrefix));
+        xmlNewNs(node, reinterpret_cast<const xmlChar*>(vpxml::kXsiUri),
+                 reinterpret_cast<const xmlChar*>("xsi"));
+    }
+    write_members(*this, node);
+    return 0;
+}
+
+vpxml::DocumentPtr CStatus::NewDocument()
+{
+    vpxml::DocumentPtr doc = vpxml::new_document("State", kPrefix);
+    if (doc)
+        Write(vpxml::root_element(doc.get()));
+    return doc;
+}
+
+int CStatus::LoadDocument(xmlDocPtr doc)
+{
+    if (doc == nullptr)
+        return -1;
+    if (Validate(doc) != 0)
+        return -1;
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    if (root == nullptr)
+        return -1;
+    return Parse(root) < 0 ? -1 : 0;
+}
+
+int CStatus::Load(const char* text, uint32_t length)
+{
+    vpxml::DocumentPtr doc = vpxml::parse_memory(text, length);
+    return LoadDocument(doc.get());
+}
+
+int CStatus::Load(const char* path)
+{
+    vpxml::DocumentPtr doc = vpxml::parse_file(path);
+    return LoadDocument(doc.get());
+}
+
+int CStatus::Load(const std::vector<char>& data)
+{
+    vpxml::DocumentPtr doc = vpxml::parse_memory(data.data(), data.size());
+    return LoadDocument(doc.get());
+}
+
+std::string CStatus::ToString()
+{
+    std::string text;
+    vpxml::DocumentPtr doc = NewDocument();
+    if (!doc || !vpxml::dump_document(doc.get(), text))
+        text.clear();
+    return text;
+}
+
+int CStatus::Save(const char* path)
+{
+    vpxml::DocumentPtr doc = NewDocument();
+    return doc ? vpxml::save_document(doc.get(), path) : -1;
+}
+
+int CStatus::Save(char** buffer, uint32_t* length)
+{
+    if (buffer == nullptr || length == nullptr)
+        return -1;
+    const std::string text = ToString();
+    if (text.empty())
+        return -1;
+    char* copy = new char[text.size()];
+    text.copy(copy, text.size());
+    *buffer = copy;
+    *length = static_cast<uint32_t>(text.size());
+    return static_cast<int>(text.size());
+}
+
+int CStatus::Save(std::stringstream* stream)
+{
+    if (stream == nullptr || !stream->good())
+        return -1;
+    const std::string text = ToString();
+    stream->write(text.data(), static_cast<std::streamsize>(text.size()));
+    return static_cast<int>(text.size());
+}
+
+int CStatus::UpdateSchema(const char* location)
+{
+    ClearSchema();
+    schema_parser_ = xmlSchemaNewParserCtxt(location);
+    if (schema_parser_ == nullptr) {
+        std::printf("error: could not create schema context");
+        return -1;
+    }
+    schema_ = xmlSchemaParse(schema_parser_);
+    if (schema_ == nullptr) {
+        std::printf("error: could not parse schema from memory");
+        ClearSchema();
+        return -1;
+    }
+    schema_validator_ = xmlSchemaNewValidCtxt(schema_);
+    if (schema_validator_ == nullptr) {
+        std::printf("error: could not parse schema from memory");
+        ClearSchema();
+        return -1;
+    }
+    return 0;
+}
+
+void CStatus::ClearSchema()
+{
+    if (schema_validator_ != nullptr)
+        xmlSchemaFreeValidCtxt(schema_validator_);
+    if (schema_ != nullptr)
+        xmlSchemaFree(schema_);
+    if (schema_parser_ != nullptr)
+        xmlSchemaFreeParserCtxt(schema_parser_);
+    schema_validator_ = nullptr;
+    schema_ = nullptr;
+    schema_parser_ = nullptr;
+}
+
+int CStatus::Validate(xmlDocPtr doc)
+{
+    if (schema_validator_ == nullptr)
+        return 0;
+    return xmlSchemaValidateDoc(schema_validator_, doc) == 0 ? 0 : -1;
+}
+
+} // namespace VpSts

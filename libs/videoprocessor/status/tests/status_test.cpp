@@ -1,0 +1,332 @@
+// The root "State": defaults, document I/O, the product family and the writer.
+#include "status/status.h"
+#include "status/status_writer.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+using namespace VpSts;
+
+namespace {
+
+std::string text_of(CStatus& status)
+{
+    std::string text = status.ToString();
+    EXPECT_FALSE(text.empty());
+    return text;
+}
+
+int load(CStatus& status, const std::string& text)
+{
+    return status.Load(text.data(), static_cast<uint32_t>(text.size()));
+}
+
+std::string state(const std::string& children)
+{
+    return "<State>" + children + "</State>";
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// Temporary directory removed at the end of the scope.
+class TempDir
+{
+public:
+    TempDir()
+    {
+        char pattern[] = "/tmp/vpstatus_testXXXXXX";
+        const char* made = mkdtemp(pattern);
+        path_ = made != nullptr ? made : "";
+    }
+    ~TempDir()
+    {
+        if (!path_.empty())
+            std::system(("rm -rf '" + path_ + "'").c_str());
+    }
+    std::string file(const char* name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+} // namespace
+
+TEST(StatusRoot, DefaultDocumentMatchesTheReviewedFixture)
+{
+    CStatus status;
+    EXPECT_EQ(text_of(status),
+              vpsts_test::read_file(std::string(QM_SOURCE_DIR) +
+                                    "/libs/videoprocessor/status/tests/fixtures/default_state.xml"));
+}
+
+TEST(StatusRoot, DefaultDocumentReadsBackExceptTheHardwareIdPrefix)
+{
+    CStatus status;
+    const std::string first = text_of(status);
+    CStatus copy;
+    ASSERT_EQ(load(copy, first), 0);
+    EXPECT_EQ(copy.HardwareID, 0x260u);
+    std::string second = text_of(copy);
+    const std::string reread = "<HardwareID>0x26260</HardwareID>";
+    ASSERT_TRUE(contains(second, reread)) << second;
+    second.replace(second.find(reread), reread.size(), "<HardwareID>0x260</HardwareID>");
+    EXPECT_EQ(second, first);
+}
+
+TEST(StatusRoot, ProductFamilyTextsAndTheStatusWriter)
+{
+    auto status = std::make_shared<CStatus>();
+    EXPECT_TRUE(contains(text_of(*status), "<ProductFamily>QX-3060</ProductFamily>"));
+    build_status_writer(status)->write_product_family();
+    EXPECT_EQ(status->ProductFamily, ProductFamilyType::QM4420);
+    EXPECT_TRUE(contains(text_of(*status), "<ProductFamily>QM-4420</ProductFamily>"));
+    status->ProductFamily = static_cast<ProductFamilyType>(9);
+    EXPECT_TRUE(contains(text_of(*status), "<ProductFamily>QX-3160</ProductFamily>"));
+
+    const struct
+    {
+        const char* text;
+        ProductFamilyType expected;
+    } cases[] = {
+        {"<ProductFamily>QX-2060</ProductFamily>", ProductFamilyType::QX2060},
+        {"<ProductFamily>QM-4400</ProductFamily>", ProductFamilyType::QM4400},
+        {"<ProductFamily>QM-9999</ProductFamily>", ProductFamilyType::Unknown},
+        {"<ProductFamily/>", ProductFamilyType::Unknown},
+        {"<Other/>", ProductFamilyType::QX3060},
+    };
+    for (const auto& c : cases) {
+        CStatus read;
+        ASSERT_EQ(load(read, state(c.text)), 0);
+        EXPECT_EQ(read.ProductFamily, c.expected) << c.text;
+    }
+    CStatus unknown;
+    unknown.ProductFamily = ProductFamilyType::Unknown;
+    EXPECT_TRUE(contains(text_of(unknown), "<ProductFamily>QX-3160</ProductFamily>"));
+}
+
+TEST(StatusRoot, ScalarReadingRules)
+{
+    const struct
+    {
+        const char* children;
+        bool reset_required;
+        bool dst_active;
+    } flags[] = {
+        {"<ResetRequired>1</ResetRequired><DSTActive>1</DSTActive>", true, true},
+        {"<ResetRequired>yes</ResetRequired><DSTActive>truest</DSTActive>", false, true},
+        {"<ResetRequired>true</ResetRequired><DSTActive>TRUE</DSTActive>", true, false},
+    };
+    for (const auto& f : flags) {
+        CStatus read;
+        ASSERT_EQ(load(read, state(f.children)), 0);
+        EXPECT_EQ(read.ResetRequired, f.reset_required) << f.children;
+        EXPECT_EQ(read.DSTActive, f.dst_active) << f.children;
+    }
+
+    CStatus read;
+    read.SiliconID.High = 7;
+    read.GUID = "kept";
+    ASSERT_EQ(load(read,
+                   "<Other><SiliconID>0x0000000100000002</SiliconID><GUID/>"
+                   "<TotalSystemMemoryKB>4294967296</TotalSystemMemoryKB><SerialNumber>-12</SerialNumber>"
+                   "<HardwareID>#ABC</HardwareID><ErrorFlags>0x1</ErrorFlags></Other>"),
+              0);
+    EXPECT_EQ(read.SiliconID.High, 7u);
+    EXPECT_EQ(read.SiliconID.Low, 2u);
+    EXPECT_EQ(read.GUID, "kept");
+    EXPECT_EQ(read.TotalSystemMemoryKB, 4294967296u);
+    EXPECT_EQ(read.SerialNumber, -12);
+    EXPECT_EQ(read.HardwareID, 0xABCu);
+    EXPECT_EQ(read.ErrorFlags, "0x0000000000000000"); // written only
+}
+
+TEST(StatusRoot, TextValuesAreEscapedAndSurviveSaveAndLoad)
+{
+    CStatus status;
+    status.GUID = "a&b<c>\"d]]>";
+    status.FirmwareVersion = "1.5 & <beta>";
+    auto* device = new CNetworkDevice();
+    device->Name = "eth&<0>";
+    status.Network.NetworkDevices.Add(device);
+    const std::string text = text_of(status);
+    EXPECT_TRUE(contains(text, "<GUID>a&amp;b&lt;c&gt;\"d]]&gt;</GUID>")) << text;
+    CStatus copy;
+    ASSERT_EQ(load(copy, text), 0);
+    EXPECT_EQ(copy.GUID, status.GUID);
+    EXPECT_EQ(copy.FirmwareVersion, status.FirmwareVersion);
+    ASSERT_NE(copy.Network.NetworkDevices[0], nullptr);
+    EXPECT_EQ(copy.Network.NetworkDevices[0]->Name, "eth&<0>");
+}
+
+TEST(StatusRoot, LoadReplacesListsAndKeepsKeyedCompositors)
+{
+    CStatus status;
+    status.Sensors.Add(new CCANTempSensor());
+    status.Outputs.Add(new ImageControllerOutput());
+    auto* compositor = new CCompositor();
+    compositor->number = 1;
+    status.Compositors.Add(compositor);
+    status.SolarInfo.CalculatedSunrise = "05:00";
+    ASSERT_EQ(load(status, state("<Compositors><Compositor number=\"2\"/></Compositors>")), 0);
+    EXPECT_EQ(status.Sensors.size(), 0u);
+    EXPECT_EQ(status.Outputs.size(), 0u);
+    EXPECT_EQ(status.Compositors.size(), 2u);
+    EXPECT_EQ(status.SolarInfo.CalculatedSunrise, "05:00");
+}
+
+TEST(StatusRoot, MalformedInputGivesMinusOneAndLeavesTheObject)
+{
+    const std::string cases[] = {
+        "",
+        "   ",
+        "<State>",
+        "<State><GUID>x</State>",
+        "<!-- only a comment -->",
+        "not xml at all",
+        std::string("<State>\0</State>", 17),
+        "<State><GUID>\xff\xfe</GUID></State>",
+        "<?xml version=\"1.0\"?><a></b>",
+        "<State a=\"1\" a=\"2\"/>",
+        std::string(300, '<'),
+    };
+    for (const std::string& text : cases) {
+        CStatus status;
+        status.GUID = "unchanged";
+        EXPECT_EQ(load(status, text), -1) << text;
+        EXPECT_EQ(status.GUID, "unchanged");
+    }
+    CStatus status;
+    EXPECT_EQ(status.Load(nullptr, 10), -1);
+    EXPECT_EQ(status.Load(std::vector<char>()), -1);
+    EXPECT_EQ(status.Load("/nonexistent/status.xml"), -1);
+}
+
+TEST(StatusRoot, DeeplyNestedOrTruncatedTextNeverCrashes)
+{
+    std::string deep;
+    for (int i = 0; i < 5000; ++i)
+        deep += "<Sensors>";
+    CStatus status;
+    EXPECT_EQ(load(status, "<State>" + deep), -1);
+
+    // Every prefix of a rich document either loads or is rejected.
+    CStatus rich;
+    auto* output = new ImageControllerOutput();
+    output->DisplayInterfaces.Add(new ClusterControllerDisplayInterface());
+    rich.Outputs.Add(output);
+    const std::string text = text_of(rich);
+    for (std::size_t length = 0; length < text.size(); length += 7) {
+        CStatus partial;
+        const int result = partial.Load(text.data(), static_cast<uint32_t>(length));
+        EXPECT_TRUE(result == -1 || result == 0);
+    }
+
+    // So does the text with bytes overwritten at pseudo-random places.
+    uint32_t seed = 12345;
+    const char noise[] = "<>/&\"=x0#;\xff";
+    for (int round = 0; round < 300; ++round) {
+        std::string damaged = text;
+        for (int i = 0; i < 4; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            damaged[(seed >> 8) % damaged.size()] = noise[(seed >> 20) % (sizeof noise - 1)];
+        }
+        CStatus copy;
+        const int result = load(copy, damaged);
+        EXPECT_TRUE(result == -1 || result == 0);
+    }
+}
+
+TEST(StatusRoot, ParsingReachesNoFileNetworkOrEntityExpansion)
+{
+    CStatus status;
+    status.GUID = "kept";
+    ASSERT_EQ(load(status, "<!DOCTYPE State [<!ENTITY secret SYSTEM \"file:///etc/passwd\">]>"
+                           "<State><GUID>&secret;</GUID><FirmwareVersion>v</FirmwareVersion></State>"),
+              0);
+    EXPECT_EQ(status.GUID, "kept");
+    EXPECT_EQ(status.FirmwareVersion, "v");
+
+    ASSERT_EQ(
+        load(status, "<!DOCTYPE State SYSTEM \"http://192.0.2.1/status.dtd\"><State><GUID>g</GUID></State>"),
+        0);
+    EXPECT_EQ(status.GUID, "g");
+
+    // Nested entities that would expand to 10^10 bytes: refused or left unexpanded.
+    std::string laughs = "<!DOCTYPE State [<!ENTITY a \"aaaaaaaaaa\">";
+    for (char c = 'b'; c <= 'k'; ++c) {
+        laughs += std::string("<!ENTITY ") + c + " \"";
+        for (int i = 0; i < 10; ++i)
+            laughs += std::string("&") + static_cast<char>(c - 1) + ";";
+        laughs += "\">";
+    }
+    laughs += "]><State><GUID>&k;</GUID></State>";
+    const int result = load(status, laughs);
+    EXPECT_TRUE(result == 0 || result == -1);
+    EXPECT_EQ(status.GUID, "g");
+}
+
+TEST(StatusRoot, SaveToBufferStreamAndFile)
+{
+    CStatus status;
+    const std::string text = text_of(status);
+
+    char* buffer = nullptr;
+    uint32_t length = 0;
+    EXPECT_EQ(status.Save(&buffer, nullptr), -1);
+    EXPECT_EQ(status.Save(nullptr, &length), -1);
+    ASSERT_EQ(status.Save(&buffer, &length), static_cast<int>(text.size()));
+    EXPECT_EQ(std::string(buffer, length), text);
+    delete[] buffer;
+
+    std::stringstream stream;
+    stream << "head:";
+    EXPECT_EQ(status.Save(&stream), static_cast<int>(text.size()));
+    EXPECT_EQ(stream.str(), "head:" + text);
+    std::stringstream failed;
+    failed.setstate(std::ios::failbit);
+    EXPECT_EQ(status.Save(&failed), -1);
+    EXPECT_EQ(failed.str(), "");
+    EXPECT_EQ(status.Save(static_cast<std::stringstream*>(nullptr)), -1);
+
+    TempDir dir;
+    const std::string path = dir.file("status.xml");
+    status.GUID = "on disk";
+    EXPECT_GT(status.Save(path.c_str()), 0);
+    CStatus copy;
+    ASSERT_EQ(copy.Load(path.c_str()), 0);
+    EXPECT_EQ(copy.GUID, "on disk");
+    EXPECT_EQ(status.Save(dir.file("missing/status.xml").c_str()), -1);
+}
+
+TEST(StatusRoot, SchemaRejectsDocumentsItDoesNotAllow)
+{
+    TempDir dir;
+    const std::string xsd = dir.file("state.xsd");
+    {
+        std::FILE* file = std::fopen(xsd.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs(
+            "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+            "<xs:element name=\"State\"><xs:complexType><xs:sequence>"
+            "<xs:element name=\"GUID\" type=\"xs:string\"/></xs:sequence></xs:complexType></xs:element>"
+            "</xs:schema>",
+            file);
+        std::fclose(file);
+    }
+    CStatus status;
+    ASSERT_EQ(status.UpdateSchema(xsd.c_str()), 0);
+    EXPECT_EQ(load(status, "<State><GUID>x</GUID></State>"), 0);
+    EXPECT_EQ(status.GUID, "x");
+    EXPECT_EQ(load(status, "<State><Other/></State>"), -1);
+    status.ClearSchema();
+    EXPECT_EQ(load(status, "<State><Other/></State>"), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(status.UpdateSchema(dir.file("missing.xsd").c_str()), -1);
+    testing::internal::GetCapturedStdout();
+}

@@ -1,0 +1,49 @@
+#include "status/value_codecs.h"
+
+#include <sstream>
+
+namespace VpSts {
+
+uint64_t read_hex(const char* text)
+{
+    return static_cast<uint64_t>(vpxml::ahextoi(text));
+}
+
+bool read_loose_bool(const char* text)
+{
+    return text != nullptr && (std::strncmp(text, "true", 4) == 0 || text[0] == '1');
+}
+
+std::string print_uint(const uint32_t& value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+const char* PrintedUint::Write(const uint32_t& value, ValueBuffer& buffer)
+{
+    std::snprintf(buffer, sizeof buffer, "%s", print_uint(value).c_str());
+    return buffer;
+}
+
+const char* FrequencyText::Write(const float& value, ValueBuffer& buffer)
+{
+    Real3::Write(value, buffer);
+    if (std::strcmp(buffer, "inf") == 0 || std::strcmp(buffer, "nan") == 0)
+        return "0.000";
+    return buffer;
+}
+
+bool TwoStates::Read(const char* text, int& code) const
+{
+    if (std::strcmp(text, marked_name) == 0)
+        code = marked_code;
+    else if (std::strcmp(text, other_name) == 0 || any_text_is_other)
+        code = other_code;
+    else
+        return false;
+    return true;
+}
+
+} // namespace VpSts
