@@ -149,6 +149,7 @@ TEST_F(SettingsStore, FileWithoutUuidKeepsItsValuesAndGainsOne)
     save_as(settings, path);
 
     auto store = build_app_config(path);
+    EXPECT_EQ(log.lines(), (std::vector<LogCapture::Line>{{Level::Debug, saved}}));
     const auto loaded = store->get();
     EXPECT_TRUE(is_v4_uuid(loaded->uuid()));
     settings->set_uuid(loaded->uuid());
@@ -184,6 +185,13 @@ TEST_F(SettingsStore, SetStoresAndSavesAtOnce)
     settings->set_serial_port("/dev/behind-the-back");
     EXPECT_TRUE(store->enabled());
     EXPECT_EQ(store->get()->serial_port(), "/dev/ttyACM0");
+
+    // Storing the same settings again still rewrites the file.
+    const ino_t before = inode_of(path);
+    log.clear();
+    EXPECT_TRUE(store->set(store->get()));
+    EXPECT_EQ(log.lines(), (std::vector<LogCapture::Line>{{Level::Debug, saved}}));
+    EXPECT_NE(inode_of(path), before) << "the file was not rewritten";
 
     store.reset();
     auto reloaded = build_app_config(path);
