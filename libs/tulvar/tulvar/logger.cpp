@@ -1,0 +1,169 @@
+#include "tulvar/logger.h"
+
+#include <ostream>
+
+namespace tulvar {
+
+BaseLogger::BaseLogger(const std::string& name, Facility facility, std::uint64_t history_size)
+    : name_(name), facility_(facility), composite_(tulvar_internal::make_composite_log()),
+      max_size_(history_size)
+{
+}
+
+void BaseLogger::initialize()
+{
+    if (facility_ == Facility::Guess) {
+        return;
+    }
+    composite_->clear();
+    if (facility_ == Facility::Tests) {
+        return;
+    }
+    composite_->add(tulvar_internal::make_console_log());
+    composite_->add(tulvar_internal::make_os_log(name_, facility_));
+}
+
+void BaseLogger::write(const LogItem& item)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (item.level == TraceLevel::Off || !composite_->check_filter(item.level)) {
+        return;
+    }
+    composite_->write_line(item);
+    append_history_unsafe(item);
+}
+
+void BaseLogger::append_history_unsafe(const LogItem& item)
+{
+    if (max_size_ == 0) {
+        return;
+    }
+    ++etag_;
+    if (!history_.empty()) {
+        LogItem& newest = history_.back();
+        if (newest.level == item.level && newest.thread == item.thread && newest.text == item.text) {
+            if (!item.times.empty()) {
+                if (newest.times.size() >= kMaxTimesPerRecord) {
+                    // Keep the first time and the most recent ones.
+                    newest.times.erase(newest.times.begin() + 1);
+                }
+                newest.times.push_back(item.times.back());
+            }
+            return;
+        }
+    }
+    history_.push_back(item);
+    if (history_.size() > max_size_) {
+        history_.pop_front();
+    }
+}
+
+bool BaseLogger::is_logging_allowed(TraceLevel level) const
+{
+    return composite_->check_filter(level);
+}
+
+bool BaseLogger::set_log_level(TraceLevel level)
+{
+    return composite_->set_filter(level);
+}
+
+TraceLevel BaseLogger::log_level() const
+{
+    return composite_->get_filter();
+}
+
+std::vector<LogItem> BaseLogger::read() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::vector<LogItem>(history_.begin(), history_.end());
+}
+
+std::vector<LogItem> BaseLogger::read(LogTime after) const
+{
+    std::vector<LogItem> result;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (history_.empty()) {
+            return result;
+        }
+        auto last_time = [](const LogItem& item) {
+            return item.times.empty() ? LogTime() : item.times.back();
+        };
+        auto first = history_.end();
+        if (last_time(history_.front()) > after) {
+            first = history_.begin();
+        }
+        while (first != history_.begin() && last_time(*(first - 1)) > after) {
+            --first;
+        }
+        result.assign(first, history_.end());
+    }
+    if (!result.empty()) {
+        auto& times = result.front().times;
+        auto keep = times.begin();
+        while (keep != times.end() && *keep <= after) {
+            ++keep;
+        }
+        times.erase(times.begin(), keep);
+    }
+    return result;
+}
+
+LogItem BaseLogger::read(std::size_t index) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (index >= history_.size()) {
+        return LogItem();
+    }
+    return history_[index];
+}
+
+void BaseLogger::clear()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    history_.clear();
+    ++etag_;
+}
+
+std::size_t BaseLogger::size() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return history_.size();
+}
+
+std::uint64_t BaseLogger::etag() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return etag_;
+}
+
+bool BaseLogger::save_to(std::ostream* stream) const
+{
+    if (stream == nullptr || !stream->good()) {
+        return false;
+    }
+    for (const LogItem& item : read()) {
+        *stream << item.meta_to_string() << ' ' << item.text << '\n';
+    }
+    stream->flush();
+    // A write that failed on the way is reported, not hidden.
+    return stream->good();
+}
+
+bool BaseLogger::add_log(std::shared_ptr<ILog> sink)
+{
+    return composite_->add(std::move(sink));
+}
+
+bool BaseLogger::remove_log(const std::string& name)
+{
+    return composite_->remove(name);
+}
+
+std::shared_ptr<Logger> make_logger(const std::string& name, Facility facility, std::uint64_t history_size)
+{
+    return std::make_shared<BaseLogger>(name, facility, history_size);
+}
+
+} // namespace tulvar
