@@ -17,7 +17,7 @@ TEST_F(ControllerSimTest, ControlProtocolSetsFaultsAndReportsFrames)
     EXPECT_EQ(sim::run_command(*sim, "port"), "port " + sim->port() + "\nok\n");
     EXPECT_EQ(sim::run_command(*sim, "image content 3"), "ok\n");
     EXPECT_EQ(sim::run_command(*sim, "cluster 2 leds 0001000200030000"), "ok\n");
-    EXPECT_EQ(sim::run_command(*sim, "fault image wrongcmd times 1"), "ok\n");
+    EXPECT_EQ(sim::run_command(*sim, "fault image wrongcmd command 8b times 1"), "ok\n");
     EXPECT_EQ(sim::run_command(*sim, "fault cluster 2 delay 300"), "ok\n");
     EXPECT_EQ(sim::run_command(*sim, "fault cluster 2 sometimes"), "error unknown fault sometimes\n");
     EXPECT_EQ(sim::run_command(*sim, "image params 0a0"), "error odd hex length\n");

@@ -53,6 +53,16 @@ private:
     std::vector<tulvar::LogItem> items_;
 };
 
+// Flags as a string of '0' and '1', for compact tables of expected flags.
+inline std::string flag_string(std::initializer_list<bool> flags)
+{
+    std::string out;
+    for (bool flag : flags) {
+        out += flag ? '1' : '0';
+    }
+    return out;
+}
+
 // A controller simulator on a pseudo-terminal with three clusters, an exchange
 // driver on its port (no retries), and every log line down to Debug captured.
 class ControllerLinkTest : public ::testing::Test

@@ -146,10 +146,10 @@ Bytes ControllerSimulator::broadcast_levels() const
     return load(broadcast_levels_);
 }
 
-void ControllerSimulator::set_fault(Target target, Fault fault, int delay_ms, int times)
+void ControllerSimulator::set_fault(Target target, Fault fault, int delay_ms, int times, uint8_t command)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    faults_[target] = FaultState{fault, delay_ms, times};
+    faults_[target] = FaultState{fault, delay_ms, times, command};
 }
 
 std::vector<ReceivedFrame> ControllerSimulator::frames() const
@@ -254,7 +254,8 @@ void ControllerSimulator::handle_frame(const Bytes& frame)
             return;
         }
         auto it = faults_.find(target);
-        if (it != faults_.end() && it->second.remaining != 0) {
+        if (it != faults_.end() && it->second.remaining != 0 &&
+            (it->second.command == 0 || it->second.command == pkt->command)) {
             fault = it->second;
             if (it->second.remaining > 0) {
                 --it->second.remaining;

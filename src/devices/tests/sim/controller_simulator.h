@@ -86,8 +86,9 @@ public:
     Bytes broadcast_levels() const;
 
     // Makes the device misbehave for the next `times` requests (-1: until
-    // changed). `delay_ms` is the delay of Fault::delay.
-    void set_fault(Target target, Fault fault, int delay_ms = 0, int times = -1);
+    // changed) that carry `command` (0: any command). `delay_ms` is the delay
+    // of Fault::delay.
+    void set_fault(Target target, Fault fault, int delay_ms = 0, int times = -1, uint8_t command = 0);
 
     std::vector<ReceivedFrame> frames() const;
     void clear_frames();
@@ -105,6 +106,7 @@ private:
         Fault fault = Fault::none;
         int delay_ms = 0;
         int remaining = 0;
+        uint8_t command = 0;
     };
     struct ClusterState
     {

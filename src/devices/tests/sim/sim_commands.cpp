@@ -92,13 +92,22 @@ std::string set_fault(ControllerSimulator& simulator, const std::vector<std::str
         delay_ms = static_cast<int>(number(word_at(w, i++), 0, 60000));
     }
     int times = -1;
-    if (i < w.size()) {
-        if (w[i] != "times") {
+    uint8_t command = 0;
+    for (; i < w.size(); i += 2) {
+        const std::string& value = word_at(w, i + 1);
+        if (w[i] == "times") {
+            times = static_cast<int>(number(value, 0, 1000000));
+        } else if (w[i] == "command") {
+            const Bytes code = from_hex(value);
+            if (code.size() != 1) {
+                throw Error{"bad command " + value};
+            }
+            command = code[0];
+        } else {
             throw Error{"unexpected " + w[i]};
         }
-        times = static_cast<int>(number(word_at(w, i + 1), 0, 1000000));
     }
-    simulator.set_fault(target, found->fault, delay_ms, times);
+    simulator.set_fault(target, found->fault, delay_ms, times, command);
     return {};
 }
 

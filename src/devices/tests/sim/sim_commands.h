@@ -12,9 +12,10 @@ namespace sim {
 // ("02018b").
 //
 //   port                               -> "port <device path>"
-//   fault image <kind> [times <n>]
-//   fault cluster <address> <kind> [times <n>]
-//       kinds: none silent badcrc wrongcmd short split "delay <ms>"
+//   fault image <kind> [command <hex>] [times <n>]
+//   fault cluster <address> <kind> [command <hex>] [times <n>]
+//       kinds: none silent badcrc wrongcmd short split "delay <ms>"; with a
+//       command, only requests that carry it misbehave
 //   image status <hex> | image brightness <n> | image params <hex> | image content <n>
 //   cluster <address> status <hex> | cluster <address> leds <hex>
 //   frames                             -> "frame <baud> <hex>" per frame received
