@@ -10,7 +10,8 @@ namespace tulvar {
 // ISO 8601 duration text of a nanosecond count, such as PT1M30S or
 // -PT0.250S. Only components above zero appear (Y, D, then after T: H, M,
 // S); the smallest one carries up to `precision` decimals, 0 meaning a
-// rounded whole number. Precisions above 9 are taken as 9. The most
+// rounded whole number. Precisions above 9 are taken as 9. Seconds that
+// round up to 60 stay seconds (PT60.000S), which reads back to the same span. The most
 // negative count has no text: the returning forms give the empty string and
 // the pointer forms return false and leave the string alone.
 std::string to_string(std::chrono::nanoseconds count);

@@ -1,5 +1,7 @@
+#include "tulvar/convert.h"
 #include "tulvar/duration.h"
 #include "tulvar/iso8601.h"
+#include "tulvar/text.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,9 @@ TEST(Iso8601Writer, WritesOnlyComponentsAboveZeroWithPrecisionThree)
         {60 * NanosecondsPerSecond + 1, "PT1M0S"},
         {999600000, "PT1.000S"},
         {-1500000000, "-PT1.500S"},
+        // Seconds that round up to a whole minute are not carried over.
+        {59999999999, "PT60.000S"},
+        {3599999999999, "PT59M60.000S"},
         {-60 * NanosecondsPerSecond, "-PT1M"},
         // The serial time-out as it goes into a port URI.
         {1000 * tulvar::NanosecondsPerMillisecond, "PT1S"},
@@ -142,6 +147,20 @@ TEST(Iso8601Reader, ReadsBackWhatTheWriterWroteForWholeMilliseconds)
         const std::int64_t back = tulvar::Duration(count).to_milliseconds();
         EXPECT_TRUE(back == ms || back == ms - 1) << text << " read back as " << back << " ms";
     }
+}
+
+TEST(Iso8601Reader, OverloadsSitBesideTheGenericConversions)
+{
+    // With the generic templates in view, a nanosecond count still takes the
+    // ISO 8601 text and other types keep theirs.
+    nanoseconds count{};
+    EXPECT_TRUE(tulvar::try_parse("PT1S", &count));
+    EXPECT_EQ(count.count(), 1000000000);
+    int number = 0;
+    EXPECT_TRUE(tulvar::try_parse("5", &number));
+    EXPECT_EQ(number, 5);
+    EXPECT_EQ(tulvar::to_string(nanoseconds(1500000000)), "PT1.500S");
+    EXPECT_EQ(tulvar::to_string(15), "15");
 }
 
 } // namespace
