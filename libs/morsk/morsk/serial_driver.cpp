@@ -1,5 +1,7 @@
 #include "morsk/serial_driver.h"
 
+#include "morsk/serial_uri.h"
+
 #include <cerrno>
 #include <ctime>
 #include <stdexcept>
@@ -23,8 +25,12 @@ void pause_one_interval()
 
 bool SerialDriver::open()
 {
-    // A driver made without a serial URI has no settings of its own.
-    return false;
+    const auto settings = uri();
+    if (!settings) {
+        return false;
+    }
+    const SerialConfig c = config_from_uri(*settings, static_cast<uint32_t>(timeout().to_milliseconds()));
+    return open(c.port, c.baud, c.timeout, c.databits, c.parity, c.stopbits, c.flowcontrol);
 }
 
 bool SerialDriver::wait_for(const AsyncSerialRequest& request)

@@ -4,6 +4,7 @@
 #include "morsk/serial_config.h"
 
 #include "tulvar/duration.h"
+#include "tulvar/uri.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,9 @@ public:
     virtual bool open() = 0;
     virtual bool close() = 0;
     virtual bool is_open() const = 0;
+    // The serial URI of the current settings; null before the first open
+    // with settings when the transport was made without one.
+    virtual std::shared_ptr<const tulvar::Uri> uri() const = 0;
     // Up to `count` bytes (1500 when 0); empty when nothing came.
     virtual std::vector<uint8_t> read(size_t count) = 0;
     // The number of bytes handed in once the transfer ended, 0 when it did not.
@@ -35,6 +39,7 @@ public:
 class SerialDriver : public Transport
 {
 public:
+    // Opens with the settings of the serial URI; false without one.
     bool open() override;
     // Throws std::logic_error when the port is not open.
     std::vector<uint8_t> read(size_t count) override;
@@ -70,7 +75,9 @@ private:
     bool wait_for(const AsyncSerialRequest& request);
 };
 
-// A new, closed driver for this platform.
-std::shared_ptr<SerialDriver> make_serial_driver(const tulvar::Duration& timeout);
+// A new, closed driver for this platform holding the serial URI (which may be
+// null) and the time-out.
+std::shared_ptr<SerialDriver> make_serial_driver(const std::shared_ptr<const tulvar::Uri>& uri,
+                                                 const tulvar::Duration& timeout);
 
 } // namespace morsk

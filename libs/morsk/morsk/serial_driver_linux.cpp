@@ -3,6 +3,7 @@
 #include "morsk/internal/line_settings.h"
 #include "morsk/internal/modem_lines.h"
 #include "morsk/internal/terminal.h"
+#include "morsk/serial_uri.h"
 
 #include <aio.h>
 #include <sys/ioctl.h>
@@ -29,7 +30,10 @@ constexpr std::chrono::milliseconds close_pause{500};
 
 } // namespace
 
-SerialDriverLinux::SerialDriverLinux(const tulvar::Duration& timeout) : timeout_(timeout) {}
+SerialDriverLinux::SerialDriverLinux(std::shared_ptr<const tulvar::Uri> uri, const tulvar::Duration& timeout)
+    : uri_(std::move(uri)), timeout_(timeout)
+{
+}
 
 SerialDriverLinux::~SerialDriverLinux()
 {
@@ -41,6 +45,7 @@ bool SerialDriverLinux::open(const std::string& port, uint32_t baud, uint32_t ti
 {
     close();
     timeout_ = tulvar::Milliseconds(timeout_ms);
+    uri_ = make_uri(port, baud, timeout_ms, databits, parity, stopbits, flowcontrol);
     start_async_io();
     if (port.empty()) {
         return false;
@@ -144,9 +149,10 @@ void SerialDriverLinux::update(unsigned)
     pending_.update();
 }
 
-std::shared_ptr<SerialDriver> make_serial_driver(const tulvar::Duration& timeout)
+std::shared_ptr<SerialDriver> make_serial_driver(const std::shared_ptr<const tulvar::Uri>& uri,
+                                                 const tulvar::Duration& timeout)
 {
-    return std::make_shared<SerialDriverLinux>(timeout);
+    return std::make_shared<SerialDriverLinux>(uri, timeout);
 }
 
 } // namespace morsk

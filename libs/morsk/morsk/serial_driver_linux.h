@@ -15,7 +15,7 @@ namespace morsk {
 class SerialDriverLinux : public SerialDriver
 {
 public:
-    explicit SerialDriverLinux(const tulvar::Duration& timeout);
+    SerialDriverLinux(std::shared_ptr<const tulvar::Uri> uri, const tulvar::Duration& timeout);
     // Closes the port as `close` does; transfers still running then are kept
     // alive until they end.
     ~SerialDriverLinux() override;
@@ -25,6 +25,7 @@ public:
     // line settings the port had when it was opened and closes it.
     bool close() override;
     bool is_open() const override { return fd_ != nullptr; }
+    std::shared_ptr<const tulvar::Uri> uri() const override { return uri_; }
     tulvar::Duration timeout() const override { return timeout_; }
 
     bool open(const std::string& port, uint32_t baud, uint32_t timeout_ms, uint32_t databits, Parity parity,
@@ -46,6 +47,7 @@ private:
     bool modem_line(int bit) const;
     int set_modem_line(int bit, bool raised);
 
+    std::shared_ptr<const tulvar::Uri> uri_;
     tulvar::Duration timeout_;
     std::shared_ptr<internal::PortHandle> fd_;
     termios saved_{};

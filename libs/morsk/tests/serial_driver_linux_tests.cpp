@@ -62,7 +62,7 @@ protected:
     }
 
     morsk::testing::PtyPair pty;
-    std::shared_ptr<morsk::SerialDriver> driver = morsk::make_serial_driver(tulvar::Seconds(15));
+    std::shared_ptr<morsk::SerialDriver> driver = morsk::make_serial_driver(nullptr, tulvar::Seconds(15));
 };
 
 TEST_F(SerialDriverTest, OpensRawLineAtTheGivenSpeed)

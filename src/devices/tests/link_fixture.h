@@ -78,7 +78,7 @@ protected:
         tulvar::init_logging(logger);
         logger->add_log(logs);
         logger->set_log_level(tulvar::TraceLevel::Debug);
-        driver = std::make_shared<serial_driver_impl>(morsk::make_serial_driver(tulvar::Seconds(15)));
+        driver = std::make_shared<serial_driver_impl>(morsk::make_serial_driver(nullptr, tulvar::Seconds(15)));
         driver->init(sim->port(), 1000, 0);
     }
 
