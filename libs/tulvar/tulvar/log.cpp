@@ -16,6 +16,13 @@ namespace tulvar_internal {
 std::shared_ptr<Logger> _logger;
 
 namespace {
+// Releases the logger at process exit (closing its sinks) and leaves the pointer
+// null, so a statement from a later destructor is dropped, not sent to a dead logger.
+struct ReleaseAtExit
+{
+    ~ReleaseAtExit() { std::atomic_store(&_logger, std::shared_ptr<Logger>()); }
+} release_at_exit;
+
 // Serialises installation against removal so the "already installed" check holds.
 std::mutex& install_mutex()
 {

@@ -1,11 +1,13 @@
 // Log sinks: where accepted records go. The logger owns one composite sink that
 // holds the named sinks (console, system log) and the overall level filter.
 //
-// A test captures records by implementing ILog and adding it to a logger:
+// A test captures records by implementing ILog and adding it to a logger. Add
+// the sink after installing: installing initialises the logger, which empties
+// its sinks for every facility but Guess.
 //
-//   auto logger = tulvar::make_logger("test", tulvar::Facility::Tests, 0);
-//   logger->add_log(std::make_shared<MySink>());
+//   auto logger = tulvar::make_logger("test", tulvar::Facility::Tests, 64);
 //   tulvar::init_logging(logger);
+//   logger->add_log(std::make_shared<MySink>());
 //   ...
 //   tulvar::exit_logging();
 #pragma once

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -187,6 +190,42 @@ TEST(LogWithoutLogger, ExitThenInstallPutsAFreshLoggerInPlace)
     tulvar::exit_logging();
     EXPECT_EQ(first->size(), 1u);
     EXPECT_EQ(second->size(), 1u);
+}
+
+// Says on a pipe when it is destroyed.
+class ClosingSink : public tulvar::ILog
+{
+public:
+    explicit ClosingSink(int fd) : fd_(fd) {}
+    ~ClosingSink() override { (void)!write(fd_, "closed", 6); }
+    std::string name() const override { return "closing"; }
+    void write_line(const tulvar::LogItem&) override {}
+
+private:
+    int fd_;
+};
+
+TEST(LogAtExit, ProcessExitReleasesTheLoggerAndItsSinks)
+{
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        auto logger = tulvar::make_logger("exiting", tulvar::Facility::Tests, 4);
+        tulvar::init_logging(logger);
+        logger->add_log(std::make_shared<ClosingSink>(channel[1]));
+        logger.reset();
+        std::exit(0);
+    }
+    close(channel[1]);
+    char buffer[16] = {};
+    const ssize_t n = read(channel[0], buffer, sizeof buffer);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), "closed");
 }
 
 } // namespace
