@@ -82,6 +82,14 @@ TEST_F(SerialDriverImplTest, SplitReplyIsReturnedAsItsFirstPart)
     EXPECT_EQ(decode_pkt(reply), nullptr);
 }
 
+TEST_F(SerialDriverImplTest, ReplyAfterAPauseWithinTheLineTimeoutIsTaken)
+{
+    sim->set_fault(sim::Target::image_controller(), sim::Fault::delay, 300);
+    EXPECT_NE(decode_pkt(driver->send(status_request, 115200)), nullptr);
+    EXPECT_EQ(sim->frames().size(), 1u);
+    EXPECT_TRUE(logs->lines(TraceLevel::Error).empty());
+}
+
 TEST_F(SerialDriverImplTest, BroadcastWritesOnceAndReadsNothing)
 {
     PrintBytes dump;

@@ -31,7 +31,7 @@ bool AsyncSerialRequestBase::begin(Submit submit)
 void AsyncReadRequest::complete(ssize_t result)
 {
     if (result >= 0) {
-        buffer_.resize(static_cast<size_t>(result));
+        buffer().resize(static_cast<size_t>(result));
     }
     mark_done();
 }

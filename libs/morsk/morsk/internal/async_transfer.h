@@ -38,14 +38,15 @@ protected:
     // Fills the control block for the whole buffer and hands it to the platform.
     bool begin(Submit submit);
     void mark_done() { done_.store(true); }
-
-    std::vector<uint8_t> buffer_;
+    std::vector<uint8_t>& buffer() { return buffer_; }
+    const std::vector<uint8_t>& buffer() const { return buffer_; }
 
 private:
     std::atomic<bool> done_{false};
     std::atomic<bool> issued_{false};
     std::shared_ptr<PortHandle> fd_;
     aiocb cb_;
+    std::vector<uint8_t> buffer_;
 };
 
 // Joins the shared state with one of the public transfer interfaces.
@@ -61,8 +62,8 @@ class AsyncReadRequest final : public AsyncTransfer<AsyncSerialReadRequest>
 public:
     using AsyncTransfer::AsyncTransfer;
     bool start() override { return begin(&aio_read); }
-    void resize(size_t size) override { buffer_.resize(size); }
-    std::vector<uint8_t> data() const override { return buffer_; }
+    void resize(size_t size) override { buffer().resize(size); }
+    std::vector<uint8_t> data() const override { return buffer(); }
     void complete(ssize_t result) override;
 };
 
@@ -71,7 +72,7 @@ class AsyncWriteRequest final : public AsyncTransfer<AsyncSerialWriteRequest>
 public:
     using AsyncTransfer::AsyncTransfer;
     bool start() override { return begin(&aio_write); }
-    void set_data(const std::vector<uint8_t>& bytes) override { buffer_ = bytes; }
+    void set_data(const std::vector<uint8_t>& bytes) override { buffer() = bytes; }
     void complete(ssize_t result) override;
 };
 
