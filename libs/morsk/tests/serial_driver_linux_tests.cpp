@@ -251,7 +251,7 @@ TEST_F(SerialDriverTest, ReadOnSilentLineEndsAfterAboutOneSecond)
 TEST_F(SerialDriverTest, OpenDiscardsInputThatArrivedBefore)
 {
     write_master({0x11, 0x22});
-    usleep(20000);
+    usleep(100000);
     ASSERT_TRUE(open_at(115200));
     write_master({0x33});
     EXPECT_EQ(driver->read(0), Bytes{0x33});

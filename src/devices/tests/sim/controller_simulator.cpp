@@ -19,7 +19,7 @@ constexpr unsigned cluster_baud = 38400;
 constexpr uint8_t ack = 0xF8;
 // Bytes of an unfinished frame are dropped after this much silence.
 constexpr std::chrono::milliseconds partial_frame_limit{300};
-constexpr std::chrono::milliseconds split_pause{50};
+constexpr std::chrono::milliseconds split_pause{200};
 
 void put16(Bytes& data, size_t at, unsigned value)
 {

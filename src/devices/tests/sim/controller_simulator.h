@@ -25,7 +25,7 @@ enum class Fault
     bad_crc,       // last CRC byte flipped
     wrong_command, // reply carries the next command code
     short_reply,   // one data byte less (one frame byte less when there is no data)
-    split_reply,   // first half at once, the rest 50 ms later
+    split_reply,   // first half at once, the rest 200 ms later
     delay,         // whole reply after a delay
 };
 
