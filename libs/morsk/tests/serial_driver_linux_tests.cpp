@@ -1,0 +1,290 @@
+#include "morsk/internal/line_settings.h"
+#include "morsk/internal/terminal.h"
+#include "morsk/serial_driver.h"
+#include "pty_pair.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+class SerialDriverTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(pty.ok()) << pty.error(); }
+
+    bool open_at(uint32_t baud, morsk::FlowControl flow = morsk::FlowControl::none)
+    {
+        return driver->open(pty.slave_path(), baud, 1000, 8, morsk::Parity::none, morsk::StopBits::one, flow);
+    }
+
+    termios slave_settings() const
+    {
+        termios t{};
+        tcgetattr(pty.slave(), &t);
+        return t;
+    }
+
+    // Everything the master end can read within `wait_ms`.
+    Bytes read_master(int wait_ms = 500) const
+    {
+        Bytes bytes;
+        pollfd p{pty.master(), POLLIN, 0};
+        while (poll(&p, 1, wait_ms) == 1) {
+            uint8_t buf[256];
+            const ssize_t n = ::read(pty.master(), buf, sizeof buf);
+            if (n <= 0) {
+                break;
+            }
+            bytes.insert(bytes.end(), buf, buf + n);
+            wait_ms = 50;
+        }
+        return bytes;
+    }
+
+    void write_master(const Bytes& bytes) const
+    {
+        ASSERT_EQ(::write(pty.master(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    morsk::testing::PtyPair pty;
+    std::shared_ptr<morsk::SerialDriver> driver = morsk::make_serial_driver(nullptr, tulvar::Seconds(15));
+};
+
+TEST_F(SerialDriverTest, OpensRawLineAtTheGivenSpeed)
+{
+    ASSERT_TRUE(open_at(115200));
+    EXPECT_TRUE(driver->is_open());
+    EXPECT_EQ(pty.slave_baud(), 115200u);
+    const termios t = slave_settings();
+    EXPECT_EQ(t.c_iflag, 0u);
+    EXPECT_EQ(t.c_oflag, 0u);
+    EXPECT_EQ(t.c_lflag, 0u);
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    EXPECT_EQ(t.c_cflag & (CREAD | CLOCAL), static_cast<tcflag_t>(CREAD | CLOCAL));
+    EXPECT_EQ(t.c_cc[VMIN], 0);
+    EXPECT_EQ(t.c_cc[VTIME], 10);
+    EXPECT_EQ(driver->timeout(), tulvar::Milliseconds(1000));
+}
+
+TEST_F(SerialDriverTest, UnknownSpeedsFallBackTo9600)
+{
+    for (uint32_t baud : {9600u, 12345u, 0u, 38400u}) {
+        ASSERT_TRUE(open_at(baud));
+        EXPECT_EQ(pty.slave_baud(), baud == 38400u ? 38400u : 9600u) << baud;
+        driver->close();
+    }
+}
+
+// A pseudo-terminal forces 8 data bits without parity, so the character
+// format is checked on the settings the driver applies.
+TEST(SerialLineSettings, CharacterFormatAndHardwareFlowControl)
+{
+    termios base{};
+    base.c_cflag = CS5 | PARENB | HUPCL;
+    base.c_iflag = ICRNL | IXON;
+    base.c_oflag = OPOST;
+    base.c_lflag = ICANON | ECHO;
+
+    morsk::SerialConfig config{
+        "x", 19200, 100, 7, morsk::Parity::odd, morsk::StopBits::two, morsk::FlowControl::rts_handshake};
+    termios t = morsk::internal::line_settings(base, config);
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS7));
+    EXPECT_EQ(t.c_cflag & (PARENB | PARODD | CSTOPB | CRTSCTS | HUPCL | CREAD | CLOCAL),
+              static_cast<tcflag_t>(PARENB | PARODD | CSTOPB | CRTSCTS | HUPCL | CREAD | CLOCAL));
+    EXPECT_EQ(t.c_iflag | t.c_oflag | t.c_lflag, 0u);
+    EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B19200));
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B19200));
+
+    config = {"x", 1800, 100, 9, morsk::Parity::even, morsk::StopBits::one, morsk::FlowControl::rts_enable};
+    t = morsk::internal::line_settings(base, config);
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(t.c_cflag & (PARENB | PARODD | CSTOPB | CRTSCTS), static_cast<tcflag_t>(PARENB));
+    EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B1800));
+
+    config.databits = 5;
+    config.parity = morsk::Parity::none;
+    config.flowcontrol = morsk::FlowControl::rts_toggle;
+    t = morsk::internal::line_settings(base, config);
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS5));
+    EXPECT_EQ(t.c_cflag & (PARENB | CRTSCTS), static_cast<tcflag_t>(CRTSCTS));
+}
+
+TEST_F(SerialDriverTest, PseudoTerminalWithoutModemLinesStillOpens)
+{
+    // A pseudo-terminal refuses the modem-line calls; the port is usable all
+    // the same, and the lines read as lowered.
+    ASSERT_TRUE(open_at(38400, morsk::FlowControl::rts_enable));
+    EXPECT_FALSE(driver->dtr());
+    EXPECT_FALSE(driver->rts());
+    EXPECT_FALSE(driver->cts());
+    EXPECT_EQ(driver->set_dtr(true), -1);
+    EXPECT_EQ(driver->write({0x55}), 1u);
+    EXPECT_EQ(read_master(), Bytes{0x55});
+}
+
+TEST_F(SerialDriverTest, CloseRestoresTheLineSettingsAndFailedOpenLeavesItClosed)
+{
+    const unsigned before = pty.slave_baud();
+    ASSERT_NE(before, 57600u);
+    ASSERT_TRUE(open_at(57600));
+    EXPECT_TRUE(driver->close());
+    EXPECT_FALSE(driver->is_open());
+    EXPECT_EQ(pty.slave_baud(), before);
+    EXPECT_TRUE(driver->close());
+
+    EXPECT_FALSE(
+        driver->open("", 9600, 0, 8, morsk::Parity::none, morsk::StopBits::one, morsk::FlowControl::none));
+    EXPECT_FALSE(driver->is_open());
+    EXPECT_FALSE(driver->open("/nonexistent/tty", 9600, 0, 8, morsk::Parity::none, morsk::StopBits::one,
+                              morsk::FlowControl::none));
+    EXPECT_FALSE(driver->is_open());
+}
+
+TEST(SerialPortName, NameWithoutSlashIsUnderDevTty)
+{
+    EXPECT_EQ(morsk::internal::device_path("ACM0"), "/dev/ttyACM0");
+    EXPECT_EQ(morsk::internal::device_path("S0"), "/dev/ttyS0");
+    EXPECT_EQ(morsk::internal::device_path("/dev/ttyUSB1"), "/dev/ttyUSB1");
+}
+
+class TempDir
+{
+public:
+    TempDir()
+    {
+        char name[] = "/tmp/morsk_tests.XXXXXX";
+        path = mkdtemp(name) ? name : "";
+    }
+    ~TempDir()
+    {
+        if (!path.empty()) {
+            std::string cmd = "rm -rf '" + path + "'";
+            (void)std::system(cmd.c_str());
+        }
+    }
+    std::string path;
+};
+
+TEST_F(SerialDriverTest, RegularFileIsRefusedAndLeftUnchanged)
+{
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string file = dir.path + "/not-a-port";
+    const std::string content = "precious data\n";
+    std::ofstream(file) << content;
+    struct stat before
+    {
+    };
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+
+    EXPECT_FALSE(driver->open(file, 115200, 1000, 8, morsk::Parity::none, morsk::StopBits::one,
+                              morsk::FlowControl::none));
+    EXPECT_FALSE(driver->is_open());
+    EXPECT_THROW(driver->write({0x02, 0x01}), std::logic_error);
+
+    std::ifstream in(file);
+    std::stringstream read_back;
+    read_back << in.rdbuf();
+    EXPECT_EQ(read_back.str(), content);
+    struct stat after
+    {
+    };
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+TEST_F(SerialDriverTest, OpensThroughASymbolicLinkToTheDevice)
+{
+    // Ports are often named by links such as /dev/serial/by-id/...
+    TempDir dir;
+    const std::string link = dir.path + "/usb-port";
+    ASSERT_EQ(symlink(pty.slave_path().c_str(), link.c_str()), 0);
+    ASSERT_TRUE(driver->open(link, 115200, 1000, 8, morsk::Parity::none, morsk::StopBits::one,
+                             morsk::FlowControl::none));
+    EXPECT_EQ(pty.slave_baud(), 115200u);
+}
+
+TEST_F(SerialDriverTest, WritesAndReadsBytes)
+{
+    ASSERT_TRUE(open_at(115200));
+    const Bytes frame = {0x02, 0x01, 0x8B, 0x00, 0x00, 0x03, 0xF2, 0xDC};
+    EXPECT_EQ(driver->write(frame), frame.size());
+    EXPECT_EQ(read_master(), frame);
+
+    Bytes reply(20);
+    for (size_t i = 0; i < reply.size(); ++i) {
+        reply[i] = static_cast<uint8_t>(i);
+    }
+    write_master(reply);
+    EXPECT_EQ(driver->read(8), Bytes(reply.begin(), reply.begin() + 8));
+    EXPECT_EQ(driver->read(0), Bytes(reply.begin() + 8, reply.end()));
+}
+
+TEST_F(SerialDriverTest, ReadOnSilentLineEndsAfterAboutOneSecond)
+{
+    ASSERT_TRUE(open_at(38400));
+    const auto start = Clock::now();
+    EXPECT_TRUE(driver->read(0).empty());
+    const auto elapsed = Clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(900));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(2500));
+}
+
+TEST_F(SerialDriverTest, OpenDiscardsInputThatArrivedBefore)
+{
+    write_master({0x11, 0x22});
+    usleep(100000);
+    ASSERT_TRUE(open_at(115200));
+    write_master({0x33});
+    EXPECT_EQ(driver->read(0), Bytes{0x33});
+}
+
+TEST_F(SerialDriverTest, ReadAndWriteOnClosedPortThrow)
+{
+    try {
+        driver->read(0);
+        FAIL() << "read did not throw";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "serial port must be opened before reading");
+    }
+    ASSERT_TRUE(open_at(9600));
+    driver->close();
+    try {
+        driver->write({1});
+        FAIL() << "write did not throw";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "serial port must be opened before writing");
+    }
+}
+
+TEST_F(SerialDriverTest, CloseCollectsATransferStillRunning)
+{
+    ASSERT_TRUE(open_at(115200));
+    auto request = driver->make_read();
+    ASSERT_TRUE(driver->issue(request));
+    const auto start = Clock::now();
+    EXPECT_TRUE(driver->close());
+    // The read ends by itself within the line's 1 s; close waited for it.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(request->done());
+}
+
+} // namespace

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+namespace morsk {
+namespace testing {
+
+// A pseudo-terminal pair for tests: the master end, the slave's device path,
+// and one slave descriptor kept open so that a program opening and closing the
+// slave never hangs up the line. Both ends are raw; the master does not block.
+class PtyPair
+{
+public:
+    PtyPair();
+    ~PtyPair();
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    // False when the pair could not be made (see error()).
+    bool ok() const { return master_ >= 0 && slave_ >= 0; }
+    const std::string& error() const { return error_; }
+
+    int master() const { return master_; }
+    // The descriptor held on the slave side; read its line settings, never
+    // its data.
+    int slave() const { return slave_; }
+    const std::string& slave_path() const { return slave_path_; }
+
+    // The input speed of the slave's line settings as a baud rate (0 when
+    // unknown).
+    unsigned slave_baud() const;
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string slave_path_;
+    std::string error_;
+};
+
+} // namespace testing
+} // namespace morsk

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "devices/image_controller.h"
+
+#include "settings/app_config.h"
+
+#include <memory>
+
+// The one object through which the service core reaches the controller link:
+// an image controller that forwards to the image controller it holds, and
+// answers like a device that does not answer while it holds none. It owns the
+// link's exchange driver and takes the port settings from the settings store.
+class image_controller_proxy : public image_controller
+{
+public:
+    // Re-reads serial port, time-out and retries from the settings; the next
+    // exchange uses them.
+    virtual void init() = 0;
+    // Drops the held image controller with its clusters.
+    virtual void clear() = 0;
+    // Holds a new image controller with no clusters, in place of any held one.
+    virtual void add_image_controller() = 0;
+    // Adds a cluster controller at `address` to the held image controller;
+    // without one the cluster is dropped.
+    virtual void add_cluster(int address) = 0;
+};
+
+// A proxy holding no image controller, whose exchange driver is set up from
+// the settings. Nothing is sent on the line.
+std::shared_ptr<image_controller_proxy>
+build_image_controller_proxy(const std::shared_ptr<app_config>& settings);

@@ -1,0 +1,93 @@
+#include "devices/serial_driver_impl.h"
+
+#include "tulvar/log.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The most a reply may hold.
+constexpr size_t reply_limit = 1500;
+
+bool dump_wanted()
+{
+    return std::getenv("PRINTBYTES") != nullptr;
+}
+
+} // namespace
+
+std::string hex_dump(const char* direction, const std::vector<uint8_t>& bytes)
+{
+    std::string text = std::string(direction) + ": ";
+    char byte_text[8];
+    for (uint8_t b : bytes) {
+        if (b == 0) {
+            text += "0 ";
+        } else {
+            std::snprintf(byte_text, sizeof byte_text, "0x%x ", b);
+            text += byte_text;
+        }
+    }
+    return text;
+}
+
+serial_driver_impl::serial_driver_impl(std::shared_ptr<morsk::SerialDriver> driver)
+    : driver(std::move(driver))
+{
+}
+
+void serial_driver_impl::init(const std::string& port, unsigned timeout_ms, unsigned retries)
+{
+    this->port = port;
+    this->timeout_ms = timeout_ms;
+    this->retries = retries;
+}
+
+bool serial_driver_impl::open_port(unsigned baud) const
+{
+    driver->open(port, baud, timeout_ms, 8, morsk::Parity::none, morsk::StopBits::one,
+                 morsk::FlowControl::none);
+    if (!driver->is_open()) {
+        tulvar::Log(tulvar::TraceLevel::Error) << "unable to open serial port " << port;
+        return false;
+    }
+    return true;
+}
+
+std::vector<uint8_t> serial_driver_impl::send(const std::vector<uint8_t>& request, unsigned baud) const
+{
+    if (!open_port(baud)) {
+        return {};
+    }
+    std::vector<uint8_t> reply;
+    for (uint32_t attempt = 0; attempt <= retries; ++attempt) {
+        if (dump_wanted()) {
+            tulvar::Log(tulvar::TraceLevel::Debug) << hex_dump("TX", request);
+        }
+        driver->write(request);
+        reply = driver->read(reply_limit);
+        if (!reply.empty()) {
+            if (dump_wanted()) {
+                tulvar::Log(tulvar::TraceLevel::Debug) << hex_dump("RX", reply);
+            }
+            break;
+        }
+        tulvar::Log(tulvar::TraceLevel::Debug) << "timed out waiting for response";
+        tulvar::Log(tulvar::TraceLevel::Debug) << "retry sending request";
+    }
+    if (reply.empty()) {
+        tulvar::Log(tulvar::TraceLevel::Error) << "failed to receive response";
+    }
+    driver->close();
+    return reply;
+}
+
+void serial_driver_impl::broadcast(const std::vector<uint8_t>& request, unsigned baud) const
+{
+    if (!open_port(baud)) {
+        return;
+    }
+    driver->write(request);
+    driver->close();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "devices/serial_driver.h"
+
+#include "morsk/serial_driver.h"
+
+#include <memory>
+
+// The exchange driver on a serial port of the serial-port library. The port
+// is opened at the start of each exchange and closed at its end. When the
+// environment variable "PRINTBYTES" is set, every request sent and every reply
+// read is logged as a hex dump at Debug.
+class serial_driver_impl : public serial_driver
+{
+public:
+    explicit serial_driver_impl(std::shared_ptr<morsk::SerialDriver> driver);
+
+    void init(const std::string& port, unsigned timeout_ms, unsigned retries) override;
+    std::vector<uint8_t> send(const std::vector<uint8_t>& request, unsigned baud) const override;
+    void broadcast(const std::vector<uint8_t>& request, unsigned baud) const override;
+
+private:
+    // Opens the port for one exchange; logs and returns false when it cannot.
+    bool open_port(unsigned baud) const;
+
+    std::string port;
+    uint32_t timeout_ms = 0;
+    uint32_t retries = 0;
+    std::shared_ptr<morsk::SerialDriver> driver;
+};
+
+// "TX" or "RX", ": " and each byte in lower-case hexadecimal with "0x" (a zero
+// byte as "0"), each followed by a space.
+std::string hex_dump(const char* direction, const std::vector<uint8_t>& bytes);

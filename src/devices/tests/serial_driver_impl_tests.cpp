@@ -1,0 +1,143 @@
+#include "devices/kvrp2.h"
+#include "link_fixture.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using tulvar::TraceLevel;
+using Bytes = std::vector<uint8_t>;
+
+const Bytes status_request = {0x02, 0x01, 0x8B, 0x00, 0x00, 0x03, 0xF2, 0xDC};
+
+class SerialDriverImplTest : public ControllerLinkTest
+{
+};
+
+class PrintBytes
+{
+public:
+    PrintBytes() { setenv("PRINTBYTES", "1", 1); }
+    ~PrintBytes() { unsetenv("PRINTBYTES"); }
+};
+
+TEST(HexDump, ZeroByteHasNoPrefix)
+{
+    EXPECT_EQ(hex_dump("TX", status_request), "TX: 0x2 0x1 0x8b 0 0 0x3 0xf2 0xdc ");
+    EXPECT_EQ(hex_dump("RX", {}), "RX: ");
+}
+
+TEST_F(SerialDriverImplTest, ExchangeSendsRequestAndReturnsReply)
+{
+    const Bytes reply = driver->send(status_request, 115200);
+    const auto pkt = decode_pkt(reply);
+    ASSERT_NE(pkt, nullptr);
+    EXPECT_EQ(pkt->command, 0x8B);
+    EXPECT_EQ(pkt->data, sim::ControllerSimulator::default_image_status());
+    const auto frames = sim->frames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].bytes, status_request);
+    EXPECT_EQ(frames[0].baud, 115200u);
+    EXPECT_TRUE(logs->lines(TraceLevel::Error).empty());
+    EXPECT_TRUE(logs->lines(TraceLevel::Debug).empty()); // no dump without PRINTBYTES
+}
+
+TEST_F(SerialDriverImplTest, SilentDeviceWithoutRetriesGetsOneAttempt)
+{
+    sim->set_fault(sim::Target::image_controller(), sim::Fault::silent);
+    EXPECT_TRUE(driver->send(status_request, 115200).empty());
+    EXPECT_EQ(sim->frames().size(), 1u);
+    EXPECT_EQ(logs->lines(TraceLevel::Debug),
+              (std::vector<std::string>{"timed out waiting for response", "retry sending request"}));
+    EXPECT_EQ(logs->lines(TraceLevel::Error), std::vector<std::string>{"failed to receive response"});
+}
+
+TEST_F(SerialDriverImplTest, AnswerOnSecondAttemptIsTakenAndDumped)
+{
+    PrintBytes dump;
+    driver->init(sim->port(), 1000, 2);
+    sim->set_fault(sim::Target::image_controller(), sim::Fault::silent, 0, 1);
+    const Bytes reply = driver->send(status_request, 115200);
+    EXPECT_NE(decode_pkt(reply), nullptr);
+    EXPECT_EQ(frames_sent(), (std::vector<Bytes>{status_request, status_request}));
+    EXPECT_EQ(logs->count(TraceLevel::Debug, "TX: 0x2 0x1 0x8b 0 0 0x3 0xf2 0xdc"), 2u);
+    EXPECT_EQ(logs->count(TraceLevel::Debug, "timed out waiting for response"), 1u);
+    EXPECT_EQ(logs->count(TraceLevel::Debug, "retry sending request"), 1u);
+    const auto debug = logs->lines(TraceLevel::Debug);
+    ASSERT_FALSE(debug.empty());
+    EXPECT_EQ(debug.back(), hex_dump("RX", reply).substr(0, hex_dump("RX", reply).size() - 1));
+    EXPECT_TRUE(logs->lines(TraceLevel::Error).empty());
+}
+
+TEST_F(SerialDriverImplTest, SplitReplyIsReturnedAsItsFirstPart)
+{
+    sim->set_fault(sim::Target::image_controller(), sim::Fault::split_reply);
+    const Bytes reply = driver->send(status_request, 115200);
+    const Bytes whole = encode_pkt(1, 0x8B, sim::ControllerSimulator::default_image_status());
+    EXPECT_EQ(reply, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)));
+    EXPECT_EQ(decode_pkt(reply), nullptr);
+}
+
+TEST_F(SerialDriverImplTest, ReplyAfterAPauseWithinTheLineTimeoutIsTaken)
+{
+    sim->set_fault(sim::Target::image_controller(), sim::Fault::delay, 300);
+    EXPECT_NE(decode_pkt(driver->send(status_request, 115200)), nullptr);
+    EXPECT_EQ(sim->frames().size(), 1u);
+    EXPECT_TRUE(logs->lines(TraceLevel::Error).empty());
+}
+
+TEST_F(SerialDriverImplTest, BroadcastWritesOnceAndReadsNothing)
+{
+    PrintBytes dump;
+    const Bytes frame = encode_pkt(0, 0xA1, {0x63, 0x63, 0x63});
+    driver->broadcast(frame, 38400);
+    ASSERT_TRUE(sim->wait_for_frames(1, std::chrono::seconds(2)));
+    EXPECT_EQ(frames_sent(), std::vector<Bytes>{frame});
+    EXPECT_EQ(sim->broadcast_levels(), (Bytes{0x63, 0x63, 0x63}));
+    EXPECT_TRUE(logs->lines(TraceLevel::Debug).empty());
+    EXPECT_TRUE(logs->lines(TraceLevel::Error).empty());
+}
+
+TEST_F(SerialDriverImplTest, PortThatCannotBeOpenedMakesNoAttempt)
+{
+    PrintBytes dump;
+    char dir_template[] = "/tmp/devices_tests.XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template;
+    const std::string file = dir + "/config.txt";
+    std::ofstream(file) << "keep me";
+
+    for (const std::string& port : {std::string("/nonexistent/ttyUSB9"), file, std::string()}) {
+        logs->clear();
+        driver->init(port, 1000, 2);
+        EXPECT_TRUE(driver->send(status_request, 115200).empty()) << port;
+        driver->broadcast(status_request, 38400);
+        // The logger drops the trailing space of the empty name's line.
+        const std::string line =
+            port.empty() ? "unable to open serial port" : "unable to open serial port " + port;
+        EXPECT_EQ(logs->lines(TraceLevel::Error), (std::vector<std::string>{line, line})) << port;
+        EXPECT_TRUE(logs->lines(TraceLevel::Debug).empty()) << port;
+    }
+    std::ifstream in(file);
+    std::stringstream content;
+    content << in.rdbuf();
+    EXPECT_EQ(content.str(), "keep me");
+    unlink(file.c_str());
+    rmdir(dir.c_str());
+}
+
+TEST_F(SerialDriverImplTest, InitSwitchesTheNextExchangeToTheNewPort)
+{
+    sim::ControllerSimulator other(1);
+    ASSERT_TRUE(other.ok());
+    driver->init(other.port(), 1000, 0);
+    EXPECT_FALSE(driver->send(status_request, 115200).empty());
+    EXPECT_EQ(other.frames().size(), 1u);
+    EXPECT_TRUE(sim->frames().empty());
+}
+
+} // namespace

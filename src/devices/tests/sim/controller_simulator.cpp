@@ -1,0 +1,370 @@
+#include "controller_simulator.h"
+
+#include "devices/kvrp2.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned image_baud = 115200;
+constexpr unsigned cluster_baud = 38400;
+constexpr uint8_t ack = 0xF8;
+// Bytes of an unfinished frame are dropped after this much silence.
+constexpr std::chrono::milliseconds partial_frame_limit{300};
+constexpr std::chrono::milliseconds split_pause{200};
+
+void put16(Bytes& data, size_t at, unsigned value)
+{
+    data[at] = static_cast<uint8_t>(value >> 8);
+    data[at + 1] = static_cast<uint8_t>(value & 0xFF);
+}
+
+} // namespace
+
+Bytes ControllerSimulator::default_image_status()
+{
+    Bytes d(22, 0);
+    put16(d, 2, 0x012C); // 52.16 degrees
+    for (size_t i = 0; i < 6; ++i) {
+        put16(d, 4 + 2 * i, 0x01B5); // 12.0175 V
+    }
+    put16(d, 19, 0x0123); // light sensor 291
+    d[21] = 0x40;         // brightness 64
+    return d;
+}
+
+Bytes ControllerSimulator::default_light_params()
+{
+    // offset, slope, sensitivity, minimum, maximum, sampling period, flags
+    return {10, 20, 30, 5, 95, 7, 0x02};
+}
+
+Bytes ControllerSimulator::default_cluster_status()
+{
+    Bytes d(21, 0);
+    put16(d, 2, 0x012C);
+    for (size_t i = 0; i < 3; ++i) {
+        put16(d, 4 + 2 * i, 0x01B5);  // 12.0175 V
+        put16(d, 15 + 2 * i, 0x0190); // 11 V
+    }
+    return d;
+}
+
+Bytes ControllerSimulator::default_led_errors(int address)
+{
+    Bytes d(8, 0);
+    put16(d, 0, static_cast<unsigned>(address));
+    put16(d, 2, 0x0100);
+    put16(d, 4, 3);
+    return d;
+}
+
+ControllerSimulator::ControllerSimulator(int clusters)
+    : clusters_(clusters), image_status_(default_image_status()), light_params_(default_light_params())
+{
+    for (int address = 1; address <= clusters_; ++address) {
+        cluster_state_[address] = {default_cluster_status(), default_led_errors(address)};
+    }
+    if (!pty_.ok() || pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return;
+    }
+    thread_ = std::thread([this] { run(); });
+}
+
+ControllerSimulator::~ControllerSimulator()
+{
+    stop_ = true;
+    if (thread_.joinable()) {
+        const char byte = 0;
+        (void)::write(wake_[1], &byte, 1);
+        thread_.join();
+    }
+    for (int fd : wake_) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+}
+
+void ControllerSimulator::set_image_status(const Bytes& data)
+{
+    store(image_status_, data);
+}
+
+void ControllerSimulator::set_image_brightness(uint8_t level)
+{
+    store(image_brightness_, level);
+}
+
+void ControllerSimulator::set_light_params(const Bytes& block)
+{
+    store(light_params_, block);
+}
+
+void ControllerSimulator::set_display_content(uint8_t code)
+{
+    store(display_content_, code);
+}
+
+Bytes ControllerSimulator::light_params() const
+{
+    return load(light_params_);
+}
+
+uint8_t ControllerSimulator::display_content() const
+{
+    return load(display_content_);
+}
+
+Bytes ControllerSimulator::image_levels() const
+{
+    return load(image_levels_);
+}
+
+void ControllerSimulator::set_cluster_status(int address, const Bytes& data)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    cluster_state_[address].status = data;
+}
+
+void ControllerSimulator::set_cluster_led_errors(int address, const Bytes& data)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    cluster_state_[address].led_errors = data;
+}
+
+Bytes ControllerSimulator::broadcast_levels() const
+{
+    return load(broadcast_levels_);
+}
+
+void ControllerSimulator::set_fault(Target target, Fault fault, int delay_ms, int times, uint8_t command)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_[target] = FaultState{fault, delay_ms, times, command};
+}
+
+std::vector<ReceivedFrame> ControllerSimulator::frames() const
+{
+    return load(frames_);
+}
+
+void ControllerSimulator::clear_frames()
+{
+    store(frames_, {});
+}
+
+bool ControllerSimulator::wait_for_frames(size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return frame_arrived_.wait_for(lock, timeout, [&] { return frames_.size() >= count; });
+}
+
+int ControllerSimulator::next_poll_timeout_ms() const
+{
+    auto wait = std::chrono::milliseconds(100);
+    const auto now = Clock::now();
+    for (const Output& out : output_) {
+        const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(out.due - now);
+        wait = std::min(wait, std::max(until, std::chrono::milliseconds(0)));
+    }
+    return static_cast<int>(wait.count());
+}
+
+void ControllerSimulator::run()
+{
+    while (!stop_) {
+        pollfd fds[2] = {{pty_.master(), POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        const int ready = poll(fds, 2, next_poll_timeout_ms());
+        if (ready > 0 && (fds[0].revents & POLLIN)) {
+            uint8_t buf[512];
+            const ssize_t n = ::read(pty_.master(), buf, sizeof buf);
+            if (n > 0) {
+                take_input(buf, static_cast<size_t>(n));
+            }
+        }
+        if (!input_.empty() && Clock::now() - last_input_ > partial_frame_limit) {
+            input_.clear();
+        }
+        flush_due_output();
+    }
+}
+
+void ControllerSimulator::take_input(const uint8_t* bytes, size_t count)
+{
+    input_.insert(input_.end(), bytes, bytes + count);
+    last_input_ = Clock::now();
+    extract_frames();
+}
+
+void ControllerSimulator::extract_frames()
+{
+    while (!input_.empty()) {
+        if (input_[0] != 0x02) {
+            input_.erase(input_.begin());
+            continue;
+        }
+        if (input_.size() < 5) {
+            return;
+        }
+        const size_t total = input_[3] + 256u * input_[4] + 8;
+        if (input_.size() < total) {
+            return;
+        }
+        const Bytes frame(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(total));
+        if (decode_pkt(frame)) {
+            handle_frame(frame);
+            input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(total));
+        } else {
+            input_.erase(input_.begin());
+        }
+    }
+}
+
+void ControllerSimulator::handle_frame(const Bytes& frame)
+{
+    const auto pkt = decode_pkt(frame);
+    const unsigned baud = pty_.slave_baud();
+    Bytes reply;
+    FaultState fault;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        frames_.push_back({frame, baud});
+        frame_arrived_.notify_all();
+        if (pkt->address == 0) {
+            if (pkt->command == 0xA1 && pkt->data.size() == 3) {
+                broadcast_levels_ = pkt->data;
+            }
+            return;
+        }
+        Target target;
+        if (baud == image_baud && pkt->address == 1) {
+            target = Target::image_controller();
+        } else if (baud == cluster_baud && pkt->address <= clusters_) {
+            target = Target::cluster(pkt->address);
+        } else {
+            return;
+        }
+        auto it = faults_.find(target);
+        if (it != faults_.end() && it->second.remaining != 0 &&
+            (it->second.command == 0 || it->second.command == pkt->command)) {
+            fault = it->second;
+            if (it->second.remaining > 0) {
+                --it->second.remaining;
+            }
+        }
+        if (fault.fault == Fault::silent) {
+            return;
+        }
+        reply = answer(target, pkt->command, pkt->data);
+    }
+    if (!reply.empty()) {
+        schedule(std::move(reply), fault.fault, fault.delay_ms);
+    }
+}
+
+Bytes ControllerSimulator::answer(const Target& target, uint8_t command, const Bytes& data)
+{
+    if (!target.image) {
+        const ClusterState& cluster = cluster_state_[target.address];
+        switch (command) {
+        case 0x8B:
+            return encode_pkt(static_cast<uint8_t>(target.address), command, cluster.status);
+        case 0xCC:
+            return encode_pkt(static_cast<uint8_t>(target.address), command, cluster.led_errors);
+        default:
+            return {};
+        }
+    }
+    switch (command) {
+    case 0x8B:
+        return encode_pkt(1, command, image_status_);
+    case 0xA2:
+        return encode_pkt(1, command, {image_brightness_});
+    case 0xD2:
+        return encode_pkt(1, command, light_params_);
+    case 0xD4:
+        return encode_pkt(1, command, {display_content_});
+    case 0xD1:
+        if (data.size() != 7) {
+            return {};
+        }
+        light_params_ = data;
+        return encode_pkt(1, ack);
+    case 0xA1:
+        if (data.size() != 3) {
+            return {};
+        }
+        image_levels_ = data;
+        return encode_pkt(1, ack);
+    case 0xD3:
+        if (data.size() != 1) {
+            return {};
+        }
+        display_content_ = data[0];
+        return encode_pkt(1, ack);
+    default:
+        return {};
+    }
+}
+
+void ControllerSimulator::schedule(Bytes reply, Fault fault, int delay_ms)
+{
+    auto due = Clock::now();
+    switch (fault) {
+    case Fault::bad_crc:
+        reply.back() ^= 0x01;
+        break;
+    case Fault::wrong_command: {
+        auto pkt = decode_pkt(reply);
+        pkt->command = static_cast<uint8_t>(pkt->command + 1);
+        reply = encode_pkt(std::shared_ptr<const kvrp2_pkt>(pkt));
+        break;
+    }
+    case Fault::short_reply: {
+        auto pkt = decode_pkt(reply);
+        if (pkt->data.empty()) {
+            reply.pop_back();
+        } else {
+            pkt->data.pop_back();
+            reply = encode_pkt(std::shared_ptr<const kvrp2_pkt>(pkt));
+        }
+        break;
+    }
+    case Fault::split_reply: {
+        const auto half = static_cast<std::ptrdiff_t>(reply.size() / 2);
+        output_.push_back({due, Bytes(reply.begin(), reply.begin() + half)});
+        output_.push_back({due + split_pause, Bytes(reply.begin() + half, reply.end())});
+        return;
+    }
+    case Fault::delay:
+        due += std::chrono::milliseconds(delay_ms);
+        break;
+    default:
+        break;
+    }
+    output_.push_back({due, std::move(reply)});
+}
+
+void ControllerSimulator::flush_due_output()
+{
+    const auto now = Clock::now();
+    std::stable_sort(output_.begin(), output_.end(),
+                     [](const Output& a, const Output& b) { return a.due < b.due; });
+    while (!output_.empty() && output_.front().due <= now) {
+        const Bytes& bytes = output_.front().bytes;
+        // A reply that no port takes any more is lost, as on a real line.
+        (void)::write(pty_.master(), bytes.data(), bytes.size());
+        output_.erase(output_.begin());
+    }
+}
+
+} // namespace sim

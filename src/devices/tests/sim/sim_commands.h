@@ -1,0 +1,29 @@
+#pragma once
+
+#include "controller_simulator.h"
+
+#include <string>
+
+namespace sim {
+
+// Runs one line of the simulator's text control protocol and returns its
+// answer: zero or more lines of data, then "ok" or "error <reason>", each
+// ending with a line feed. Byte strings are written as contiguous hexadecimal
+// ("02018b").
+//
+//   port                               -> "port <device path>"
+//   fault image <kind> [command <hex>] [times <n>]
+//   fault cluster <address> <kind> [command <hex>] [times <n>]
+//       kinds: none silent badcrc wrongcmd short split "delay <ms>"; with a
+//       command, only requests that carry it misbehave
+//   image status <hex> | image brightness <n> | image params <hex> | image content <n>
+//   cluster <address> status <hex> | cluster <address> leds <hex>
+//   frames                             -> "frame <baud> <hex>" per frame received
+//   clear                              (forgets the frames received)
+//   state                              -> "content <n>", "params <hex>", "levels <hex>",
+//                                         "broadcast <hex>"
+std::string run_command(ControllerSimulator& simulator, const std::string& line);
+
+std::string to_hex(const Bytes& bytes);
+
+} // namespace sim
