@@ -1,0 +1,156 @@
+#include "config/base_config.h"
+
+#include "config/document_io.h"
+#include "config/xml_document.h"
+#include "config/xml_values.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace VpCfg {
+
+int CBaseConfig::Parse(xmlNode*)
+{
+    return 0;
+}
+
+int CBaseConfig::Write(xmlNode*) const
+{
+    return 0;
+}
+
+int CBaseConfig::Save(const char* path) const
+{
+    if (path == nullptr)
+        return -1;
+    vpxml::DocumentPtr doc = BuildDocument(*this, "Config");
+    return doc ? vpxml::save_document(doc.get(), path) : -1;
+}
+
+int CBaseConfig::Save(char** buffer, unsigned* length) const
+{
+    if (buffer == nullptr || length == nullptr)
+        return -1;
+    std::string text;
+    vpxml::DocumentPtr doc = BuildDocument(*this, GetNodeName());
+    if (!doc || !vpxml::dump_document(doc.get(), text) || text.empty())
+        return 0;
+    char* copy = new char[text.size()];
+    std::memcpy(copy, text.data(), text.size());
+    *buffer = copy;
+    *length = static_cast<unsigned>(text.size());
+    return static_cast<int>(text.size());
+}
+
+int CBaseConfig::Load(const char* text, unsigned length)
+{
+    vpxml::DocumentPtr doc = vpxml::parse_memory(text, length);
+    if (!doc)
+        return -1;
+    if (Validate(doc.get()) != 0)
+        return -2;
+    xmlNode* root = vpxml::root_element(doc.get());
+    if (root == nullptr)
+        return -1;
+    return Parse(root) < 0 ? -1 : 0;
+}
+
+int CBaseConfig::Load(const char* path)
+{
+    vpxml::DocumentPtr doc = vpxml::parse_file(path);
+    if (!doc)
+        return -3;
+    if (Validate(doc.get()) != 0)
+        return -4;
+    xmlNode* root = vpxml::root_element(doc.get());
+    if (root == nullptr)
+        return -5;
+    return Parse(root) < 0 ? -3 : 0;
+}
+
+int CBaseConfig::SerializeToString(std::string& text) const
+{
+    char* buffer = nullptr;
+    unsigned length = 0;
+    const int result = Save(&buffer, &length);
+    if (result <= 0 || buffer == nullptr)
+        return 0;
+    text.assign(buffer, length);
+    delete[] buffer;
+    return 1;
+}
+
+int CBaseConfig::UpdateSchema(const char* path)
+{
+    ClearSchema();
+    SchemaParserContext = xmlSchemaNewParserCtxt(path);
+    if (SchemaParserContext == nullptr) {
+        std::fputs("error: could not create schema context", stdout);
+        return -1;
+    }
+    Schema = xmlSchemaParse(SchemaParserContext);
+    if (Schema == nullptr) {
+        std::fputs("error: could not parse schema from memory", stdout);
+        ClearSchema();
+        return -1;
+    }
+    SchemaValidContext = xmlSchemaNewValidCtxt(Schema);
+    if (SchemaValidContext == nullptr) {
+        std::fputs("error: could not parse schema from memory", stdout);
+        ClearSchema();
+        return -1;
+    }
+    return 0;
+}
+
+void CBaseConfig::ClearSchema()
+{
+    if (SchemaValidContext != nullptr)
+        xmlSchemaFreeValidCtxt(SchemaValidContext);
+    if (Schema != nullptr)
+        xmlSchemaFree(Schema);
+    if (SchemaParserContext != nullptr)
+        xmlSchemaFreeParserCtxt(SchemaParserContext);
+    SchemaValidContext = nullptr;
+    Schema = nullptr;
+    SchemaParserContext = nullptr;
+}
+
+int CBaseConfig::Validate(xmlDoc* document) const
+{
+    if (SchemaValidContext == nullptr)
+        return 0;
+    return xmlSchemaValidateDoc(SchemaValidContext, document) == 0 ? 0 : -1;
+}
+
+const char* CBaseConfig::GetElementValue(xmlNode* node)
+{
+    return vpxml::element_text(node);
+}
+
+const char* CBaseConfig::GetElementValue(xmlNode* node, const char* name)
+{
+    return vpxml::child_text(node, name);
+}
+
+unsigned CBaseConfig::GetNumberAttr(xmlNode* node)
+{
+    return vpxml::number_attribute(node);
+}
+
+long CBaseConfig::ahextoi(const char* text)
+{
+    return vpxml::ahextoi(text);
+}
+
+long CBaseConfig::DurationtoMS(const char* text)
+{
+    return vpxml::duration_to_ms(text);
+}
+
+int CBaseConfig::MStoDuration(unsigned long ms, char* buffer, unsigned size)
+{
+    return vpxml::ms_to_duration(ms, buffer, size);
+}
+
+} // namespace VpCfg

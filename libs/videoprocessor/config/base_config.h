@@ -1,0 +1,77 @@
+#pragma once
+// Base of every configuration element: change mask, document load and save,
+// optional schema validation and the value functions the elements use.
+
+#include <libxml/tree.h>
+#include <libxml/xmlschemas.h>
+
+#include <cstdint>
+#include <string>
+
+namespace VpCfg {
+
+/// Mask value meaning "every value of this element changed".
+constexpr std::uint32_t kAllChanged = 0xFFFFFFFFu;
+
+class CBaseConfig
+{
+public:
+    CBaseConfig() = default;
+    // Copies carry the change mask but never the schema handles, which
+    // belong to the element that set them.
+    CBaseConfig(const CBaseConfig& other) : ChangeFlags(other.ChangeFlags) {}
+    CBaseConfig& operator=(const CBaseConfig& other)
+    {
+        ChangeFlags = other.ChangeFlags;
+        return *this;
+    }
+    virtual ~CBaseConfig() = default;
+
+    /// Writes the element as the root of a document to a file (prefix
+    /// "Config"). Returns the byte count, or -1 with any old file left whole.
+    virtual int Save(const char* path) const;
+    /// Writes the element as a document into a new array (released with
+    /// delete[], not zero-terminated). Returns its length, 0 when nothing was
+    /// produced, -1 for null arguments.
+    virtual int Save(char** buffer, unsigned* length) const;
+    virtual bool IsChanged() const { return ChangeFlags != 0; }
+    virtual void ClearChangeFlag() { ChangeFlags = 0; }
+    virtual void ClearChangeFlag2(unsigned bits) { ChangeFlags &= ~bits; }
+    virtual int Parse(xmlNode* node) = 0;
+    virtual int Write(xmlNode* node) const = 0;
+    virtual const char* GetNodeName() const = 0;
+
+    /// Parses text into this element: 0; -1 not well-formed, no root element
+    /// or rejected; -2 schema validation failed.
+    int Load(const char* text, unsigned length);
+    /// Parses a file into this element: 0; -3 not parsed or rejected; -4
+    /// schema validation failed; -5 no root element.
+    int Load(const char* path);
+    /// 1 when `text` now holds the element as a document; 0 and `text`
+    /// unchanged when nothing was produced.
+    int SerializeToString(std::string& text) const;
+
+    int UpdateSchema(const char* path);
+    void ClearSchema();
+    int Validate(xmlDoc* document) const;
+
+    static const char* GetElementValue(xmlNode* node);
+    static const char* GetElementValue(xmlNode* node, const char* name);
+    static unsigned GetNumberAttr(xmlNode* node);
+    static long ahextoi(const char* text);
+    static long DurationtoMS(const char* text);
+    static int MStoDuration(unsigned long ms, char* buffer, unsigned size);
+
+    std::uint32_t ChangeFlags = 0;
+
+protected:
+    /// Merging the base part copies nothing; list items copy their number.
+    CBaseConfig& operator+=(const CBaseConfig&) { return *this; }
+
+private:
+    xmlSchemaParserCtxtPtr SchemaParserContext = nullptr;
+    xmlSchemaPtr Schema = nullptr;
+    xmlSchemaValidCtxtPtr SchemaValidContext = nullptr;
+};
+
+} // namespace VpCfg

@@ -1,0 +1,276 @@
+#pragma once
+// The numbered lists of the configuration document. A list owns its items,
+// updates them in place by number (and kind) when it reads a newer text,
+// appends new ones, deletes the rest, and merges another list position by
+// position or rebuilds itself from it.
+
+#include "config/base_config.h"
+#include "config/xml_values.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace VpCfg {
+
+/// One kind of item a list can hold.
+template <class Item> struct ItemKind
+{
+    int type = 0;                    // the family's GetType value
+    const char* type_text = nullptr; // "xsi:type" text that makes it; null: never made by Parse
+    std::unique_ptr<Item> (*make)() = nullptr;
+    bool (*is_kind)(const Item&) = nullptr;      // dynamic class test
+    void (*merge)(Item&, const Item&) = nullptr; // item += other, both of this kind
+};
+
+/// The kind of class K (which declares `kType`) in a list of Item.
+template <class Item, class K> ItemKind<Item> KindOf(const char* type_text)
+{
+    ItemKind<Item> kind;
+    kind.type = static_cast<int>(K::kType);
+    kind.type_text = type_text;
+    kind.make = [] { return std::unique_ptr<Item>(new K()); };
+    kind.is_kind = [](const Item& item) { return dynamic_cast<const K*>(&item) != nullptr; };
+    kind.merge = [](Item& item, const Item& other) {
+        K* mine = dynamic_cast<K*>(&item);
+        const K* theirs = dynamic_cast<const K*>(&other);
+        if (mine != nullptr && theirs != nullptr)
+            *mine += *theirs;
+    };
+    return kind;
+}
+
+/// The single kind of a plain list.
+template <class Item> ItemKind<Item> PlainKind()
+{
+    ItemKind<Item> kind;
+    kind.make = [] { return std::unique_ptr<Item>(new Item()); };
+    kind.is_kind = [](const Item&) { return true; };
+    kind.merge = [](Item& item, const Item& other) { item += other; };
+    return kind;
+}
+
+/// A list of Item. `Traits` gives `kNodeName`, `kItemName`, `kTyped` (items
+/// are made from "xsi:type") and `Kinds()`: for a typed list every kind in
+/// the order the copy tests them (most derived first), ending with the
+/// fallback kind, if any, that a copy makes for an item of no known kind
+/// (`kFallbackKind`, or -1 to skip such items).
+template <class Item, class Traits> class CConfigList : public CBaseConfig
+{
+public:
+    using ItemType = Item;
+    using Kind = ItemKind<Item>;
+
+    CConfigList() = default;
+    CConfigList(const CConfigList&) = delete;
+    CConfigList& operator=(const CConfigList&) = delete;
+
+    /// The item at `index`, or null when the index is not below the count.
+    Item* operator[](const unsigned& index) const
+    {
+        return index < Items.size() ? Items[index].get() : nullptr;
+    }
+    unsigned size() const { return static_cast<unsigned>(Items.size()); }
+    bool empty() const { return Items.empty(); }
+
+    /// Appends the item and takes ownership.
+    void Add(std::unique_ptr<Item> item)
+    {
+        if (!item)
+            return;
+        Items.push_back(std::move(item));
+        ChangeFlags = kAllChanged;
+    }
+    void Add(Item* item) { Add(std::unique_ptr<Item>(item)); }
+
+    /// Marks every item; deletes nothing.
+    void Clear()
+    {
+        for (auto& item : Items)
+            item->Marked = true;
+    }
+
+    /// Deletes the marked items, keeping the order of the others.
+    void CleanUp()
+    {
+        const std::size_t before = Items.size();
+        std::vector<std::unique_ptr<Item>> kept;
+        kept.reserve(before);
+        for (auto& item : Items) {
+            if (!item->Marked)
+                kept.push_back(std::move(item));
+        }
+        Items.swap(kept);
+        if (Items.size() != before)
+            ChangeFlags = kAllChanged;
+    }
+
+    /// The first item with that number (any kind).
+    Item* Find(unsigned number) const
+    {
+        for (const auto& item : Items) {
+            if (item->Number == number)
+                return item.get();
+        }
+        return nullptr;
+    }
+
+    /// The first item with that number and kind.
+    template <class Type> Item* Find(unsigned number, Type type) const
+    {
+        for (const auto& item : Items) {
+            if (item->Number == number && TypeOf(*item) == static_cast<int>(type))
+                return item.get();
+        }
+        return nullptr;
+    }
+
+    /// Replaces every item by a copy of the other list's items.
+    void CopyFrom(const CConfigList& other)
+    {
+        Clear();
+        CleanUp();
+        for (const auto& source : other.Items) {
+            const Kind* kind = KindOfItem(*source);
+            if (kind == nullptr)
+                continue;
+            std::unique_ptr<Item> copy = kind->make();
+            kind->merge(*copy, *source);
+            if (kind->is_kind(*source) == false) // the fallback kind keeps the number only
+                copy->Number = source->Number;
+            Items.push_back(std::move(copy));
+            ChangeFlags = kAllChanged;
+        }
+    }
+
+    /// Merges position by position when both lists hold the same kinds in the
+    /// same order, otherwise rebuilds this list from the other.
+    CConfigList& operator+=(const CConfigList& other)
+    {
+        if (!SameShape(other)) {
+            CopyFrom(other);
+            return *this;
+        }
+        for (std::size_t i = 0; i < Items.size(); ++i) {
+            if (const Kind* kind = SharedKind(*Items[i], *other.Items[i]))
+                kind->merge(*Items[i], *other.Items[i]);
+        }
+        return *this;
+    }
+
+    int Parse(xmlNode* node) override
+    {
+        Clear();
+        for (xmlNode* child = node ? node->children : nullptr; child != nullptr; child = child->next) {
+            if (!vpxml::is_element(child, Traits::kItemName))
+                continue;
+            const Kind* kind = ParsedKind(child);
+            if (kind == nullptr)
+                continue;
+            const unsigned number = vpxml::number_attribute(child);
+            Item* item = nullptr;
+            for (const auto& candidate : Items) {
+                if (candidate->Number == number && (!Traits::kTyped || TypeOf(*candidate) == kind->type)) {
+                    item = candidate.get();
+                    break;
+                }
+            }
+            if (item == nullptr) {
+                Items.push_back(kind->make());
+                item = Items.back().get();
+                ChangeFlags = kAllChanged;
+            }
+            item->Parse(child);
+        }
+        CleanUp();
+        return 0;
+    }
+
+    int Write(xmlNode* node) const override
+    {
+        for (const auto& item : Items)
+            item->Write(vpxml::add_child(node, Traits::kItemName));
+        return 0;
+    }
+
+    bool IsChanged() const override
+    {
+        bool changed = ChangeFlags != 0;
+        for (const auto& item : Items) {
+            if (item->IsChanged()) // every item is asked
+                changed = true;
+        }
+        return changed;
+    }
+
+    void ClearChangeFlag() override
+    {
+        ChangeFlags = 0;
+        for (auto& item : Items)
+            item->ClearChangeFlag();
+    }
+
+    const char* GetNodeName() const override { return Traits::kNodeName; }
+
+protected:
+    static int TypeOf(const Item& item)
+    {
+        if constexpr (Traits::kTyped)
+            return static_cast<int>(item.GetType());
+        else
+            return 0;
+    }
+
+    static const Kind* ParsedKind(xmlNode* child)
+    {
+        const auto& kinds = Traits::Kinds();
+        if constexpr (!Traits::kTyped) {
+            return &kinds.front();
+        } else {
+            vpxml::XmlText type = vpxml::get_attribute(child, "type");
+            if (!type)
+                return nullptr;
+            for (const Kind& kind : kinds) {
+                if (kind.type_text != nullptr && std::strcmp(kind.type_text, type.get()) == 0)
+                    return &kind;
+            }
+            return nullptr;
+        }
+    }
+
+    static const Kind* KindOfItem(const Item& item)
+    {
+        const auto& kinds = Traits::Kinds();
+        for (const Kind& kind : kinds) {
+            if (kind.is_kind(item))
+                return &kind;
+        }
+        if constexpr (Traits::kFallbackKind >= 0)
+            return &kinds[Traits::kFallbackKind];
+        return nullptr;
+    }
+
+    static const Kind* SharedKind(const Item& a, const Item& b)
+    {
+        for (const Kind& kind : Traits::Kinds()) {
+            if (kind.is_kind(a) && kind.is_kind(b))
+                return &kind;
+        }
+        return nullptr;
+    }
+
+    bool SameShape(const CConfigList& other) const
+    {
+        if (Items.size() != other.Items.size())
+            return false;
+        for (std::size_t i = 0; i < Items.size(); ++i) {
+            if (TypeOf(*Items[i]) != TypeOf(*other.Items[i]))
+                return false;
+        }
+        return true;
+    }
+
+    std::vector<std::unique_ptr<Item>> Items;
+};
+
+} // namespace VpCfg

@@ -1,0 +1,145 @@
+#include "config/dimming.h"
+
+namespace VpCfg {
+namespace {
+
+struct DimmingModeTable
+{
+    static constexpr EnumText kWrite[] = {{0, "auto"}, {1, "manual"}, {2, "schedule"},
+                                          {3, "gps"},  {4, "vmax"},   {5, "remote"}};
+    static constexpr const EnumText (&kRead)[6] = kWrite;
+    static constexpr int kWriteOther = 0;
+    static constexpr int kReadOther = kNoFallback;
+};
+
+struct LimiterModeTable
+{
+    static constexpr EnumText kWrite[] = {{0, "Manual"}, {1, "Sunrise"}, {2, "Sunset"}};
+    static constexpr EnumText kRead[] = {{1, "Sunrise"}, {2, "Sunset"}};
+    static constexpr int kWriteOther = 0;
+    static constexpr int kReadOther = 0;
+};
+
+bool FollowsTheSun(const CBrightnessLimiter& limiter)
+{
+    return limiter.Mode == 1 || limiter.Mode == 2;
+}
+
+bool FollowsTheClock(const CBrightnessLimiter& limiter)
+{
+    return !FollowsTheSun(limiter);
+}
+
+} // namespace
+
+const FieldTable<CThermalTrip>& CThermalTrip::Fields()
+{
+    using F = VpCfg::Fields<CThermalTrip>;
+    static const FieldTable<CThermalTrip> fields{
+        F::Value<&CThermalTrip::High, UnsignedText>("High"),
+        F::Value<&CThermalTrip::Low, UnsignedText>("Low"),
+    };
+    return fields;
+}
+
+const FieldTable<CBrightnessLimiter>& CBrightnessLimiter::Fields()
+{
+    using L = CBrightnessLimiter;
+    using F = VpCfg::Fields<L>;
+    static const FieldTable<L> fields{
+        F::Value<&L::Name, StringText>("Name"),
+        F::Value<&L::MaxBrightness, Float6Text>("MaxBrightness"),
+        F::Value<&L::MinBrightness, Float6Text>("MinBrightness"),
+        F::Value<&L::Mode, EnumCodec<LimiterModeTable>>("Mode"),
+        F::Value<&L::OffsetMinutes, SignedText>("OffsetMinutes").WrittenIf(&FollowsTheSun),
+        F::Value<&L::LimiterTime, TimeOfDayText>("LimiterTime").WrittenIf(&FollowsTheClock),
+    };
+    return fields;
+}
+
+bool CBrightnessLimiters::IsDifferent(std::vector<CBrightnessLimiter> a, std::vector<CBrightnessLimiter> b)
+{
+    if (a.size() != b.size())
+        return true;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const CBrightnessLimiter& x = a[i];
+        const CBrightnessLimiter& y = b[i];
+        // Written as negations so that a NaN always differs.
+        if (x.Name != y.Name || !(x.MaxBrightness == y.MaxBrightness) ||
+            !(x.MinBrightness == y.MinBrightness) || x.Mode != y.Mode)
+            return true;
+        if (x.Mode == 0 && x.LimiterTime != y.LimiterTime)
+            return true;
+        if (FollowsTheSun(x) && x.OffsetMinutes != y.OffsetMinutes)
+            return true;
+    }
+    return false;
+}
+
+int CBrightnessLimiters::Parse(xmlNode* node)
+{
+    std::vector<CBrightnessLimiter> read;
+    for (xmlNode* child = node ? node->children : nullptr; child != nullptr; child = child->next) {
+        if (!vpxml::is_element(child, "BrightnessLimiter"))
+            continue;
+        CBrightnessLimiter limiter;
+        limiter.ChangeFlags = kAllChanged;
+        limiter.Parse(child);
+        read.push_back(std::move(limiter));
+    }
+    if (IsDifferent(read, Limiters)) {
+        Limiters = std::move(read);
+        ChangeFlags = kAllChanged;
+    }
+    return 0;
+}
+
+int CBrightnessLimiters::Write(xmlNode* node) const
+{
+    for (const CBrightnessLimiter& limiter : Limiters)
+        limiter.Write(vpxml::add_child(node, "BrightnessLimiter"));
+    return 0;
+}
+
+bool CBrightnessLimiters::IsChanged() const
+{
+    bool changed = ChangeFlags != 0;
+    for (const CBrightnessLimiter& limiter : Limiters)
+        changed = limiter.IsChanged() || changed;
+    return changed;
+}
+
+void CBrightnessLimiters::ClearChangeFlag()
+{
+    ChangeFlags = 0;
+    for (CBrightnessLimiter& limiter : Limiters)
+        limiter.ClearChangeFlag();
+}
+
+CBrightnessLimiters& CBrightnessLimiters::operator+=(const CBrightnessLimiters& other)
+{
+    if (IsDifferent(Limiters, other.Limiters)) {
+        ChangeFlags = kAllChanged;
+        Limiters = other.Limiters;
+    }
+    return *this;
+}
+
+const FieldTable<CDimming>& CDimming::Fields()
+{
+    using D = CDimming;
+    using F = VpCfg::Fields<D>;
+    static const FieldTable<D> fields{
+        F::Value<&D::Mode, EnumCodec<DimmingModeTable>>("Mode"),
+        F::Value<&D::MinLevel, Float1Text>("MinLevel"),
+        F::Value<&D::MaxLevel, Float1Text>("MaxLevel"),
+        F::Value<&D::ManualLevel, Float1Text>("ManualLevel"),
+        F::Value<&D::ContentLimitScalar, SignedText>("ContentLimitScalar"),
+        F::Member<&D::ThermalTripCelsius>("ThermalTripCelsius"),
+        F::Value<&D::BrightnessLimitersEnable, FlagText>("BrightnessLimitersEnable"),
+        F::Member<&D::BrightnessLimiters>("BrightnessLimiters"),
+    };
+    return fields;
+}
+
+} // namespace VpCfg

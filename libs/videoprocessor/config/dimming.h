@@ -1,0 +1,82 @@
+#pragma once
+// How an output's brightness is chosen: dimming mode and levels, thermal
+// trip, and the time-based brightness limiters.
+
+#include "config/element_fields.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace VpCfg {
+
+enum class DimmingModeType : int
+{
+    Auto = 0,
+    Manual = 1,
+    Schedule = 2,
+    Gps = 3,
+    Vmax = 4,
+    Remote = 5,
+};
+
+/// A high and a low temperature in degrees Celsius.
+class CThermalTrip : public CElement<CThermalTrip>
+{
+public:
+    static constexpr const char* kNodeName = "ThermalTripCelsius";
+    static const FieldTable<CThermalTrip>& Fields();
+
+    std::int32_t High = 55;
+    std::int32_t Low = 40;
+};
+
+class CBrightnessLimiter : public CElement<CBrightnessLimiter>
+{
+public:
+    static constexpr const char* kNodeName = "BrightnessLimiters";
+    static const FieldTable<CBrightnessLimiter>& Fields();
+
+    std::string Name = "Brightness Limiter Point";
+    float MaxBrightness = 100.0f;
+    float MinBrightness = 0.0f;
+    std::int32_t Mode = 0;          // 0 manual time, 1 sunrise, 2 sunset
+    std::int32_t LimiterTime = 0;   // seconds after midnight (manual time)
+    std::int32_t OffsetMinutes = 0; // offset from sunrise or sunset
+};
+
+/// The limiters of a dimming element, replaced as a whole when they differ.
+class CBrightnessLimiters : public CBaseConfig
+{
+public:
+    int Parse(xmlNode* node) override;
+    int Write(xmlNode* node) const override;
+    bool IsChanged() const override;
+    void ClearChangeFlag() override;
+    const char* GetNodeName() const override { return "BrightnessLimiters"; }
+    CBrightnessLimiters& operator+=(const CBrightnessLimiters& other);
+
+    /// True unless both hold the same limiters in the same order (the time
+    /// counts for manual limiters, the offset for sunrise and sunset ones).
+    static bool IsDifferent(std::vector<CBrightnessLimiter> a, std::vector<CBrightnessLimiter> b);
+
+    std::vector<CBrightnessLimiter> Limiters;
+};
+
+class CDimming : public CElement<CDimming>
+{
+public:
+    static constexpr const char* kNodeName = "Dimming";
+    static const FieldTable<CDimming>& Fields();
+
+    CThermalTrip ThermalTripCelsius;
+    CBrightnessLimiters BrightnessLimiters;
+    int Mode = static_cast<int>(DimmingModeType::Auto);
+    float MinLevel = 1.0f;
+    float MaxLevel = 100.0f;
+    float ManualLevel = 50.0f;
+    bool BrightnessLimitersEnable = false;
+    std::uint8_t ContentLimitScalar = 100;
+};
+
+} // namespace VpCfg

@@ -1,0 +1,31 @@
+#include "config/list_item.h"
+
+#include "config/xml_values.h"
+
+#include <cstdio>
+
+namespace VpCfg {
+
+int CListItem::Parse(xmlNode* node)
+{
+    Marked = false;
+    Number = vpxml::number_attribute(node);
+    return 0;
+}
+
+int CListItem::Write(xmlNode* node) const
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "%u", Number);
+    vpxml::set_attribute(node, "number", number);
+    WriteTypeAttribute(node);
+    return 0;
+}
+
+void CListItem::WriteTypeAttribute(xmlNode* node) const
+{
+    if (const char* type = TypeText())
+        vpxml::set_attribute(node, "xsi:type", type);
+}
+
+} // namespace VpCfg

@@ -1,0 +1,100 @@
+#include "test_support.h"
+
+#include "config/xml_document.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace vpcfg_test {
+
+TempDir::TempDir()
+{
+    char pattern[] = "/tmp/vpcfg_test_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    path_ = made;
+}
+
+TempDir::~TempDir()
+{
+    const std::string command = "rm -rf '" + path_ + "'";
+    if (std::system(command.c_str()) != 0)
+        std::fprintf(stderr, "could not remove %s\n", path_.c_str());
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void write_file(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::string text_of(const VpCfg::CBaseConfig& element)
+{
+    std::string text;
+    element.SerializeToString(text);
+    return text;
+}
+
+int load(VpCfg::CBaseConfig& element, const std::string& xml)
+{
+    return element.Load(xml.data(), static_cast<unsigned>(xml.size()));
+}
+
+vpxml::DocumentPtr parse(const std::string& xml)
+{
+    return vpxml::parse_memory(xml.data(), xml.size());
+}
+
+bool xmllint_format(const std::string& text, std::string& formatted)
+{
+    TempDir dir;
+    const std::string input = dir.file("in.xml");
+    const std::string output = dir.file("out.xml");
+    write_file(input, text);
+    const std::string command = "xmllint --format '" + input + "' > '" + output + "' 2>/dev/null";
+    const int status = std::system(command.c_str());
+    formatted = read_file(output);
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void expect_round_trip(const VpCfg::CBaseConfig& element, VpCfg::CBaseConfig& fresh)
+{
+    const std::string first = text_of(element);
+    ASSERT_FALSE(first.empty());
+    ASSERT_EQ(load(fresh, first), 0);
+    EXPECT_EQ(text_of(fresh), first);
+}
+
+std::string envelope(const char* root, const std::string& body)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<";
+    text += root;
+    text += " xmlns=\"";
+    text += vpxml::kNamespaceUri;
+    text += "\" xmlns:";
+    text += root;
+    text += "=\"";
+    text += vpxml::kNamespaceUri;
+    text += "\" xmlns:xsi=\"";
+    text += vpxml::kXsiUri;
+    text += "\"";
+    if (body.empty())
+        return text + "/>\n";
+    return text + ">\n" + body + "</" + root + ">\n";
+}
+
+} // namespace vpcfg_test

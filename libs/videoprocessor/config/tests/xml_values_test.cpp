@@ -1,0 +1,105 @@
+#include "config/base_config.h"
+#include "config/xml_document.h"
+#include "config/xml_values.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace {
+
+TEST(XmlValues, AhextoiNeedsPrefix)
+{
+    struct Case
+    {
+        const char* text;
+        long value;
+    } cases[] = {{"#ff", 255},  {"0x00FF", 255}, {"255", 0}, {"0X1F", 0},
+                 {"0x1fz", 31}, {"#", 0},        {"", 0},    {"0xFFFFFFFFFFFFFFFF", -1},
+                 {"#1F", 31},   {nullptr, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(VpCfg::CBaseConfig::ahextoi(c.text), c.value) << (c.text ? c.text : "null");
+}
+
+TEST(XmlValues, DurationTextToMilliseconds)
+{
+    struct Case
+    {
+        const char* text;
+        long ms;
+    } cases[] = {
+        {"PT1.5S", 1500},
+        {"P1DT2H", 93600000},
+        {"PT1M30.25S", 90250},
+        {"PT0.0005S", 0},
+        {"P10M1D", 86400000},
+        {"", 0},
+        {"5", 0},
+        {"T5S", 5000},
+        {"P", 0},
+        {"PT1H0M0.00S", 3600000},
+        {"P1DT1H1M1.50S", 90061500},
+        {"PT1.999999S", 1999},
+        {"PT123456789012345S", 12345678901000L},
+        {nullptr, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VpCfg::CBaseConfig::DurationtoMS(c.text), c.ms) << (c.text ? c.text : "null");
+}
+
+TEST(XmlValues, MillisecondsToDurationTextAndBack)
+{
+    struct Case
+    {
+        unsigned long ms;
+        const char* text;
+    } cases[] = {{0, "PT0.00S"},
+                 {1500, "PT1.50S"},
+                 {61000, "PT1M1.00S"},
+                 {3600000, "PT1H0M0.00S"},
+                 {90061500, "P1DT1H1M1.50S"},
+                 {86400000, "P1DT0H0M0.00S"},
+                 {4294967296UL, "P49DT17H2M47.29S"}};
+    for (const Case& c : cases) {
+        char buffer[100];
+        ASSERT_EQ(VpCfg::CBaseConfig::MStoDuration(c.ms, buffer, sizeof buffer), 0);
+        EXPECT_STREQ(buffer, c.text);
+        // Hundredths survive the way back; the thousandths digit is dropped.
+        EXPECT_EQ(static_cast<unsigned long>(VpCfg::CBaseConfig::DurationtoMS(buffer)), c.ms / 10 * 10);
+    }
+    char small[49];
+    std::memset(small, 'x', sizeof small);
+    EXPECT_EQ(VpCfg::CBaseConfig::MStoDuration(1500, small, sizeof small), -1);
+    EXPECT_EQ(small[0], 'x');
+    EXPECT_EQ(VpCfg::CBaseConfig::MStoDuration(1500, nullptr, 100), -1);
+}
+
+TEST(XmlValues, ElementTextAndNumberAttribute)
+{
+    const std::string text = "<R><A><!-- note -->640</A><B/><C number='-1'/><D number='12abc'/><E/></R>";
+    vpxml::DocumentPtr doc = vpxml::parse_memory(text.data(), text.size());
+    ASSERT_TRUE(doc);
+    xmlNode* root = vpxml::root_element(doc.get());
+    EXPECT_STREQ(VpCfg::CBaseConfig::GetElementValue(root, "A"), "640");
+    EXPECT_EQ(VpCfg::CBaseConfig::GetElementValue(root, "B"), nullptr);
+    EXPECT_EQ(VpCfg::CBaseConfig::GetElementValue(root, "Missing"), nullptr);
+    EXPECT_EQ(VpCfg::CBaseConfig::GetNumberAttr(vpxml::find_child(root, "C")), 4294967295u);
+    EXPECT_EQ(VpCfg::CBaseConfig::GetNumberAttr(vpxml::find_child(root, "D")), 12u);
+    EXPECT_EQ(VpCfg::CBaseConfig::GetNumberAttr(vpxml::find_child(root, "E")), 0u);
+}
+
+TEST(XmlValues, ParsingRefusesExternalEntitiesAndDtds)
+{
+    // An external entity must neither be fetched nor substituted.
+    const std::string text = "<?xml version='1.0'?><!DOCTYPE R [<!ENTITY x SYSTEM 'file:///etc/passwd'>]>"
+                             "<R><A>&x;</A></R>";
+    vpxml::DocumentPtr doc = vpxml::parse_memory(text.data(), text.size());
+    if (doc) {
+        const char* value = vpxml::child_text(vpxml::root_element(doc.get()), "A");
+        EXPECT_TRUE(value == nullptr || std::strstr(value, "root:") == nullptr);
+    }
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+#include "config/xml_document.h"
+
+#include "tulvar/atomic_file.h"
+
+#include <libxml/parser.h>
+
+#include <climits>
+#include <mutex>
+
+namespace vpxml {
+namespace {
+
+// Never reach the network, never load external DTDs, never substitute
+// entities; keep the parse strict (no recovery).
+constexpr int kParseOptions = XML_PARSE_NONET;
+
+void ignore_parse_message(void*, const char*, ...) {}
+
+struct ContextDeleter
+{
+    void operator()(xmlParserCtxt* ctxt) const noexcept { xmlFreeParserCtxt(ctxt); }
+};
+using ContextPtr = std::unique_ptr<xmlParserCtxt, ContextDeleter>;
+
+struct BufferDeleter
+{
+    void operator()(xmlChar* buffer) const noexcept { xmlFree(buffer); }
+};
+
+} // namespace
+
+void init_library()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
+
+void DocumentDeleter::operator()(xmlDoc* doc) const noexcept
+{
+    xmlFreeDoc(doc);
+}
+
+DocumentPtr parse_memory(const char* data, std::size_t length)
+{
+    init_library();
+    if (data == nullptr || length == 0 || length > static_cast<std::size_t>(INT_MAX))
+        return nullptr;
+    ContextPtr ctxt(xmlNewParserCtxt());
+    if (!ctxt)
+        return nullptr;
+    // Silence errors for this parse only; the handler belongs to this context.
+    ctxt->sax->error = ignore_parse_message;
+    ctxt->sax->fatalError = ignore_parse_message;
+    ctxt->sax->serror = nullptr;
+    DocumentPtr doc(
+        xmlCtxtReadMemory(ctxt.get(), data, static_cast<int>(length), nullptr, nullptr, kParseOptions));
+    if (doc && !ctxt->wellFormed)
+        doc.reset();
+    return doc;
+}
+
+DocumentPtr parse_file(const char* path)
+{
+    init_library();
+    if (path == nullptr)
+        return nullptr;
+    ContextPtr ctxt(xmlNewParserCtxt());
+    if (!ctxt)
+        return nullptr;
+    DocumentPtr doc(xmlCtxtReadFile(ctxt.get(), path, nullptr, kParseOptions));
+    if (doc && !ctxt->wellFormed)
+        doc.reset();
+    return doc;
+}
+
+xmlNode* root_element(xmlDoc* doc)
+{
+    return doc ? xmlDocGetRootElement(doc) : nullptr;
+}
+
+DocumentPtr new_document(const char* root_name, const char* prefix)
+{
+    init_library();
+    DocumentPtr doc(xmlNewDoc(BAD_CAST "1.0"));
+    if (!doc)
+        return nullptr;
+    xmlNode* root = xmlNewNode(nullptr, BAD_CAST root_name);
+    if (root == nullptr)
+        return nullptr;
+    xmlNewNs(root, BAD_CAST kNamespaceUri, nullptr);
+    xmlNewNs(root, BAD_CAST kNamespaceUri, BAD_CAST prefix);
+    xmlNewNs(root, BAD_CAST kXsiUri, BAD_CAST "xsi");
+    xmlDocSetRootElement(doc.get(), root);
+    return doc;
+}
+
+bool dump_document(xmlDoc* doc, std::string& text)
+{
+    if (doc == nullptr)
+        return false;
+    xmlChar* raw = nullptr;
+    int size = 0;
+    xmlDocDumpFormatMemoryEnc(doc, &raw, &size, "UTF-8", 1);
+    std::unique_ptr<xmlChar, BufferDeleter> buffer(raw);
+    if (!buffer || size <= 0)
+        return false;
+    text.assign(reinterpret_cast<const char*>(buffer.get()), static_cast<std::size_t>(size));
+    return true;
+}
+
+int save_document(xmlDoc* doc, const char* path)
+{
+    if (path == nullptr)
+        return -1;
+    std::string text;
+    if (!dump_document(doc, text))
+        return -1;
+    if (!tulvar::write_file_atomically(path, text, 0644))
+        return -1;
+    return static_cast<int>(text.size());
+}
+
+} // namespace vpxml

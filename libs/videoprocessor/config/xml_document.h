@@ -1,0 +1,54 @@
+#pragma once
+// libxml2 set-up and whole-document work shared by the configuration and
+// status documents: safe parsing of text and files, the document envelope
+// with the video-processor namespaces, formatted output and crash-safe saving.
+
+#include <libxml/tree.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace vpxml {
+
+/// Default namespace of both documents; its path is "/2011/videoprocessor".
+constexpr const char* kNamespaceUri = "http://schemas.quellorn.com/2011/videoprocessor";
+/// XML Schema instance namespace, declared with the prefix "xsi".
+constexpr const char* kXsiUri = "http://www.w3.org/2001/XMLSchema-instance";
+
+/// Initialises libxml2 once per process; every function here calls it first.
+void init_library();
+
+struct DocumentDeleter
+{
+    void operator()(xmlDoc* doc) const noexcept;
+};
+using DocumentPtr = std::unique_ptr<xmlDoc, DocumentDeleter>;
+
+/// Parses text from memory without recovery, network access, external DTDs or
+/// entity substitution. Errors are swallowed (warnings keep libxml2's default
+/// report). Null when the text is not well-formed or empty.
+DocumentPtr parse_memory(const char* data, std::size_t length);
+
+/// Parses a file with the same safe options; libxml2 reports problems on
+/// standard error. Null when the file cannot be read or is not well-formed.
+DocumentPtr parse_file(const char* path);
+
+/// The document's root element, or null.
+xmlNode* root_element(xmlDoc* doc);
+
+/// A new document (XML 1.0) whose root element `root_name` declares the
+/// default namespace, the same namespace again with `prefix`, and "xsi".
+/// The root element has no namespace of its own.
+DocumentPtr new_document(const char* root_name, const char* prefix);
+
+/// Formatted (indented) UTF-8 text of the document with its XML declaration.
+/// False when libxml2 produced nothing.
+bool dump_document(xmlDoc* doc, std::string& text);
+
+/// Writes the formatted document to `path` through a temporary file that
+/// replaces the target only when complete (mode 0644). Returns the number of
+/// bytes written, or -1 with the previous file left whole.
+int save_document(xmlDoc* doc, const char* path);
+
+} // namespace vpxml

@@ -1,0 +1,190 @@
+#include "config/xml_values.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace vpxml {
+
+bool is_element(const xmlNode* node, const char* name)
+{
+    return node != nullptr && node->type == XML_ELEMENT_NODE && node->name != nullptr &&
+           std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+const char* element_text(const xmlNode* node)
+{
+    if (node == nullptr)
+        return nullptr;
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if (child->type == XML_TEXT_NODE)
+            return reinterpret_cast<const char*>(child->content);
+    }
+    return nullptr;
+}
+
+xmlNode* find_child(const xmlNode* node, const char* name)
+{
+    if (node == nullptr)
+        return nullptr;
+    for (xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if (child->name != nullptr && std::strcmp(reinterpret_cast<const char*>(child->name), name) == 0)
+            return child;
+    }
+    return nullptr;
+}
+
+const char* child_text(const xmlNode* node, const char* name)
+{
+    const xmlNode* child = find_child(node, name);
+    if (child == nullptr || child->children == nullptr)
+        return nullptr;
+    return element_text(child);
+}
+
+XmlText get_attribute(const xmlNode* node, const char* name)
+{
+    if (node == nullptr)
+        return XmlText();
+    return XmlText(xmlGetProp(node, BAD_CAST name));
+}
+
+long long parse_integer(const char* text)
+{
+    return text ? std::strtoll(text, nullptr, 10) : 0;
+}
+
+std::uint32_t number_attribute(const xmlNode* node)
+{
+    XmlText number = get_attribute(node, "number");
+    return number ? static_cast<std::uint32_t>(parse_integer(number.get())) : 0;
+}
+
+long ahextoi(const char* text)
+{
+    if (text == nullptr)
+        return 0;
+    if (text[0] == '0' && text[1] == 'x')
+        return static_cast<long>(std::strtoul(text + 2, nullptr, 16));
+    if (text[0] == '#')
+        return static_cast<long>(std::strtoul(text + 1, nullptr, 16));
+    return 0;
+}
+
+long duration_to_ms(const char* text)
+{
+    if (text == nullptr)
+        return 0;
+    const char* p = text;
+    while (*p != '\0' && *p != 'P' && *p != 'T')
+        ++p;
+    if (*p == '\0')
+        return 0;
+    bool time_part = *p == 'T';
+    ++p;
+
+    constexpr std::size_t kDigits = 11;
+    char number[kDigits + 1] = {};
+    std::size_t length = 0;
+    long total = 0;
+    long scale = 1000;
+    auto value = [&]() { return std::strtol(number, nullptr, 10); };
+    auto consume = [&]() {
+        length = 0;
+        number[0] = '\0';
+    };
+    for (; *p != '\0'; ++p) {
+        const char c = *p;
+        if (!time_part) {
+            if (c == 'T') {
+                time_part = true;
+                continue;
+            }
+            if (c == 'Y' || c == 'M') {
+                consume();
+                continue;
+            }
+            if (c == 'D') {
+                total += value() * 86400000L;
+                consume();
+                continue;
+            }
+        } else if (c == 'H' || c == 'M' || c == 'S') {
+            if (c == 'H')
+                total += value() * scale * 3600;
+            else if (c == 'M')
+                total += value() * scale * 60;
+            else {
+                total += value() * scale;
+                const char* point = length > 1 ? std::strchr(number + 1, '.') : nullptr;
+                if (point != nullptr) {
+                    for (const char* d = point + 1; *d != '\0' && scale > 0; ++d) {
+                        scale /= 10;
+                        total += (*d - '0') * scale;
+                    }
+                }
+            }
+            consume();
+            continue;
+        }
+        // Characters beyond the number buffer are dropped.
+        if (length < kDigits) {
+            number[length++] = c;
+            number[length] = '\0';
+        }
+    }
+    return total;
+}
+
+int ms_to_duration(unsigned long ms, char* buffer, unsigned size)
+{
+    if (buffer == nullptr || size < 50)
+        return -1;
+    const unsigned long days = ms / 86400000UL;
+    const unsigned long of_day = (ms / 1000UL) % 86400UL;
+    const unsigned hours = static_cast<unsigned>(of_day / 3600);
+    const unsigned minutes = static_cast<unsigned>((of_day % 3600) / 60);
+    const unsigned seconds = static_cast<unsigned>(of_day % 60);
+    const unsigned hundredths = static_cast<unsigned>((ms % 1000UL) / 10);
+    if (days == 0 && hours == 0 && minutes == 0)
+        std::snprintf(buffer, size, "PT%u.%02uS", seconds, hundredths);
+    else if (days == 0 && hours == 0)
+        std::snprintf(buffer, size, "PT%uM%u.%02uS", minutes, seconds, hundredths);
+    else if (ms > 86399999UL)
+        std::snprintf(buffer, size, "P%luDT%uH%uM%u.%02uS", days, hours, minutes, seconds, hundredths);
+    else
+        std::snprintf(buffer, size, "PT%uH%uM%u.%02uS", hours, minutes, seconds, hundredths);
+    return 0;
+}
+
+xmlNode* add_child(xmlNode* parent, const char* name, const char* text)
+{
+    // xmlNewTextChild escapes the text, so "R&D" survives a save and a load.
+    // An empty text gives an empty element without a text node.
+    const bool has_text = text != nullptr && *text != '\0';
+    return xmlNewTextChild(parent, nullptr, BAD_CAST name, has_text ? BAD_CAST text : nullptr);
+}
+
+xmlNode* add_formatted_child(xmlNode* parent, const char* name, const char* format, ...)
+{
+    char text[128];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return add_child(parent, name, text);
+}
+
+void set_attribute(xmlNode* node, const char* name, const char* value)
+{
+    xmlNewProp(node, BAD_CAST name, BAD_CAST value);
+}
+
+void add_text(xmlNode* node, const char* text)
+{
+    if (text != nullptr && *text != '\0')
+        xmlNodeAddContent(node, BAD_CAST text);
+}
+
+} // namespace vpxml
