@@ -69,6 +69,20 @@ template <class C> struct MoreFields
     /// An optional number: a child with a non-negative number makes it
     /// present; a negative number, a child without text or no child at all
     /// makes it absent.
+    /// A child element that groups values of the holder itself (`Table`):
+    /// read from every such child, always written, merged value by value.
+    template <const FieldTable<C>& (*Table)()> static Field<C> Group(const char* name)
+    {
+        Field<C> f;
+        f.name = name;
+        f.read = [](C& self, xmlNode* child) { return ParseFields(self, child, Table()) != 0; };
+        f.write = [](const C& self, xmlNode* parent, const char* element) {
+            WriteFields(self, vpxml::add_child(parent, element), Table());
+        };
+        f.merge = [](C& self, const C& other) { return MergeFields(self, other, Table()) != 0; };
+        return f;
+    }
+
     template <auto M, class Codec> static Field<C> Removable(const char* name)
     {
         Field<C> f = Fields<C>::template Optional<M, Codec>(name);
