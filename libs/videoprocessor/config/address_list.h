@@ -25,7 +25,6 @@ struct AddressListTraits
     static constexpr const char* kNodeName = "Addresses";
     static constexpr const char* kItemName = "Address";
     static constexpr bool kTyped = false;
-    static constexpr int kFallbackKind = -1;
     static const std::vector<ItemKind<CAddress>>& Kinds();
 };
 

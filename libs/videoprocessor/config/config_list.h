@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace VpCfg {
@@ -21,6 +22,15 @@ template <class Item> struct ItemKind
     std::unique_ptr<Item> (*make)() = nullptr;
     bool (*is_kind)(const Item&) = nullptr;      // dynamic class test
     void (*merge)(Item&, const Item&) = nullptr; // item += other, both of this kind
+    bool fallback = false;                       // made by a copy for an item of no known kind
+
+    /// This kind, also made by a copy for an item of no known kind.
+    ItemKind AsFallback() const
+    {
+        ItemKind kind = *this;
+        kind.fallback = true;
+        return kind;
+    }
 };
 
 /// The kind of class K (which declares `kType`) in a list of Item.
@@ -30,7 +40,12 @@ template <class Item, class K> ItemKind<Item> KindOf(const char* type_text)
     kind.type = static_cast<int>(K::kType);
     kind.type_text = type_text;
     kind.make = [] { return std::unique_ptr<Item>(new K()); };
-    kind.is_kind = [](const Item& item) { return dynamic_cast<const K*>(&item) != nullptr; };
+    kind.is_kind = [](const Item& item) {
+        if constexpr (std::is_same_v<K, Item>)
+            return true;
+        else
+            return dynamic_cast<const K*>(&item) != nullptr;
+    };
     kind.merge = [](Item& item, const Item& other) {
         K* mine = dynamic_cast<K*>(&item);
         const K* theirs = dynamic_cast<const K*>(&other);
@@ -50,11 +65,40 @@ template <class Item> ItemKind<Item> PlainKind()
     return kind;
 }
 
+/// The kind a list element makes: the one named by its "type" attribute for a
+/// typed list (null when absent or unknown), the single kind otherwise.
+template <class Traits> const auto* KindFromText(xmlNode* child)
+{
+    const auto& kinds = Traits::Kinds();
+    using Kind = std::decay_t<decltype(kinds.front())>;
+    if constexpr (!Traits::kTyped) {
+        return &kinds.front();
+    } else {
+        vpxml::XmlText type = vpxml::get_attribute(child, "type");
+        if (!type)
+            return static_cast<const Kind*>(nullptr);
+        for (const Kind& kind : kinds) {
+            if (kind.type_text != nullptr && std::strcmp(kind.type_text, type.get()) == 0)
+                return &kind;
+        }
+        return static_cast<const Kind*>(nullptr);
+    }
+}
+
+/// The kind a copy makes for an item of no known kind, or null.
+template <class Item> const ItemKind<Item>* FallbackKind(const std::vector<ItemKind<Item>>& kinds)
+{
+    for (const ItemKind<Item>& kind : kinds) {
+        if (kind.fallback)
+            return &kind;
+    }
+    return nullptr;
+}
+
 /// A list of Item. `Traits` gives `kNodeName`, `kItemName`, `kTyped` (items
 /// are made from "xsi:type") and `Kinds()`: for a typed list every kind in
-/// the order the copy tests them (most derived first), ending with the
-/// fallback kind, if any, that a copy makes for an item of no known kind
-/// (`kFallbackKind`, or -1 to skip such items).
+/// the order the copy tests them (most derived first); a copy skips an item
+/// of no known kind unless one kind is marked as the fallback.
 template <class Item, class Traits> class CConfigList : public CBaseConfig
 {
 public:
@@ -221,33 +265,15 @@ protected:
             return 0;
     }
 
-    static const Kind* ParsedKind(xmlNode* child)
-    {
-        const auto& kinds = Traits::Kinds();
-        if constexpr (!Traits::kTyped) {
-            return &kinds.front();
-        } else {
-            vpxml::XmlText type = vpxml::get_attribute(child, "type");
-            if (!type)
-                return nullptr;
-            for (const Kind& kind : kinds) {
-                if (kind.type_text != nullptr && std::strcmp(kind.type_text, type.get()) == 0)
-                    return &kind;
-            }
-            return nullptr;
-        }
-    }
+    static const Kind* ParsedKind(xmlNode* child) { return KindFromText<Traits>(child); }
 
     static const Kind* KindOfItem(const Item& item)
     {
-        const auto& kinds = Traits::Kinds();
-        for (const Kind& kind : kinds) {
+        for (const Kind& kind : Traits::Kinds()) {
             if (kind.is_kind(item))
                 return &kind;
         }
-        if constexpr (Traits::kFallbackKind >= 0)
-            return &kinds[Traits::kFallbackKind];
-        return nullptr;
+        return FallbackKind(Traits::Kinds());
     }
 
     static const Kind* SharedKind(const Item& a, const Item& b)
