@@ -30,7 +30,6 @@ struct ChannelListTraits
     static constexpr const char* kNodeName = "Channels";
     static constexpr const char* kItemName = "Channel";
     static constexpr bool kTyped = false;
-    static constexpr int kFallbackKind = -1;
     static const std::vector<ItemKind<CChannel>>& Kinds();
 };
 

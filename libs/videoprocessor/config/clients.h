@@ -70,7 +70,6 @@ struct ClientListTraits
     static constexpr const char* kNodeName = "Clients";
     static constexpr const char* kItemName = "Client";
     static constexpr bool kTyped = true;
-    static constexpr int kFallbackKind = -1;
     static const std::vector<ItemKind<CClient>>& Kinds();
 };
 

@@ -41,7 +41,6 @@ struct CompositorListTraits
     static constexpr const char* kNodeName = "Compositors";
     static constexpr const char* kItemName = "Compositor";
     static constexpr bool kTyped = false;
-    static constexpr int kFallbackKind = -1;
     static const std::vector<ItemKind<CCompositor>>& Kinds();
 };
 

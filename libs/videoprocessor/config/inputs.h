@@ -95,7 +95,6 @@ struct InputListTraits
     static constexpr const char* kNodeName = "Inputs";
     static constexpr const char* kItemName = "Input";
     static constexpr bool kTyped = true;
-    static constexpr int kFallbackKind = -1;
     static const std::vector<ItemKind<CInput>>& Kinds();
 };
 

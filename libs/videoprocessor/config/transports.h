@@ -48,7 +48,6 @@ struct TransportListTraits
     static constexpr const char* kNodeName = "NetworkDeviceList";
     static constexpr const char* kItemName = "Transport";
     static constexpr bool kTyped = true;
-    static constexpr int kFallbackKind = -1;
     static const std::vector<ItemKind<CTransport>>& Kinds();
 };
 
@@ -82,7 +81,6 @@ struct ServiceListTraits
     static constexpr const char* kNodeName = "Services";
     static constexpr const char* kItemName = "Service";
     static constexpr bool kTyped = true;
-    static constexpr int kFallbackKind = -1;
     static const std::vector<ItemKind<CService>>& Kinds();
 };
 
