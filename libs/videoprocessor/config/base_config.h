@@ -74,4 +74,16 @@ private:
     xmlSchemaValidCtxtPtr SchemaValidContext = nullptr;
 };
 
+/// The element "Load" of a class: reads into a temporary element with its
+/// defaults and merges it into `element` only on success, so a failed load
+/// changes nothing. Returns the CBaseConfig::Load code.
+template <class Element, class... Source> int LoadAndMerge(Element& element, Source... source)
+{
+    Element loaded;
+    const int code = static_cast<CBaseConfig&>(loaded).Load(source...);
+    if (code == 0)
+        element += loaded;
+    return code;
+}
+
 } // namespace VpCfg

@@ -3,16 +3,14 @@
 namespace VpCfg {
 namespace {
 
-struct DimmingModeTable
+struct DimmingModeTable : EnumWords
 {
     static constexpr EnumText kWrite[] = {{0, "auto"}, {1, "manual"}, {2, "schedule"},
                                           {3, "gps"},  {4, "vmax"},   {5, "remote"}};
-    static constexpr const EnumText (&kRead)[6] = kWrite;
     static constexpr int kWriteOther = 0;
-    static constexpr int kReadOther = kNoFallback;
 };
 
-struct LimiterModeTable
+struct LimiterModeTable : EnumWords
 {
     static constexpr EnumText kWrite[] = {{0, "Manual"}, {1, "Sunrise"}, {2, "Sunset"}};
     static constexpr EnumText kRead[] = {{1, "Sunrise"}, {2, "Sunset"}};

@@ -65,6 +65,13 @@ template <class C> struct Field
         f.first_child_only = true;
         return f;
     }
+    /// Runs when the element has no child of that name.
+    Field WhenAbsent(bool (*absent_action)(C&)) const
+    {
+        Field f = *this;
+        f.absent = absent_action;
+        return f;
+    }
     Field WrittenIf(bool (*condition)(const C&)) const
     {
         Field f = *this;
@@ -218,6 +225,18 @@ template <class C> struct Fields
             f.absent = &detail::AbsentOptional<C, M, Default>;
         f.write = &detail::WriteOptional<C, M, Codec>;
         f.merge = &detail::MergeValue<C, M>;
+        return f;
+    }
+
+    /// A value with its own reading, writing and merging.
+    static Field<C> Custom(const char* name, bool (*read)(C&, xmlNode*),
+                           void (*write)(const C&, xmlNode*, const char*), bool (*merge)(C&, const C&))
+    {
+        Field<C> f;
+        f.name = name;
+        f.read = read;
+        f.write = write;
+        f.merge = merge;
         return f;
     }
 

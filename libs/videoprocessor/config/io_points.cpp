@@ -3,13 +3,10 @@
 namespace VpCfg {
 namespace {
 
-struct ActiveTable
+struct ActiveTable : EnumWords
 {
     static constexpr EnumText kWrite[] = {
         {0, "Rising"}, {1, "Falling"}, {2, "Low"}, {3, "High"}, {4, "Edge"}};
-    static constexpr const EnumText (&kRead)[5] = kWrite;
-    static constexpr int kWriteOther = kNoFallback;
-    static constexpr int kReadOther = kNoFallback;
 };
 
 constexpr EnumText kInputTypeTexts[] = {
@@ -34,19 +31,10 @@ constexpr EnumText kOutputTypeTexts[] = {
     {10, "CurrentMessageOutputType"}, {11, "InvalidOutputType"},
 };
 
-template <std::size_t N> const char* TextOf(const EnumText (&table)[N], int type)
-{
-    for (const EnumText& entry : table) {
-        if (entry.value == type)
-            return entry.text;
-    }
-    return nullptr;
-}
-
 /// A kind the list's Parse makes from its type text.
 template <class Point, class K, std::size_t N> ItemKind<Point> Parsed(const EnumText (&table)[N])
 {
-    return KindOf<Point, K>(TextOf(table, K::kType));
+    return KindOf<Point, K>(WordOf(table, K::kType));
 }
 
 } // namespace
@@ -65,7 +53,7 @@ const FieldTable<BaseInputType>& BaseInputType::Fields()
 
 const char* BaseInputType::TypeText() const
 {
-    return TextOf(kInputTypeTexts, GetType());
+    return WordOf(kInputTypeTexts, GetType());
 }
 
 const FieldTable<BaseOutputType>& BaseOutputType::Fields()
@@ -83,7 +71,7 @@ const FieldTable<BaseOutputType>& BaseOutputType::Fields()
 
 const char* BaseOutputType::TypeText() const
 {
-    return TextOf(kOutputTypeTexts, GetType());
+    return WordOf(kOutputTypeTexts, GetType());
 }
 
 const std::vector<ItemKind<BaseInputType>>& InputPointTraits::Kinds()

@@ -5,12 +5,10 @@
 namespace VpCfg {
 namespace {
 
-struct GammaMethodTable
+struct GammaMethodTable : EnumWords
 {
     static constexpr EnumText kWrite[] = {{0, "Value"}, {1, "Points"}};
     static constexpr EnumText kRead[] = {{0, "Value"}, {1, "Point"}};
-    static constexpr int kWriteOther = kNoFallback;
-    static constexpr int kReadOther = kNoFallback;
 };
 
 template <class Element> int LoadElementDirect(Element& element, const char* text, int length)

@@ -44,11 +44,7 @@ template <class K> ItemKind<CSensor> SensorKind()
 
 const char* SensorTypeText(SensorType type)
 {
-    for (const EnumText& entry : kSensorTypeTexts) {
-        if (entry.value == type)
-            return entry.text;
-    }
-    return nullptr;
+    return WordOf(kSensorTypeTexts, type);
 }
 
 const FieldTable<CCANSensor>& CCANSensor::Fields()

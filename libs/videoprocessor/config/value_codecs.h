@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace VpCfg {
 
@@ -193,16 +194,44 @@ struct EnumText
 /// Marks "no fallback" in an enumeration's table traits.
 constexpr int kNoFallback = -0x7fffffff;
 
-/// Enumeration read and written through a table. `Table` provides
-/// `kWrite` and `kRead` (arrays of EnumText), `kWriteOther` (value whose word
-/// is written for a value outside the table, or kNoFallback to write no
-/// element) and `kReadOther` (value stored for unknown text, or kNoFallback to
-/// leave the member).
+/// The word of `value` in a table, or null.
+template <class Table> const char* WordOf(const Table& table, int value)
+{
+    for (const EnumText& entry : table) {
+        if (entry.value == value)
+            return entry.text;
+    }
+    return nullptr;
+}
+
+/// Base of an enumeration's word table: by default a value outside the table
+/// writes no element and an unknown word leaves the member. A table derives
+/// from it and gives `kWrite` (the words), optionally `kRead` (other words
+/// to read), `kWriteOther` (the value whose word is written for a value
+/// outside the table) and `kReadOther` (the value stored for unknown text).
+struct EnumWords
+{
+    static constexpr int kWriteOther = kNoFallback;
+    static constexpr int kReadOther = kNoFallback;
+};
+
+namespace detail {
+template <class Table, class = void> struct ReadWords
+{
+    static constexpr const auto& get() { return Table::kWrite; }
+};
+template <class Table> struct ReadWords<Table, std::void_t<decltype(Table::kRead)>>
+{
+    static constexpr const auto& get() { return Table::kRead; }
+};
+} // namespace detail
+
+/// Enumeration read and written through a word table (see EnumWords).
 template <class Table> struct EnumCodec
 {
     template <class T> static bool Read(const char* text, T& value)
     {
-        for (const EnumText& entry : Table::kRead) {
+        for (const EnumText& entry : detail::ReadWords<Table>::get()) {
             if (std::strcmp(entry.text, text) == 0) {
                 value = static_cast<T>(entry.value);
                 return true;
@@ -220,14 +249,7 @@ template <class Table> struct EnumCodec
         return Table::kWriteOther == kNoFallback ? nullptr : Word(Table::kWriteOther);
     }
     /// The word of a value, or null.
-    static const char* Word(int value)
-    {
-        for (const EnumText& entry : Table::kWrite) {
-            if (entry.value == value)
-                return entry.text;
-        }
-        return nullptr;
-    }
+    static const char* Word(int value) { return WordOf(Table::kWrite, value); }
 };
 
 } // namespace VpCfg

@@ -1,0 +1,37 @@
+#include "config/outputs.h"
+
+namespace VpCfg {
+
+const FieldTable<CVessix6Output>& CVessix6Output::Fields()
+{
+    // Frame rate, intensity, module and interleave are read and merged but
+    // never written.
+    using O = CVessix6Output;
+    using F = VpCfg::Fields<O>;
+    static const FieldTable<O> fields{
+        F::Value<&O::FaceEnable, Hex16Text>("FaceEnable"),
+        F::Member<&O::DisplayInterfaces>("DisplayInterfaces"),
+        F::Member<&O::Dimming>("Dimming"),
+        F::Member<&O::Gamma>("Gamma"),
+        F::Member<&O::ColorCorrection>("ColorCorrection"),
+        F::Member<&O::Module>("Module").NotWritten(),
+        F::Member<&O::Interleave>("Interleave").NotWritten(),
+        F::Member<&O::SignRect>("SignRect"),
+        F::Member<&O::Redundancy>("Redundancy"),
+        F::Value<&O::FrameRate, Float6Text>("FrameRate").NotWritten(),
+        F::Value<&O::Intensity, SignedText>("Intensity").NotWritten(),
+    };
+    return fields;
+}
+
+const std::vector<ItemKind<COutput>>& OutputListTraits::Kinds()
+{
+    // The most derived class first: a copy keeps each output's class.
+    static const std::vector<ItemKind<COutput>> kinds{
+        KindOf<COutput, ImageControllerOutput>("ImageControllerType"),
+        KindOf<COutput, CVessix6Output>("Vessix6Type"),
+    };
+    return kinds;
+}
+
+} // namespace VpCfg
