@@ -17,12 +17,6 @@ template <class C, auto M> bool NotEmpty(const C& self)
     return !(self.*M).empty();
 }
 
-/// True when the flag member M is set (for `WrittenIf`).
-template <class C, auto M> bool IsSet(const C& self)
-{
-    return self.*M;
-}
-
 namespace detail {
 
 template <class C, auto M> void WriteInline(const C& self, xmlNode* holder, const char*)
@@ -92,28 +86,16 @@ template <class C> struct MoreFields
     }
 };
 
-/// Loads a document into a temporary element with its defaults and, when that
-/// succeeds, merges the temporary into `self`; a failed load changes nothing.
-/// Returns the code of CBaseConfig::Load.
-template <class T, class... Source> int LoadMerged(T& self, Source... source)
-{
-    T loaded;
-    const int code = static_cast<CBaseConfig&>(loaded).Load(source...);
-    if (code == 0)
-        self += loaded;
-    return code;
-}
-
 /// `Load` from a file and from memory through a temporary element, for a
 /// class that declares it with this macro in its public part.
 #define VPCFG_MERGED_LOAD(Class)                                                                             \
     int Load(const char* path)                                                                               \
     {                                                                                                        \
-        return LoadMerged<Class>(*this, path);                                                               \
+        return LoadAndMerge(*this, path);                                                                    \
     }                                                                                                        \
     int Load(const char* text, unsigned length)                                                              \
     {                                                                                                        \
-        return LoadMerged<Class>(*this, text, length);                                                       \
+        return LoadAndMerge(*this, text, length);                                                            \
     }
 
 } // namespace VpCfg
