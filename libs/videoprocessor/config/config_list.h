@@ -211,14 +211,8 @@ public:
             const Kind* kind = ParsedKind(child);
             if (kind == nullptr)
                 continue;
-            const unsigned number = vpxml::number_attribute(child);
-            Item* item = nullptr;
-            for (const auto& candidate : Items) {
-                if (candidate->Number == number && (!Traits::kTyped || TypeOf(*candidate) == kind->type)) {
-                    item = candidate.get();
-                    break;
-                }
-            }
+            // Plain lists have one kind of type 0, so this matches by number.
+            Item* item = Find(vpxml::number_attribute(child), kind->type);
             if (item == nullptr) {
                 Items.push_back(kind->make());
                 item = Items.back().get();

@@ -6,23 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
 using vpcfg_test::check_merge;
 using vpcfg_test::check_read_write;
 
-const char* const kDefaultBody = "  <Mode>auto</Mode>\n"
-                                 "  <MinLevel>1.0</MinLevel>\n"
-                                 "  <MaxLevel>100.0</MaxLevel>\n"
-                                 "  <ManualLevel>50.0</ManualLevel>\n"
-                                 "  <ContentLimitScalar>100</ContentLimitScalar>\n"
-                                 "  <ThermalTripCelsius>\n"
-                                 "    <High>55</High>\n"
-                                 "    <Low>40</Low>\n"
-                                 "  </ThermalTripCelsius>\n"
-                                 "  <BrightnessLimitersEnable>false</BrightnessLimitersEnable>\n"
-                                 "  <BrightnessLimiters/>\n";
+const std::string kDefaultBody = vpcfg_test::default_dimming_children();
 
 TEST(Dimming, WritesDefaultsAndValues)
 {

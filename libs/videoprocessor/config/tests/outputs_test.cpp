@@ -29,18 +29,8 @@ std::string output(const char* type, const std::string& body = "", const char* n
 const std::string kDefaultOutput = "  <Output number=\"0\" xsi:type=\"ImageControllerType\">\n"
                                    "    <FaceEnable>0x0000</FaceEnable>\n"
                                    "    <DisplayInterfaces/>\n"
-                                   "    <Dimming>\n"
-                                   "      <Mode>auto</Mode>\n"
-                                   "      <MinLevel>1.0</MinLevel>\n"
-                                   "      <MaxLevel>100.0</MaxLevel>\n"
-                                   "      <ManualLevel>50.0</ManualLevel>\n"
-                                   "      <ContentLimitScalar>100</ContentLimitScalar>\n"
-                                   "      <ThermalTripCelsius>\n"
-                                   "        <High>55</High>\n"
-                                   "        <Low>40</Low>\n"
-                                   "      </ThermalTripCelsius>\n"
-                                   "      <BrightnessLimitersEnable>false</BrightnessLimitersEnable>\n"
-                                   "      <BrightnessLimiters/>\n"
+                                   "    <Dimming>\n" +
+                                   vpcfg_test::indent(vpcfg_test::default_dimming_children(), 4) +
                                    "    </Dimming>\n"
                                    "    <Gamma>\n"
                                    "      <Method>Value</Method>\n"
@@ -192,6 +182,52 @@ TEST(Outputs, ElementLoadMergesOnlyOnSuccess)
     VpCfg::CVessix6Output read;
     EXPECT_EQ(read.Load(dir.file("out.xml").c_str()), 0);
     EXPECT_EQ(read.Gamma.Value, 1.5f);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Outputs, NestedDocumentRoundTripsAndCopiesThroughItsText)
+{
+    const std::string text = outputs(
+        output(
+            "ImageControllerType",
+            "<FaceEnable>0x0101</FaceEnable><DisplayInterfaces>"
+            "<DisplayInterface number=\"0\" xsi:type=\"ClusterControllerType\"><Address>1</Address><Sensors>"
+            "<Sensor number=\"0\" "
+            "xsi:type=\"CANTempSensorType\"><Address>3</Address><Offset>-1.5</Offset></Sensor>"
+            "<Sensor number=\"1\" xsi:type=\"CANLightLuxSensorType\"><Bus>1</Bus></Sensor></Sensors>"
+            "</DisplayInterface>"
+            "<DisplayInterface number=\"1\" xsi:type=\"KeldarControlBoardType\"><RealTimeDiagnostics/>"
+            "<Outputs><Output xsi:type=\"FaultOkLedOutputType\"><Enabled>true</Enabled></Output></Outputs>"
+            "</DisplayInterface></DisplayInterfaces>"
+            "<Dimming><Mode>remote</Mode><BrightnessLimiters><BrightnessLimiter><Name>Night</Name>"
+            "</BrightnessLimiter></BrightnessLimiters></Dimming>"
+            "<Gamma><Method>Point</Method></Gamma><Redundancy><PortDisable>#3</PortDisable></Redundancy>") +
+        output("Vessix6Type", "<SignRect><Height>64</Height><Width>128</Width></SignRect>", "1"));
+    COutputList live;
+    ASSERT_EQ(vpcfg_test::load(live, text), 0);
+    const std::string written = vpcfg_test::text_of(live);
+    std::string formatted;
+    ASSERT_TRUE(vpcfg_test::xmllint_format(written, formatted));
+    EXPECT_EQ(formatted, written);
+
+    // A copy made through the text equals the original, except the gamma
+    // method, whose written word is not read back.
+    COutputList copy;
+    ASSERT_EQ(vpcfg_test::load(copy, written), 0);
+    auto& first = dynamic_cast<VpCfg::CVessix6Output&>(*copy[0]);
+    EXPECT_EQ(first.Gamma.Method, 0);
+    first.Gamma.Method = 1;
+    EXPECT_EQ(vpcfg_test::text_of(copy), written);
+    EXPECT_NE(dynamic_cast<VpCfg::ImageControllerOutput*>(copy[0]), nullptr);
+
+    // Merging the equal copy back changes nothing.
+    live.ClearChangeFlag();
+    live += copy;
+    EXPECT_FALSE(live.IsChanged());
+    EXPECT_EQ(vpcfg_test::text_of(live), written);
 }
 
 } // namespace

@@ -79,6 +79,35 @@ void expect_round_trip(const VpCfg::CBaseConfig& element, VpCfg::CBaseConfig& fr
     EXPECT_EQ(text_of(fresh), first);
 }
 
+std::string default_dimming_children()
+{
+    return "  <Mode>auto</Mode>\n"
+           "  <MinLevel>1.0</MinLevel>\n"
+           "  <MaxLevel>100.0</MaxLevel>\n"
+           "  <ManualLevel>50.0</ManualLevel>\n"
+           "  <ContentLimitScalar>100</ContentLimitScalar>\n"
+           "  <ThermalTripCelsius>\n"
+           "    <High>55</High>\n"
+           "    <Low>40</Low>\n"
+           "  </ThermalTripCelsius>\n"
+           "  <BrightnessLimitersEnable>false</BrightnessLimitersEnable>\n"
+           "  <BrightnessLimiters/>\n";
+}
+
+std::string indent(const std::string& text, int spaces)
+{
+    const std::string pad(static_cast<std::size_t>(spaces), ' ');
+    std::string result;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        result += pad + text.substr(start, end - start);
+        start = end;
+    }
+    return result;
+}
+
 std::string envelope(const char* root, const std::string& body)
 {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<";

@@ -50,6 +50,12 @@ bool xmllint_format(const std::string& text, std::string& formatted);
 /// texts must be equal.
 void expect_round_trip(const VpCfg::CBaseConfig& element, VpCfg::CBaseConfig& fresh);
 
+/// The children a default dimming element writes, indented by two spaces.
+std::string default_dimming_children();
+
+/// The text with `spaces` more spaces at the start of every line.
+std::string indent(const std::string& text, int spaces);
+
 /// The document envelope around element children, as the element writes it.
 std::string envelope(const char* root, const std::string& body);
 

@@ -1,0 +1,90 @@
+// Optional schema validation (codes -2 and -4) and loads from several
+// threads at once.
+
+#include "config/address_list.h"
+#include "config/xml_document.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string schema()
+{
+    return std::string("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"") +
+           vpxml::kNamespaceUri +
+           "\" elementFormDefault=\"qualified\">"
+           "<xs:element name=\"Addresses\"><xs:complexType><xs:sequence>"
+           "<xs:element name=\"Address\" minOccurs=\"0\" maxOccurs=\"unbounded\"><xs:complexType>"
+           "<xs:simpleContent><xs:extension base=\"xs:string\">"
+           "<xs:attribute name=\"number\" type=\"xs:unsignedInt\"/>"
+           "</xs:extension></xs:simpleContent></xs:complexType></xs:element>"
+           "</xs:sequence></xs:complexType></xs:element></xs:schema>";
+}
+
+TEST(Schema, ValidationCodesFromMemoryAndFile)
+{
+    vpcfg_test::TempDir dir;
+    vpcfg_test::write_file(dir.file("addresses.xsd"), schema());
+    VpCfg::CAddressList list;
+    ASSERT_EQ(list.UpdateSchema(dir.file("addresses.xsd").c_str()), 0);
+
+    const std::string valid = std::string("<Addresses xmlns=\"") + vpxml::kNamespaceUri +
+                              "\"><Address number=\"1\">a</Address></Addresses>";
+    const std::string invalid = std::string("<Addresses xmlns=\"") + vpxml::kNamespaceUri +
+                                "\"><Address number=\"-1\">b</Address><Other/></Addresses>";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(vpcfg_test::load(list, valid), 0);
+    EXPECT_EQ(vpcfg_test::load(list, invalid), -2);
+    vpcfg_test::write_file(dir.file("invalid.xml"), invalid);
+    EXPECT_EQ(list.Load(dir.file("invalid.xml").c_str()), -4);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->Text, "a");
+    // What the list writes is valid against the schema.
+    EXPECT_EQ(vpcfg_test::load(list, vpcfg_test::text_of(list)), 0);
+
+    list.ClearSchema();
+    EXPECT_EQ(vpcfg_test::load(list, invalid), 0);
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(list.UpdateSchema(dir.file("missing.xsd").c_str()), -1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "error: could not parse schema from memory");
+    EXPECT_EQ(vpcfg_test::load(list, invalid), 0) << "a failed schema leaves validation off";
+}
+
+TEST(Threads, IndependentDocumentsLoadAndSaveAtOnce)
+{
+    const std::string text = "<Addresses><Address number=\"1\">10.0.0.1</Address>"
+                             "<Address number=\"2\">R&amp;D</Address></Addresses>";
+    VpCfg::CAddressList reference;
+    ASSERT_EQ(vpcfg_test::load(reference, text), 0);
+    const std::string expected = vpcfg_test::text_of(reference);
+
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    testing::internal::CaptureStderr();
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 50; ++i) {
+                VpCfg::CAddressList list;
+                if (vpcfg_test::load(list, text) != 0 || vpcfg_test::load(list, "<Addresses><") != -1 ||
+                    vpcfg_test::text_of(list) != expected)
+                    ++failures;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(failures.load(), 0);
+}
+
+} // namespace
