@@ -187,6 +187,14 @@ TEST_F(ConfigRoot, BadInputGivesCodesAndLeavesTheRootAlone)
     auto again = make();
     ASSERT_EQ(load(*again, text_of(*config)), 0);
     EXPECT_EQ(text_of(*again), text_of(*config));
+
+    // Absurd numbers and durations are read without a fault.
+    ASSERT_EQ(load(*config, "<Config xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'><Inputs>"
+                            "<Input xsi:type='PlayerType'><ProcAmp><Sharpness>1e999</Sharpness></ProcAmp>"
+                            "<MinHoldTime>P99999999999D99999999999DT99999999999H</MinHoldTime></Input>"
+                            "</Inputs></Config>"),
+              0);
+    EXPECT_FALSE(text_of(*config).empty());
 }
 
 TEST_F(ConfigRoot, SaveAndLoadOfFilesAndTheResourceTree)
