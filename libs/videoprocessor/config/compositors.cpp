@@ -3,15 +3,13 @@
 namespace VpCfg {
 namespace {
 
-struct CompositorSourceTable
+struct CompositorSourceTable : EnumWords
 {
     static constexpr EnumText kWrite[] = {
         {0, "Video"},          {1, "Orvane"},        {2, "Overlay"},      {3, "Chroma"}, {4, "Alpha"},
         {5, "InternalPlayer"}, {6, "DefaultPlayer"}, {7, "TKRFRenderer"}, {8, "Blank"},
     };
-    static constexpr const EnumText (&kRead)[9] = kWrite;
     static constexpr int kWriteOther = CompositorVideo;
-    static constexpr int kReadOther = kNoFallback;
 };
 
 using SourceCodec = EnumCodec<CompositorSourceTable>;

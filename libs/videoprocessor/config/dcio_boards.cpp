@@ -3,12 +3,9 @@
 namespace VpCfg {
 namespace {
 
-struct PortConfigTable
+struct PortConfigTable : EnumWords
 {
     static constexpr EnumText kWrite[] = {{PortsAreInputs, "Inputs"}, {PortsAreOutputs, "Outputs"}};
-    static constexpr const EnumText (&kRead)[2] = kWrite;
-    static constexpr int kWriteOther = kNoFallback;
-    static constexpr int kReadOther = kNoFallback;
 };
 
 /// A new list with `limit` holding the points of `old` that it accepts (in

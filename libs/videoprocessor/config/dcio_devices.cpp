@@ -3,13 +3,10 @@
 namespace VpCfg {
 namespace {
 
-struct ActiveTable
+/// A device writes an active state outside the table as "Low".
+struct ActiveTable : InputActiveWords
 {
-    static constexpr EnumText kWrite[] = {
-        {0, "Rising"}, {1, "Falling"}, {2, "Low"}, {3, "High"}, {4, "Edge"}};
-    static constexpr const EnumText (&kRead)[5] = kWrite;
-    static constexpr int kWriteOther = 2;
-    static constexpr int kReadOther = kNoFallback;
+    static constexpr int kWriteOther = static_cast<int>(InputActiveType::Low);
 };
 
 /// Missing or empty elements give the default.

@@ -5,6 +5,7 @@
 
 #include "config/config_list.h"
 #include "config/element_extras.h"
+#include "config/io_points.h"
 #include "config/list_item.h"
 
 #include <cstdint>
@@ -108,6 +109,8 @@ struct DCIODeviceListTraits
 class CDCIODeviceList : public CConfigList<CDCIODevice, DCIODeviceListTraits>
 {
 public:
+    /// The reading of one child of "Devices" (as Parse does for each).
+    int ParseDevice(xmlNode* child) { return ParseItem(child); }
     /// Sets each device's number to its position, without change bits.
     void ReEnumerate();
 };

@@ -3,21 +3,16 @@
 namespace VpCfg {
 namespace {
 
-struct VideoSignalTable
+struct VideoSignalTable : EnumWords
 {
     static constexpr EnumText kWrite[] = {{0, "Composite"}, {1, "S-Video"}, {2, "Component"},
                                           {3, "SDI"},       {4, "VGA"},     {5, "DVI"}};
-    static constexpr const EnumText (&kRead)[6] = kWrite;
     static constexpr int kWriteOther = CompositeSignal;
-    static constexpr int kReadOther = kNoFallback;
 };
 
-struct BootSequenceTable
+struct BootSequenceTable : EnumWords
 {
     static constexpr EnumText kWrite[] = {{0, "normal"}, {1, "compact"}, {2, "none"}};
-    static constexpr const EnumText (&kRead)[3] = kWrite;
-    static constexpr int kWriteOther = kNoFallback;
-    static constexpr int kReadOther = kNoFallback;
 };
 
 bool WatchdogPresent(const CVideoInput& input)

@@ -124,6 +124,11 @@ TEST(Dcio, MergeFollowsOptionalStateAndKinds)
     EXPECT_FALSE(live.Currents[0]->Bank.has_value());
     EXPECT_TRUE(live.IsChanged());
 
+    auto doc = vpcfg_test::parse("<Device number='7' type='RunLEDType'><Address>2</Address></Device>");
+    EXPECT_EQ(live.Devices.ParseDevice(xmlDocGetRootElement(doc.get())), 0);
+    ASSERT_EQ(live.Devices.size(), 3u);
+    EXPECT_EQ(live.Devices[2]->Number, 7u);
+
     live.Devices.ReEnumerate();
     EXPECT_EQ(live.Devices[0]->Number, 0u);
     EXPECT_EQ(live.Devices[1]->Number, 1u);
