@@ -61,7 +61,8 @@ TEST_F(ConfigRoot, RichDocumentSurvivesWriteReadWrite)
           "xsi:type=\"GenericOutputType\"", "<PortConfig>Outputs</PortConfig>", "<FanRpm number=\"1\">",
           "xsi:type=\"DCIOEventClientType\"", "<Path>/manage</Path>", "<Source>InternalPlayer</Source>",
           "<Top>-5</Top>", "<BootSequence>compact</BootSequence>", "<Timeout>PT2.50S</Timeout>",
-          "xsi:type=\"ClusterControllerType\"", "<Mode>manual</Mode>", "<Enabled>1</Enabled>"})
+          "xsi:type=\"ClusterControllerType\"", "<Mode>manual</Mode>", "<Enabled>1</Enabled>",
+          "xsi:type=\"VessixRouterType\"", "<Label>surge</Label>"})
         EXPECT_NE(first.find(part), std::string::npos) << part;
 
     auto fresh = make();
