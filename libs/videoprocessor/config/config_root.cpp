@@ -163,8 +163,8 @@ std::string CConfig::NameFromSerialNumber() const
         const void* zero = std::memchr(bytes, '\0', count);
         name.append(bytes, zero != nullptr ? static_cast<const char*>(zero) - bytes : count);
     }
-    const std::size_t keep = name.find_last_not_of(" \t\r\n");
-    name.resize(std::max(keep + 1, std::strlen(kComputerNamePrefix)));
+    // The prefix has no white space, so it is never shortened.
+    name.erase(name.find_last_not_of(" \t\r\n") + 1);
     return name;
 }
 
