@@ -205,22 +205,29 @@ public:
     int Parse(xmlNode* node) override
     {
         Clear();
-        for (xmlNode* child = node ? node->children : nullptr; child != nullptr; child = child->next) {
-            if (!vpxml::is_element(child, Traits::kItemName))
-                continue;
-            const Kind* kind = ParsedKind(child);
-            if (kind == nullptr)
-                continue;
-            // Plain lists have one kind of type 0, so this matches by number.
-            Item* item = Find(vpxml::number_attribute(child), kind->type);
-            if (item == nullptr) {
-                Items.push_back(kind->make());
-                item = Items.back().get();
-                ChangeFlags = kAllChanged;
-            }
-            item->Parse(child);
-        }
+        for (xmlNode* child = node ? node->children : nullptr; child != nullptr; child = child->next)
+            ParseItem(child);
         CleanUp();
+        return 0;
+    }
+
+    /// One child of Parse: reads the item it names (by number and kind) or a
+    /// new one appended for it; children of another name or kind are skipped.
+    int ParseItem(xmlNode* child)
+    {
+        if (!vpxml::is_element(child, Traits::kItemName))
+            return 0;
+        const Kind* kind = ParsedKind(child);
+        if (kind == nullptr)
+            return 0;
+        // Plain lists have one kind of type 0, so this matches by number.
+        Item* item = Find(vpxml::number_attribute(child), kind->type);
+        if (item == nullptr) {
+            Items.push_back(kind->make());
+            item = Items.back().get();
+            ChangeFlags = kAllChanged;
+        }
+        item->Parse(child);
         return 0;
     }
 

@@ -3,12 +3,6 @@
 namespace VpCfg {
 namespace {
 
-struct ActiveTable : EnumWords
-{
-    static constexpr EnumText kWrite[] = {
-        {0, "Rising"}, {1, "Falling"}, {2, "Low"}, {3, "High"}, {4, "Edge"}};
-};
-
 constexpr EnumText kInputTypeTexts[] = {
     {1, "GeneralPurposeInputType"},
     {2, "AirflowSensorInputType"},
@@ -45,7 +39,7 @@ const FieldTable<BaseInputType>& BaseInputType::Fields()
     using F = VpCfg::Fields<P>;
     static const FieldTable<P> fields{
         F::Value<&P::Index, SignedText>("Index").Bits(0),
-        F::Value<&P::Active, EnumCodec<ActiveTable>>("Active").Bits(0),
+        F::Value<&P::Active, EnumCodec<InputActiveWords>>("Active").Bits(0),
         F::Value<&P::Label, StringText>("Label").Bits(0),
     };
     return fields;

@@ -22,6 +22,13 @@ enum class InputActiveType : int
     Edge = 4,
 };
 
+/// Words of InputActiveType.
+struct InputActiveWords : EnumWords
+{
+    static constexpr EnumText kWrite[] = {
+        {0, "Rising"}, {1, "Falling"}, {2, "Low"}, {3, "High"}, {4, "Edge"}};
+};
+
 /// A point is known by its Index; it neither reads nor writes "number".
 class CPoint : public CListItem
 {

@@ -83,6 +83,14 @@ public:
         return all;
     }
 
+    /// Hands every point over to the caller and empties the list.
+    Points Release()
+    {
+        Points points;
+        points.swap(Items);
+        return points;
+    }
+
     /// The points, still owned by the list.
     virtual void Get(std::vector<Point*>& points) const
     {

@@ -1,5 +1,7 @@
 #include "config/sensors.h"
 
+#include "config/dcio_boards.h"
+
 namespace VpCfg {
 namespace {
 
@@ -107,6 +109,10 @@ const std::vector<ItemKind<CSensor>>& SensorListTraits::Kinds()
         SensorKind<CCANIsolationBoardSensor>(),
         SensorKind<CCANLvdbSensor>(),
         SensorKind<CCANPsrbSensor>(),
+        SensorKind<CCANDcio16in3out8cfg>(),
+        SensorKind<CCANDcio2in1out>(),
+        SensorKind<CCANDcioAndFanRpm>(),
+        SensorKind<COnboardCabinetFanControlSensor>(),
         // Never made from text; a copy makes one for a sensor of no known kind.
         KindOf<CSensor, CInvalidSensor>(nullptr).AsFallback(),
     };

@@ -87,7 +87,8 @@ long duration_to_ms(const char* text)
     constexpr std::size_t kDigits = 11;
     char number[kDigits + 1] = {};
     std::size_t length = 0;
-    long total = 0;
+    // Summed without sign so that absurdly long texts wrap instead of overflowing.
+    unsigned long total = 0;
     long scale = 1000;
     auto value = [&]() { return std::strtol(number, nullptr, 10); };
     auto consume = [&]() {
@@ -106,22 +107,22 @@ long duration_to_ms(const char* text)
                 continue;
             }
             if (c == 'D') {
-                total += value() * 86400000L;
+                total += static_cast<unsigned long>(value() * 86400000L);
                 consume();
                 continue;
             }
         } else if (c == 'H' || c == 'M' || c == 'S') {
             if (c == 'H')
-                total += value() * scale * 3600;
+                total += static_cast<unsigned long>(value() * scale * 3600);
             else if (c == 'M')
-                total += value() * scale * 60;
+                total += static_cast<unsigned long>(value() * scale * 60);
             else {
-                total += value() * scale;
+                total += static_cast<unsigned long>(value() * scale);
                 const char* point = length > 1 ? std::strchr(number + 1, '.') : nullptr;
                 if (point != nullptr) {
                     for (const char* d = point + 1; *d != '\0' && scale > 0; ++d) {
                         scale /= 10;
-                        total += (*d - '0') * scale;
+                        total += static_cast<unsigned long>((*d - '0') * scale);
                     }
                 }
             }
@@ -134,7 +135,7 @@ long duration_to_ms(const char* text)
             number[length] = '\0';
         }
     }
-    return total;
+    return static_cast<long>(total);
 }
 
 int ms_to_duration(unsigned long ms, char* buffer, unsigned size)

@@ -1,0 +1,23 @@
+#include "config/channels.h"
+
+namespace VpCfg {
+
+const FieldTable<CChannel>& CChannel::Fields()
+{
+    using F = VpCfg::Fields<CChannel>;
+    static const FieldTable<CChannel> fields{
+        F::Value<&CChannel::UserName, StringText>("UserName"),
+        F::Value<&CChannel::Input, UnsignedText>("Input"),
+        F::Member<&CChannel::SourceArea>("SourceArea"),
+        F::Member<&CChannel::TargetArea>("TargetArea"),
+    };
+    return fields;
+}
+
+const std::vector<ItemKind<CChannel>>& ChannelListTraits::Kinds()
+{
+    static const std::vector<ItemKind<CChannel>> kinds{PlainKind<CChannel>()};
+    return kinds;
+}
+
+} // namespace VpCfg

@@ -1,0 +1,86 @@
+#include "config/dcio_devices.h"
+
+namespace VpCfg {
+namespace {
+
+/// A device writes an active state outside the table as "Low".
+struct ActiveTable : InputActiveWords
+{
+    static constexpr int kWriteOther = static_cast<int>(InputActiveType::Low);
+};
+
+/// Missing or empty elements give the default.
+constexpr unsigned kDefaulted = kAbsentSetsDefault | kEmptySetsDefault;
+
+} // namespace
+
+const FieldTable<CCurrent>& CCurrent::Fields()
+{
+    using F = VpCfg::Fields<CCurrent>;
+    static const FieldTable<CCurrent> fields{
+        F::Optional<&CCurrent::Bank, UnsignedText, 0, kDefaulted>("Bank"),
+        F::Optional<&CCurrent::Value, Float2Text, 15, kDefaulted>("Value"),
+    };
+    return fields;
+}
+
+const FieldTable<CDCIODevice>& CDCIODevice::Fields()
+{
+    using F = VpCfg::Fields<CDCIODevice>;
+    static const FieldTable<CDCIODevice> fields{
+        F::Optional<&CDCIODevice::Address, UnsignedText, 0, kDefaulted>("Address").FirstChildOnly(),
+        F::Optional<&CDCIODevice::Active, EnumCodec<ActiveTable>, 2, kDefaulted>("Active").FirstChildOnly(),
+    };
+    return fields;
+}
+
+const FieldTable<CGenericOutput>& CGenericOutput::Fields()
+{
+    static const FieldTable<CGenericOutput> fields{
+        VpCfg::Fields<CGenericOutput>::Optional<&CGenericOutput::Enabled, FlagText, 1, kDefaulted>("Enabled"),
+    };
+    return fields;
+}
+
+const std::vector<ItemKind<CCurrent>>& CurrentListTraits::Kinds()
+{
+    static const std::vector<ItemKind<CCurrent>> kinds{PlainKind<CCurrent>()};
+    return kinds;
+}
+
+const std::vector<ItemKind<CDCIODevice>>& DCIODeviceListTraits::Kinds()
+{
+    static const std::vector<ItemKind<CDCIODevice>> kinds{
+        KindOf<CDCIODevice, CDoorSwitch>("DoorSwitchType"),
+        KindOf<CDCIODevice, CPowerMonitor>("PowerMonitorType"),
+        KindOf<CDCIODevice, CRunLED>("RunLEDType"),
+        KindOf<CDCIODevice, CGenericInput>("GenericInputType"),
+        KindOf<CDCIODevice, CGenericOutput>("GenericOutputType"),
+    };
+    return kinds;
+}
+
+void CDCIODeviceList::ReEnumerate()
+{
+    for (std::size_t i = 0; i < Items.size(); ++i)
+        Items[i]->Number = static_cast<std::uint32_t>(i);
+}
+
+const FieldTable<CDCIO>& CDCIO::Fields()
+{
+    using F = VpCfg::Fields<CDCIO>;
+    static const FieldTable<CDCIO> fields{
+        MoreFields<CDCIO>::Inline<&CDCIO::Currents>(),
+        F::Member<&CDCIO::Devices>("Devices"),
+    };
+    return fields;
+}
+
+int CDCIO::Parse(xmlNode* node)
+{
+    CElement::Parse(node);
+    Currents.Parse(node);
+    return 0;
+}
+
+} // namespace VpCfg

@@ -1,0 +1,94 @@
+#include "config/input_settings.h"
+
+namespace VpCfg {
+namespace {
+
+using W = CInputWatchdog;
+
+/// A watchdog value whose text also marks the watchdog present.
+template <auto M, class Codec> Field<W> WatchdogValue(const char* name)
+{
+    Field<W> f = Fields<W>::Value<M, Codec>(name);
+    f.read = [](W& self, xmlNode* child) {
+        if (vpxml::element_text(child) != nullptr)
+            self.Present = true;
+        return detail::ReadValue<W, M, Codec>(self, child);
+    };
+    return f;
+}
+
+} // namespace
+
+const FieldTable<CProcAmp>& CProcAmp::Fields()
+{
+    using F = VpCfg::Fields<CProcAmp>;
+    static const FieldTable<CProcAmp> fields{
+        F::Value<&CProcAmp::Brightness, UnsignedText>("Brightness"),
+        F::Value<&CProcAmp::Contrast, UnsignedText>("Contrast"),
+        F::Value<&CProcAmp::Saturation, UnsignedText>("Saturation"),
+        F::Value<&CProcAmp::Hue, UnsignedText>("Hue"),
+        F::Value<&CProcAmp::Sharpness, Float1Text>("Sharpness"),
+    };
+    return fields;
+}
+
+const FieldTable<CTestPatterns>& CTestPatterns::Fields()
+{
+    using F = VpCfg::Fields<CTestPatterns>;
+    static const FieldTable<CTestPatterns> fields{
+        F::Value<&CTestPatterns::Enabled, FlagText>("Enabled"),
+        F::Value<&CTestPatterns::Pattern, StringText>("Pattern"),
+    };
+    return fields;
+}
+
+const FieldTable<CInputWatchdog>& CInputWatchdog::Fields()
+{
+    static const FieldTable<W> fields{
+        WatchdogValue<&W::Timeout, DurationText>("Timeout"),
+        WatchdogValue<&W::Port, UnsignedText>("Port"),
+        [] {
+            // Presence follows a merge without counting as a change.
+            Field<W> present;
+            present.name = "";
+            present.merge = [](W& self, const W& other) {
+                self.Present = other.Present;
+                return false;
+            };
+            return present;
+        }(),
+    };
+    return fields;
+}
+
+const FieldTable<CContentControl>& CContentControl::Fields()
+{
+    static const FieldTable<CContentControl> fields{
+        VpCfg::Fields<CContentControl>::Value<&CContentControl::HoldTime, DurationText>("HoldTime"),
+    };
+    return fields;
+}
+
+const FieldTable<CTrackerPixel>& CTrackerPixel::Fields()
+{
+    using F = VpCfg::Fields<CTrackerPixel>;
+    static const FieldTable<CTrackerPixel> fields{
+        F::Value<&CTrackerPixel::SyncEnable, FlagNumberText>("SyncEnable"),
+        F::Value<&CTrackerPixel::BlankEnable, FlagNumberText>("BlankEnable"),
+        F::Value<&CTrackerPixel::BlankTimeout, DurationText>("BlankTimeout"),
+        MoreFields<CTrackerPixel>::Group<&CTrackerPixel::LocationFields>("PixelLocation"),
+    };
+    return fields;
+}
+
+const FieldTable<CTrackerPixel>& CTrackerPixel::LocationFields()
+{
+    using F = VpCfg::Fields<CTrackerPixel>;
+    static const FieldTable<CTrackerPixel> fields{
+        F::Value<&CTrackerPixel::XCoordinate, UnsignedText>("XCoordinate"),
+        F::Value<&CTrackerPixel::YCoordinate, UnsignedText>("YCoordinate"),
+    };
+    return fields;
+}
+
+} // namespace VpCfg

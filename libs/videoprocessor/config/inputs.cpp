@@ -1,0 +1,70 @@
+#include "config/inputs.h"
+
+namespace VpCfg {
+namespace {
+
+struct VideoSignalTable : EnumWords
+{
+    static constexpr EnumText kWrite[] = {{0, "Composite"}, {1, "S-Video"}, {2, "Component"},
+                                          {3, "SDI"},       {4, "VGA"},     {5, "DVI"}};
+    static constexpr int kWriteOther = CompositeSignal;
+};
+
+struct BootSequenceTable : EnumWords
+{
+    static constexpr EnumText kWrite[] = {{0, "normal"}, {1, "compact"}, {2, "none"}};
+};
+
+bool WatchdogPresent(const CVideoInput& input)
+{
+    return input.Watchdog.Present;
+}
+
+} // namespace
+
+const FieldTable<CInput>& CInput::Fields()
+{
+    using F = VpCfg::Fields<CInput>;
+    static const FieldTable<CInput> fields{
+        F::Value<&CInput::Name, StringText>("Name"),
+        F::Value<&CInput::Index, SignedText>("Index"),
+        F::Member<&CInput::ProcAmp>("ProcAmp"),
+        F::Member<&CInput::TestPatterns>("TestPatterns"),
+    };
+    return fields;
+}
+
+const FieldTable<CVideoInput>& CVideoInput::Fields()
+{
+    using F = VpCfg::Fields<CVideoInput>;
+    static const FieldTable<CVideoInput> fields{
+        F::Value<&CVideoInput::Type, EnumCodec<VideoSignalTable>>("Type"),
+        F::Member<&CVideoInput::Watchdog>("Watchdog").WrittenIf(&WatchdogPresent),
+        F::Member<&CVideoInput::TrackerPixel>("TrackerPixel"),
+    };
+    return fields;
+}
+
+const FieldTable<CPlayerInput>& CPlayerInput::Fields()
+{
+    using F = VpCfg::Fields<CPlayerInput>;
+    static const FieldTable<CPlayerInput> fields{
+        F::Value<&CPlayerInput::MinHoldTime, DurationText>("MinHoldTime").Bits(2),
+        F::Value<&CPlayerInput::BootSequence, EnumCodec<BootSequenceTable>>("BootSequence").Bits(1),
+        F::Member<&CPlayerInput::Size>("Size"),
+        F::Member<&CPlayerInput::ContentControl>("ContentControl"),
+    };
+    return fields;
+}
+
+const std::vector<ItemKind<CInput>>& InputListTraits::Kinds()
+{
+    static const std::vector<ItemKind<CInput>> kinds{
+        KindOf<CInput, CPlayerInput>("PlayerType"),
+        KindOf<CInput, CAnalogInput>("AnalogType"),
+        KindOf<CInput, CDigitalInput>("DigitalType"),
+    };
+    return kinds;
+}
+
+} // namespace VpCfg

@@ -1,0 +1,268 @@
+// The configuration root: its default document, a rich document written,
+// read and written again unchanged, merging and change bits, the computer
+// name taken from the serial-number file, bad input, the resource tree and
+// the test-pattern list.
+
+#include "config/config_root.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using vpcfg_test::read_file;
+using vpcfg_test::TempDir;
+using vpcfg_test::text_of;
+using vpcfg_test::write_file;
+
+std::string fixture(const char* name)
+{
+    return read_file(std::string(QM_SOURCE_DIR) + "/libs/videoprocessor/config/tests/fixtures/" + name);
+}
+
+int load(VpCfg::CConfig& config, const std::string& text)
+{
+    return config.Load(text.data(), static_cast<unsigned>(text.size()));
+}
+
+/// Every test reads the serial-number file from its own directory.
+class ConfigRoot : public testing::Test
+{
+protected:
+    std::unique_ptr<VpCfg::CConfig> make() const { return std::make_unique<VpCfg::CConfig>(serial_path()); }
+    std::string serial_path() const { return dir.file("serial#"); }
+    TempDir dir;
+};
+
+TEST_F(ConfigRoot, DefaultDocumentMatchesTheReviewedText)
+{
+    auto config = make();
+    const std::string expected = fixture("default_config.xml");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(text_of(*config), expected);
+    EXPECT_FALSE(config->IsChanged());
+    EXPECT_EQ(std::string(VpCfg::kSerialNumberPath), "/home/Qlr/.settings/serial#");
+}
+
+TEST_F(ConfigRoot, RichDocumentSurvivesWriteReadWrite)
+{
+    auto config = make();
+    ASSERT_EQ(load(*config, fixture("rich_config.xml")), 0);
+    const std::string first = text_of(*config);
+    // Spot checks that the fixture really reached every section.
+    for (const char* part :
+         {"<ComputerName>sign-17</ComputerName>", "<Description>Main street sign &amp; clock",
+          "<Location>Oslo, NO</Location>", "<Address number=\"1\">10.0.0.54</Address>", "<Port>443</Port>",
+          "xsi:type=\"GenericOutputType\"", "<PortConfig>Outputs</PortConfig>", "<FanRpm number=\"1\">",
+          "xsi:type=\"DCIOEventClientType\"", "<Path>/manage</Path>", "<Source>InternalPlayer</Source>",
+          "<Top>-5</Top>", "<BootSequence>compact</BootSequence>", "<Timeout>PT2.50S</Timeout>",
+          "xsi:type=\"ClusterControllerType\"", "<Mode>manual</Mode>", "<Enabled>1</Enabled>",
+          "xsi:type=\"VessixRouterType\"", "<Label>surge</Label>"})
+        EXPECT_NE(first.find(part), std::string::npos) << part;
+
+    auto fresh = make();
+    ASSERT_EQ(load(*fresh, first), 0);
+    EXPECT_EQ(text_of(*fresh), first);
+
+    // Re-reading the same text after clearing the flags changes nothing.
+    config->ClearChangeFlag();
+    EXPECT_FALSE(config->IsChanged());
+    ASSERT_EQ(load(*config, first), 0);
+    EXPECT_FALSE(config->IsChanged());
+    ASSERT_EQ(load(*config, fixture("rich_config.xml")), 0);
+    EXPECT_FALSE(config->IsChanged());
+}
+
+TEST_F(ConfigRoot, EmptyConfigReturnsToDefaultsWithTheRightBits)
+{
+    auto config = make();
+    ASSERT_EQ(load(*config, fixture("rich_config.xml")), 0);
+    config->ClearChangeFlag();
+    ASSERT_EQ(load(*config, "<Config/>"), 0);
+    // SchemaVersion, Description, TimeZone and ComputerName all differed.
+    EXPECT_EQ(config->ChangeFlags, 15u);
+    EXPECT_TRUE(config->Sensors.IsChanged());
+    EXPECT_TRUE(config->Network.IsChanged());
+    EXPECT_EQ(config->Outputs.size(), 0u);
+    EXPECT_EQ(text_of(*config), fixture("default_config.xml"));
+
+    // Only the texts that differ from the defaults set their bits.
+    auto plain = make();
+    ASSERT_EQ(load(*plain, "<Config><Description>X</Description><TimeZone>UTC</TimeZone></Config>"), 0);
+    plain->ClearChangeFlag();
+    ASSERT_EQ(load(*plain, "<Config/>"), 0);
+    EXPECT_EQ(plain->ChangeFlags, 3u);
+    EXPECT_FALSE(plain->GPS.IsChanged());
+}
+
+TEST_F(ConfigRoot, ComputerNameFromTheSerialNumberFile)
+{
+    const std::string text = "<Config><ComputerName>qxvDefault</ComputerName></Config>";
+    struct Case
+    {
+        const char* name;
+        std::string file; // empty: no file
+        std::string expected;
+    } cases[] = {
+        {"trailing white space", "ABC123 \t\r\n", "havABC123"},
+        {"longer than the limit", std::string(60, 'A'), "hav" + std::string(50, 'A')},
+        {"stops at a zero byte", std::string("AB\0CD", 5), "havAB"},
+        {"only white space", " \n", "hav"},
+        {"missing", "", "hav"},
+    };
+    for (const Case& c : cases) {
+        ::unlink(serial_path().c_str());
+        if (!c.file.empty())
+            write_file(serial_path(), c.file);
+        auto config = make();
+        ASSERT_EQ(load(*config, text), 0) << c.name;
+        EXPECT_EQ(config->ComputerName, c.expected) << c.name;
+        EXPECT_EQ(config->ChangeFlags, static_cast<std::uint32_t>(VpCfg::ComputerNameChanged)) << c.name;
+
+        // The same text again sets no bit.
+        config->ClearChangeFlag();
+        ASSERT_EQ(load(*config, text), 0);
+        EXPECT_FALSE(config->IsChanged()) << c.name;
+    }
+
+    // Another letter case is stored as it stands; a merge copies the text.
+    auto config = make();
+    ASSERT_EQ(load(*config, "<Config><ComputerName>QXVDefault</ComputerName></Config>"), 0);
+    EXPECT_EQ(config->ComputerName, "QXVDefault");
+    auto other = make();
+    *config += *other;
+    EXPECT_EQ(config->ComputerName, "qxvDefault");
+}
+
+TEST_F(ConfigRoot, BadInputGivesCodesAndLeavesTheRootAlone)
+{
+    auto config = make();
+    ASSERT_EQ(load(*config, fixture("rich_config.xml")), 0);
+    config->ClearChangeFlag();
+    const std::string before = text_of(*config);
+    const std::string rich = fixture("rich_config.xml");
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        int code;
+    } cases[] = {
+        {"truncated", rich.substr(0, rich.size() / 2), -1},
+        {"empty", "", -1},
+        {"not XML", "Config", -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(load(*config, c.text), c.code) << c.name;
+        EXPECT_EQ(text_of(*config), before) << c.name;
+        EXPECT_FALSE(config->IsChanged()) << c.name;
+    }
+    EXPECT_EQ(config->Load((dir.path() + "/missing.xml").c_str()), -3);
+    EXPECT_EQ(text_of(*config), before);
+
+    // A document with another root element is read as a root: it knows none
+    // of its children, so the loaded root returns to its defaults.
+    EXPECT_EQ(load(*config, "<Dimming><Mode>manual</Mode></Dimming>"), 0);
+    EXPECT_EQ(text_of(*config), fixture("default_config.xml"));
+
+    // Unknown kinds are skipped; out-of-range numbers are cut to their width.
+    ASSERT_EQ(load(*config,
+                   "<Config xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+                   "<ComputerName>box</ComputerName><Inputs><Input number='1' xsi:type='QuantumType'/>"
+                   "<Input number='99999999999' xsi:type='PlayerType'><ProcAmp><Hue>300</Hue>"
+                   "</ProcAmp><Index>99999999999</Index></Input></Inputs>"
+                   "<Sensors><Sensor number='0' xsi:type='NoSuchSensorType'/></Sensors>"
+                   "<Network><NetworkDevices><NetworkDevice number='-1'><MTU>99999999999999999999</MTU>"
+                   "</NetworkDevice></NetworkDevices></Network></Config>"),
+              0);
+    ASSERT_EQ(config->Inputs.size(), 1u);
+    EXPECT_EQ(config->Inputs[0]->Number, static_cast<std::uint32_t>(99999999999LL));
+    EXPECT_EQ(config->Inputs[0]->ProcAmp.Hue, 44);
+    EXPECT_EQ(config->Sensors.size(), 0u);
+    ASSERT_NE(config->Network.NetworkDevices[0], nullptr);
+    EXPECT_EQ(config->Network.NetworkDevices[0]->Number, 4294967295u);
+    auto again = make();
+    ASSERT_EQ(load(*again, text_of(*config)), 0);
+    EXPECT_EQ(text_of(*again), text_of(*config));
+
+    // Absurd numbers and durations are read without a fault.
+    ASSERT_EQ(load(*config, "<Config xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'><Inputs>"
+                            "<Input xsi:type='PlayerType'><ProcAmp><Sharpness>1e999</Sharpness></ProcAmp>"
+                            "<MinHoldTime>P99999999999D99999999999DT99999999999H</MinHoldTime></Input>"
+                            "</Inputs></Config>"),
+              0);
+    EXPECT_FALSE(text_of(*config).empty());
+}
+
+TEST_F(ConfigRoot, SaveAndLoadOfFilesAndTheResourceTree)
+{
+    auto config = make();
+    ASSERT_EQ(load(*config, fixture("rich_config.xml")), 0);
+
+    const std::string file = dir.file("config.xml");
+    EXPECT_GT(config->Save(file.c_str()), 0);
+    auto loaded = make();
+    ASSERT_EQ(loaded->Load(file.c_str()), 0);
+    EXPECT_EQ(text_of(*loaded), text_of(*config));
+
+    const std::string tree = dir.file("tree");
+    ASSERT_EQ(config->SaveResources(tree.c_str()), 0);
+    for (const char* name :
+         {"configuration", "output/0/dimming", "output/0/redundancy", "output/1/dimming", "input/0/procamp",
+          "input/2/testpatterns", "compositor/1", "network/networkdevice/1", "channel/0"}) {
+        struct stat info;
+        EXPECT_EQ(::stat((tree + "/" + name).c_str(), &info), 0) << name;
+    }
+    EXPECT_NE(read_file(tree + "/output/0/dimming").find("<Dimming "), std::string::npos);
+
+    // Each part is read back into its element.
+    write_file(tree + "/compositor/1", "<Compositor number='1'><Source>Alpha</Source></Compositor>");
+    write_file(tree + "/input/0/procamp", "<ProcAmp><Hue>7</Hue></ProcAmp>");
+    auto from_tree = make();
+    ASSERT_EQ(from_tree->LoadResources(tree.c_str()), 0);
+    EXPECT_EQ(from_tree->Compositors[1]->Source, VpCfg::CompositorAlpha);
+    EXPECT_EQ(from_tree->Inputs[0]->ProcAmp.Hue, 7);
+    EXPECT_EQ(from_tree->Inputs[0]->ProcAmp.Brightness, 0); // the single load starts from defaults
+    EXPECT_EQ(from_tree->ComputerName, "sign-17");
+
+    // Missing or unusable directories.
+    auto untouched = make();
+    EXPECT_EQ(untouched->LoadResources(dir.file("nothing").c_str()), -3);
+    EXPECT_EQ(text_of(*untouched), fixture("default_config.xml"));
+    EXPECT_EQ(untouched->LoadResources(nullptr), -9);
+    EXPECT_EQ(untouched->SaveResources(nullptr), -1);
+    const std::string long_dir = dir.path() + "/" + std::string(250, 'd');
+    EXPECT_EQ(config->SaveResources(long_dir.c_str()), -1);
+    EXPECT_EQ(untouched->LoadResources(long_dir.c_str()), -9);
+}
+
+TEST(TestPatterns, ReadsBothListsOfNames)
+{
+    const std::string text =
+        "<TestPatternList><PlayerGenerated><Name>vx6_st-red</Name><Name>vx6_st-green</Name>"
+        "<Name>vx6_st-blue</Name><Name/><Name>vx6_st-white</Name>"
+        "<Name>vx6_st-pixeltest_lod</Name></PlayerGenerated>"
+        "<DisplayInterface><Name>first</Name></DisplayInterface>"
+        "<DisplayInterface><Name>di_grid</Name></DisplayInterface></TestPatternList>";
+    VpCfg::TestPatternList list;
+    ASSERT_EQ(list.Load(std::vector<char>(text.begin(), text.end())), 0);
+    std::vector<std::string> names;
+    list.GetQxvPatterns(names);
+    EXPECT_EQ(names.size(), 5u);
+    EXPECT_EQ(names.back(), "vx6_st-pixeltest_lod");
+    list.GetDiPatterns(names);
+    EXPECT_EQ(names, std::vector<std::string>{"di_grid"});
+    EXPECT_EQ(list.Load("<TestPatternList>", 17), -1);
+    EXPECT_EQ(list.Load(nullptr, 0), -1);
+
+    auto doc = vpcfg_test::parse("<Name>x</Name>");
+    EXPECT_EQ(VpCfg::xmlElementValue(xmlDocGetRootElement(doc.get())), std::optional<std::string>("x"));
+    auto empty = vpcfg_test::parse("<Name/>");
+    EXPECT_FALSE(VpCfg::xmlElementValue(xmlDocGetRootElement(empty.get())).has_value());
+}
+
+} // namespace

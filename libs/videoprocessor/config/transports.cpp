@@ -1,0 +1,43 @@
+#include "config/transports.h"
+
+namespace VpCfg {
+
+const FieldTable<CTransport>& CTransport::Fields()
+{
+    using F = VpCfg::Fields<CTransport>;
+    static const FieldTable<CTransport> fields{
+        F::Value<&CTransport::Port, SignedText>("Port"),
+        F::Value<&CTransport::Scheme, StringText>("Scheme").WrittenIf(
+            &NotEmpty<CTransport, &CTransport::Scheme>),
+        F::Value<&CTransport::Host, StringText>("Host").WrittenIf(&NotEmpty<CTransport, &CTransport::Host>),
+        F::Value<&CTransport::Path, StringText>("Path").WrittenIf(&NotEmpty<CTransport, &CTransport::Path>),
+    };
+    return fields;
+}
+
+const std::vector<ItemKind<CTransport>>& TransportListTraits::Kinds()
+{
+    static const std::vector<ItemKind<CTransport>> kinds{
+        KindOf<CTransport, CHTTPTransport>("HttpTransportType"),
+    };
+    return kinds;
+}
+
+const FieldTable<CService>& CService::Fields()
+{
+    // Every "Transport" child is read into the one transport, whatever its type.
+    static const FieldTable<CService> fields{
+        VpCfg::Fields<CService>::Member<&CService::Transport>("Transport"),
+    };
+    return fields;
+}
+
+const std::vector<ItemKind<CService>>& ServiceListTraits::Kinds()
+{
+    static const std::vector<ItemKind<CService>> kinds{
+        KindOf<CService, CManagementService>("ManagementServiceType"),
+    };
+    return kinds;
+}
+
+} // namespace VpCfg
