@@ -61,7 +61,8 @@ std::vector<uint8_t> serial_driver_impl::send(const std::vector<uint8_t>& reques
         return {};
     }
     std::vector<uint8_t> reply;
-    for (uint32_t attempt = 0; attempt <= retries; ++attempt) {
+    // Counted wider than `retries`, so that the largest setting still ends.
+    for (uint64_t attempt = 0; attempt <= retries; ++attempt) {
         if (dump_wanted()) {
             tulvar::Log(tulvar::TraceLevel::Debug) << hex_dump("TX", request);
         }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -39,14 +40,23 @@ protected:
         tcsetattr(fd, TCSANOW, &t);
     }
 
-    // Issues the blocked write on a descriptor that only the transfer holds.
-    std::weak_ptr<AsyncWriteRequest> issue_blocked_write(PendingTransfers& list)
+    // Issues the blocked write on a descriptor that only the transfer holds,
+    // or shares it with a transfer of `read_too`.
+    std::weak_ptr<AsyncWriteRequest>
+    issue_blocked_write(PendingTransfers& list, std::shared_ptr<AsyncReadRequest>* read_too = nullptr)
     {
         auto handle = std::make_shared<PortHandle>(fd);
+        if (read_too) {
+            *read_too = std::make_shared<AsyncReadRequest>(handle);
+        }
         auto write = std::make_shared<AsyncWriteRequest>(handle);
         write->set_data(std::vector<uint8_t>(256 * 1024, 0x55));
         EXPECT_TRUE(write->start());
         list.add(write);
+        // Only a transfer that an I/O thread has taken up is beyond cancelling;
+        // the first bytes at the master end show that it has.
+        pollfd p{pty.master(), POLLIN, 0};
+        EXPECT_EQ(poll(&p, 1, 5000), 1);
         return write;
     }
 
@@ -82,6 +92,23 @@ TEST_F(BlockedWriteTest, RunningTransferKeepsItsDescriptorUntilItEnds)
     EXPECT_TRUE(drain_until_closed(list));
     EXPECT_TRUE(write.expired());
     EXPECT_TRUE(list.empty());
+}
+
+TEST_F(BlockedWriteTest, TransferQueuedBehindARunningOneIsCancelled)
+{
+    PendingTransfers list;
+    std::shared_ptr<AsyncReadRequest> read;
+    auto write = issue_blocked_write(list, &read);
+    // Transfers on one descriptor run one after the other: this read waits.
+    read->resize(16);
+    list.add(read);
+    ASSERT_TRUE(read->start());
+    EXPECT_FALSE(list.cancel_and_wait(2, std::chrono::milliseconds(20)));
+    EXPECT_TRUE(read->done());
+    EXPECT_TRUE(read->data().empty());
+    EXPECT_FALSE(write.expired());
+    read.reset();
+    EXPECT_TRUE(drain_until_closed(list));
 }
 
 TEST_F(BlockedWriteTest, TransferOutlivesTheListThatMadeIt)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -163,6 +164,19 @@ TEST(SerialPortName, NameWithoutSlashIsUnderDevTty)
     EXPECT_EQ(morsk::internal::device_path("/dev/ttyUSB1"), "/dev/ttyUSB1");
 }
 
+// The number of descriptors the process holds.
+size_t open_descriptors()
+{
+    size_t count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir)) {
+            ++count;
+        }
+        closedir(dir);
+    }
+    return count;
+}
+
 class TempDir
 {
 public:
@@ -193,9 +207,11 @@ TEST_F(SerialDriverTest, RegularFileIsRefusedAndLeftUnchanged)
     };
     ASSERT_EQ(stat(file.c_str(), &before), 0);
 
+    const size_t descriptors = open_descriptors();
     EXPECT_FALSE(driver->open(file, 115200, 1000, 8, morsk::Parity::none, morsk::StopBits::one,
                               morsk::FlowControl::none));
     EXPECT_FALSE(driver->is_open());
+    EXPECT_EQ(open_descriptors(), descriptors); // the file was closed again
     EXPECT_THROW(driver->write({0x02, 0x01}), std::logic_error);
 
     std::ifstream in(file);

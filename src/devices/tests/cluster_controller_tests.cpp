@@ -99,6 +99,7 @@ TEST_F(ClusterControllerTest, BrightnessIsBroadcastToAddressZero)
     ASSERT_TRUE(sim->wait_for_frames(1, std::chrono::seconds(2)));
     EXPECT_EQ(sim->frames().at(0).bytes,
               (Bytes{0x02, 0x00, 0xA1, 0x03, 0x00, 0x63, 0x63, 0x63, 0x03, 0x6A, 0xC6}));
+    EXPECT_EQ(sim->frames().at(0).baud, 38400u);
     EXPECT_EQ(sim->broadcast_levels(), (Bytes{0x63, 0x63, 0x63}));
     cluster(1)->set_brightness(300);
     ASSERT_TRUE(sim->wait_for_frames(2, std::chrono::seconds(2)));
@@ -124,6 +125,13 @@ TEST_F(ClusterControllerTest, BadRepliesGiveNull)
     }
     EXPECT_EQ(frames_sent().size(), 6u);
     EXPECT_TRUE(logs->lines(TraceLevel::Error).empty());
+}
+
+TEST_F(ClusterControllerTest, ReplyAddressIsNotCompared)
+{
+    sim->set_fault(sim::Target::cluster(2), sim::Fault::wrong_address);
+    EXPECT_NE(cluster(2)->get_status(), nullptr);
+    EXPECT_NE(cluster(2)->get_led_errors(), nullptr);
 }
 
 TEST_F(ClusterControllerTest, SilentClusterGivesNullAndLogs)

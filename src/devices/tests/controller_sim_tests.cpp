@@ -1,3 +1,4 @@
+#include "devices/kvrp2.h"
 #include "link_fixture.h"
 #include "sim_commands.h"
 
@@ -31,6 +32,17 @@ TEST_F(ControllerSimTest, ControlProtocolSetsFaultsAndReportsFrames)
     EXPECT_EQ(sim::run_command(*sim, "clear"), "ok\n");
     EXPECT_EQ(sim::run_command(*sim, "frames"), "ok\n");
     EXPECT_EQ(sim::run_command(*sim, "state"), "content 3\nparams 0a141e055f0702\nlevels \nbroadcast \nok\n");
+}
+
+TEST_F(ControllerSimTest, ClustersTakeBroadcastsOnlyAtTheirLineSpeed)
+{
+    const Bytes frame = encode_pkt(0, 0xA1, {0x63, 0x63, 0x63});
+    driver->broadcast(frame, 115200);
+    ASSERT_TRUE(sim->wait_for_frames(1, std::chrono::seconds(2)));
+    EXPECT_TRUE(sim->broadcast_levels().empty());
+    driver->broadcast(frame, 38400);
+    ASSERT_TRUE(sim->wait_for_frames(2, std::chrono::seconds(2)));
+    EXPECT_EQ(sim->broadcast_levels(), (Bytes{0x63, 0x63, 0x63}));
 }
 
 TEST(ControllerSimProgram, PrintsItsPortAndAnswersCommands)

@@ -212,6 +212,17 @@ TEST_F(ImageControllerTest, BadRepliesGiveNeutralResults)
     EXPECT_TRUE(logs->lines(TraceLevel::Error).empty());
 }
 
+TEST_F(ImageControllerTest, ReplyAddressIsNotCompared)
+{
+    sim->set_fault(sim::Target::image_controller(), sim::Fault::wrong_address);
+    auto image = controller();
+    EXPECT_NE(image->get_status(), nullptr);
+    EXPECT_EQ(image->get_brightness(), 0x32);
+    EXPECT_TRUE(image->set_display_content(qm4420::red));
+    EXPECT_TRUE(image->set_manual_brightness(20, 80, 50));
+    EXPECT_TRUE(image->set_auto_brightness(20, 80));
+}
+
 TEST_F(ImageControllerTest, SilentControllerGivesNullAndLogs)
 {
     sim->set_fault(sim::Target::image_controller(), sim::Fault::silent);

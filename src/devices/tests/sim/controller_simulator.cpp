@@ -27,6 +27,14 @@ void put16(Bytes& data, size_t at, unsigned value)
     data[at + 1] = static_cast<uint8_t>(value & 0xFF);
 }
 
+// The frame of `reply` once `change` has altered its packet.
+template <class Change> Bytes reframed(const Bytes& reply, Change change)
+{
+    const auto pkt = decode_pkt(reply);
+    change(*pkt);
+    return encode_pkt(std::shared_ptr<const kvrp2_pkt>(pkt));
+}
+
 } // namespace
 
 Bytes ControllerSimulator::default_image_status()
@@ -240,7 +248,8 @@ void ControllerSimulator::handle_frame(const Bytes& frame)
         frames_.push_back({frame, baud});
         frame_arrived_.notify_all();
         if (pkt->address == 0) {
-            if (pkt->command == 0xA1 && pkt->data.size() == 3) {
+            // Only the clusters take broadcasts, and only at their line speed.
+            if (baud == cluster_baud && pkt->command == 0xA1 && pkt->data.size() == 3) {
                 broadcast_levels_ = pkt->data;
             }
             return;
@@ -323,22 +332,19 @@ void ControllerSimulator::schedule(Bytes reply, Fault fault, int delay_ms)
     case Fault::bad_crc:
         reply.back() ^= 0x01;
         break;
-    case Fault::wrong_command: {
-        auto pkt = decode_pkt(reply);
-        pkt->command = static_cast<uint8_t>(pkt->command + 1);
-        reply = encode_pkt(std::shared_ptr<const kvrp2_pkt>(pkt));
+    case Fault::wrong_command:
+        reply = reframed(reply, [](kvrp2_pkt& pkt) { ++pkt.command; });
         break;
-    }
-    case Fault::short_reply: {
-        auto pkt = decode_pkt(reply);
-        if (pkt->data.empty()) {
-            reply.pop_back();
+    case Fault::wrong_address:
+        reply = reframed(reply, [](kvrp2_pkt& pkt) { ++pkt.address; });
+        break;
+    case Fault::short_reply:
+        if (reply.size() == 8) {
+            reply.pop_back(); // no data to drop: one frame byte less
         } else {
-            pkt->data.pop_back();
-            reply = encode_pkt(std::shared_ptr<const kvrp2_pkt>(pkt));
+            reply = reframed(reply, [](kvrp2_pkt& pkt) { pkt.data.pop_back(); });
         }
         break;
-    }
     case Fault::split_reply: {
         const auto half = static_cast<std::ptrdiff_t>(reply.size() / 2);
         output_.push_back({due, Bytes(reply.begin(), reply.begin() + half)});

@@ -24,6 +24,7 @@ enum class Fault
     silent,        // no reply, and the request is not acted on
     bad_crc,       // last CRC byte flipped
     wrong_command, // reply carries the next command code
+    wrong_address, // reply carries the next address
     short_reply,   // one data byte less (one frame byte less when there is no data)
     split_reply,   // first half at once, the rest 200 ms later
     delay,         // whole reply after a delay
@@ -82,7 +83,8 @@ public:
     // Cluster controllers: the data of the status and LED error replies.
     void set_cluster_status(int address, const Bytes& data);
     void set_cluster_led_errors(int address, const Bytes& data);
-    // The data of the last brightness broadcast.
+    // The data of the last brightness broadcast that came at the clusters'
+    // line speed.
     Bytes broadcast_levels() const;
 
     // Makes the device misbehave for the next `times` requests (-1: until

@@ -78,9 +78,13 @@ std::string set_fault(ControllerSimulator& simulator, const std::vector<std::str
     {
         const char* name;
         Fault fault;
-    } kinds[] = {{"none", Fault::none},         {"silent", Fault::silent},
-                 {"badcrc", Fault::bad_crc},    {"wrongcmd", Fault::wrong_command},
-                 {"short", Fault::short_reply}, {"split", Fault::split_reply},
+    } kinds[] = {{"none", Fault::none},
+                 {"silent", Fault::silent},
+                 {"badcrc", Fault::bad_crc},
+                 {"wrongcmd", Fault::wrong_command},
+                 {"wrongaddr", Fault::wrong_address},
+                 {"short", Fault::short_reply},
+                 {"split", Fault::split_reply},
                  {"delay", Fault::delay}};
     const auto* found =
         std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& k) { return kind == k.name; });

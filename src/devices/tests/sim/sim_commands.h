@@ -14,7 +14,7 @@ namespace sim {
 //   port                               -> "port <device path>"
 //   fault image <kind> [command <hex>] [times <n>]
 //   fault cluster <address> <kind> [command <hex>] [times <n>]
-//       kinds: none silent badcrc wrongcmd short split "delay <ms>"; with a
+//       kinds: none silent badcrc wrongcmd wrongaddr short split "delay <ms>"; with a
 //       command, only requests that carry it misbehave
 //   image status <hex> | image brightness <n> | image params <hex> | image content <n>
 //   cluster <address> status <hex> | cluster <address> leds <hex>
