@@ -85,7 +85,8 @@ public:
     int LoadResources(const char* directory);
 
     /// The name the computer-name rule gives: "hav" and the start of the
-    /// serial-number file, without trailing white space.
+    /// serial-number file (up to a zero byte, or to bytes XML text cannot
+    /// carry), without trailing white space.
     std::string NameFromSerialNumber() const;
 
     CGPS GPS;

@@ -114,6 +114,23 @@ TEST_F(ConfigRoot, ComputerNameFromTheSerialNumberFile)
         {"stops at a zero byte", std::string("AB\0CD", 5), "havAB"},
         {"only white space", " \n", "hav"},
         {"missing", "", "hav"},
+        // Bytes that XML text cannot carry end the name like a zero byte, so
+        // that the written document reads back.
+        {"stops at a control byte",
+         "AB\x01"
+         "CD",
+         "havAB"},
+        {"stops at bytes that are not UTF-8",
+         "AB\xff"
+         "CD",
+         "havAB"},
+        {"keeps whole UTF-8 characters",
+         "AB\xc3\xa9"
+         "CD",
+         "havAB\xc3\xa9"
+         "CD"},
+        {"drops a character cut by the limit", std::string(49, 'A') + "\xc3\xa9",
+         "hav" + std::string(49, 'A')},
     };
     for (const Case& c : cases) {
         ::unlink(serial_path().c_str());
@@ -123,6 +140,11 @@ TEST_F(ConfigRoot, ComputerNameFromTheSerialNumberFile)
         ASSERT_EQ(load(*config, text), 0) << c.name;
         EXPECT_EQ(config->ComputerName, c.expected) << c.name;
         EXPECT_EQ(config->ChangeFlags, static_cast<std::uint32_t>(VpCfg::ComputerNameChanged)) << c.name;
+
+        // The written document reads back with the same name.
+        auto copy = make();
+        ASSERT_EQ(load(*copy, text_of(*config)), 0) << c.name;
+        EXPECT_EQ(copy->ComputerName, c.expected) << c.name;
 
         // The same text again sets no bit.
         config->ClearChangeFlag();
