@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,6 +70,12 @@ TEST_F(ConfigRoot, RichDocumentSurvivesWriteReadWrite)
     auto fresh = make();
     ASSERT_EQ(load(*fresh, first), 0);
     EXPECT_EQ(text_of(*fresh), first);
+
+    // The text need not end in a zero byte.
+    const std::vector<char> bytes(first.begin(), first.end());
+    auto from_bytes = make();
+    ASSERT_EQ(from_bytes->Load(bytes), 0);
+    EXPECT_EQ(text_of(*from_bytes), first);
 
     // Re-reading the same text after clearing the flags changes nothing.
     config->ClearChangeFlag();
