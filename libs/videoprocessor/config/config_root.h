@@ -77,15 +77,20 @@ public:
     int Load(const std::vector<char>& text);
 
     /// Writes the root and some of its elements as documents under
-    /// `directory`. 0, or -1 for a null directory or one whose paths do not
-    /// fit. Failures of single documents are ignored.
+    /// `directory`. 0, or -1 for a null directory or one whose path of
+    /// "configuration" does not fit. Failures of single documents are
+    /// ignored; a document whose path would not fit is left out, never
+    /// written under a cut name.
     int SaveResources(const char* directory) const;
     /// Reads such a tree into this root: 0; -9 for a null directory or one
-    /// whose paths do not fit; the negative code of loading "configuration".
+    /// whose path of "configuration" does not fit; the negative code of
+    /// loading "configuration". A document whose path would not fit is not
+    /// read.
     int LoadResources(const char* directory);
 
     /// The name the computer-name rule gives: "hav" and the start of the
-    /// serial-number file, without trailing white space.
+    /// serial-number file (up to a zero byte, or to bytes XML text cannot
+    /// carry), without trailing white space.
     std::string NameFromSerialNumber() const;
 
     CGPS GPS;

@@ -60,9 +60,6 @@ template <class C> struct MoreFields
         return f;
     }
 
-    /// An optional number: a child with a non-negative number makes it
-    /// present; a negative number, a child without text or no child at all
-    /// makes it absent.
     /// A child element that groups values of the holder itself (`Table`):
     /// read from every such child, always written, merged value by value.
     template <const FieldTable<C>& (*Table)()> static Field<C> Group(const char* name)
@@ -77,6 +74,9 @@ template <class C> struct MoreFields
         return f;
     }
 
+    /// An optional number: a child with a non-negative number makes it
+    /// present; a negative number, a child without text or no child at all
+    /// makes it absent.
     template <auto M, class Codec> static Field<C> Removable(const char* name)
     {
         Field<C> f = Fields<C>::template Optional<M, Codec>(name);

@@ -10,8 +10,10 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,6 +71,12 @@ TEST_F(ConfigRoot, RichDocumentSurvivesWriteReadWrite)
     ASSERT_EQ(load(*fresh, first), 0);
     EXPECT_EQ(text_of(*fresh), first);
 
+    // The text need not end in a zero byte.
+    const std::vector<char> bytes(first.begin(), first.end());
+    auto from_bytes = make();
+    ASSERT_EQ(from_bytes->Load(bytes), 0);
+    EXPECT_EQ(text_of(*from_bytes), first);
+
     // Re-reading the same text after clearing the flags changes nothing.
     config->ClearChangeFlag();
     EXPECT_FALSE(config->IsChanged());
@@ -114,6 +122,23 @@ TEST_F(ConfigRoot, ComputerNameFromTheSerialNumberFile)
         {"stops at a zero byte", std::string("AB\0CD", 5), "havAB"},
         {"only white space", " \n", "hav"},
         {"missing", "", "hav"},
+        // Bytes that XML text cannot carry end the name like a zero byte, so
+        // that the written document reads back.
+        {"stops at a control byte",
+         "AB\x01"
+         "CD",
+         "havAB"},
+        {"stops at bytes that are not UTF-8",
+         "AB\xff"
+         "CD",
+         "havAB"},
+        {"keeps whole UTF-8 characters",
+         "AB\xc3\xa9"
+         "CD",
+         "havAB\xc3\xa9"
+         "CD"},
+        {"drops a character cut by the limit", std::string(49, 'A') + "\xc3\xa9",
+         "hav" + std::string(49, 'A')},
     };
     for (const Case& c : cases) {
         ::unlink(serial_path().c_str());
@@ -123,6 +148,11 @@ TEST_F(ConfigRoot, ComputerNameFromTheSerialNumberFile)
         ASSERT_EQ(load(*config, text), 0) << c.name;
         EXPECT_EQ(config->ComputerName, c.expected) << c.name;
         EXPECT_EQ(config->ChangeFlags, static_cast<std::uint32_t>(VpCfg::ComputerNameChanged)) << c.name;
+
+        // The written document reads back with the same name.
+        auto copy = make();
+        ASSERT_EQ(load(*copy, text_of(*config)), 0) << c.name;
+        EXPECT_EQ(copy->ComputerName, c.expected) << c.name;
 
         // The same text again sets no bit.
         config->ClearChangeFlag();
@@ -238,6 +268,52 @@ TEST_F(ConfigRoot, SaveAndLoadOfFilesAndTheResourceTree)
     const std::string long_dir = dir.path() + "/" + std::string(250, 'd');
     EXPECT_EQ(config->SaveResources(long_dir.c_str()), -1);
     EXPECT_EQ(untouched->LoadResources(long_dir.c_str()), -9);
+}
+
+TEST_F(ConfigRoot, ResourcePathsThatDoNotFitAreRefusedNotCut)
+{
+    auto config = make();
+    ASSERT_EQ(load(*config, fixture("rich_config.xml")), 0);
+    // Paths under this directory fit the 255 bytes for the shorter names only.
+    constexpr std::size_t kRootLength = 240;
+    ASSERT_LT(dir.path().size() + 1, kRootLength);
+    const std::string root = dir.path() + "/" + std::string(kRootLength - dir.path().size() - 1, 'r');
+    ASSERT_EQ(config->SaveResources(root.c_str()), 0);
+    namespace fs = std::filesystem;
+    for (const char* name : {"/configuration", "/compositor/1", "/channel/0"})
+        EXPECT_TRUE(fs::exists(root + name)) << name;
+    // The longer ones are left out rather than written under a cut name.
+    for (const char* folder : {"/output/0", "/input/0", "/network"})
+        EXPECT_TRUE(fs::is_empty(root + folder)) << folder;
+
+    // A document waiting under the cut name is not read either.
+    const std::string dimming = root + "/output/0/dimming";
+    ASSERT_GT(dimming.size(), 255u);
+    write_file(dimming.substr(0, 255), "<Dimming><Mode>gps</Mode></Dimming>");
+    auto from_tree = make();
+    ASSERT_EQ(from_tree->LoadResources(root.c_str()), 0);
+    const auto* output = dynamic_cast<const VpCfg::CVessix6Output*>(from_tree->Outputs[0]);
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->Dimming.Mode, static_cast<int>(VpCfg::DimmingModeType::Manual));
+}
+
+TEST_F(ConfigRoot, PlayerTestPatternsSurviveACopyThroughText)
+{
+    // What the service reads to detect a pixel test, in a loaded root and in
+    // a copy made from its text.
+    auto config = make();
+    ASSERT_EQ(load(*config, fixture("rich_config.xml")), 0);
+    auto copy = make();
+    ASSERT_EQ(load(*copy, text_of(*config)), 0);
+    for (const VpCfg::CConfig* root : {config.get(), copy.get()}) {
+        const VpCfg::CInput* player = root->Inputs[0];
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->GetType(), VpCfg::PlayerInput);
+        EXPECT_TRUE(player->TestPatterns.Enabled);
+        EXPECT_EQ(player->TestPatterns.Pattern, "vx6_st-pixeltest_lod");
+        ASSERT_NE(root->Inputs[1], nullptr);
+        EXPECT_FALSE(root->Inputs[1]->TestPatterns.Enabled);
+    }
 }
 
 TEST(TestPatterns, ReadsBothListsOfNames)
