@@ -164,6 +164,59 @@ TEST(StatusRoot, TextValuesAreEscapedAndSurviveSaveAndLoad)
     EXPECT_EQ(copy.Network.NetworkDevices[0]->Name, "eth&<0>");
 }
 
+TEST(StatusRoot, TextThatXmlCannotCarryStillGivesAWellFormedDocument)
+{
+    // The GUID comes from the settings, which a client may set to any text:
+    // control characters and bytes that are not UTF-8 must not make the
+    // document unreadable. Each becomes U+FFFD; tab, line end and real UTF-8
+    // characters of every length stay as they are.
+    const std::string replacement = "\xEF\xBF\xBD";
+    const struct
+    {
+        std::string stored;
+        std::string read_back;
+    } cases[] = {
+        {"a\x01"
+         "b",
+         "a" + replacement + "b"},
+        {"v\xff\xfe", "v" + replacement + replacement},
+        {"\xC0\x80", replacement},                                  // over-long zero
+        {"\xC1\x81\xE0\x81\x81", replacement + replacement},        // over-long "A", twice
+        {"\xF4\x90\x80\x80|\xF8", replacement + "|" + replacement}, // above U+10FFFF
+        {"\xED\xA0\x80", replacement},                              // a surrogate
+        {"\xEF\xBF\xBE", replacement},                              // U+FFFE
+        {"cut \xE2\x82", "cut " + replacement + replacement},       // truncated sequence
+        {"t\tl\nu \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x92\xA1", "t\tl\nu \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x92\xA1"},
+    };
+    for (const auto& c : cases) {
+        CStatus status;
+        status.GUID = c.stored;
+        status.SolarInfo.CalculatedSunrise = c.stored;
+        auto* address = new CAddress();
+        address->Value = c.stored;
+        status.Network.DNS.Addresses.Add(address);
+        auto* output = new ImageControllerOutput();
+        auto* cluster = new ClusterControllerDisplayInterface();
+        cluster->PixelFailureTimestamp = c.stored;
+        output->DisplayInterfaces.Add(cluster);
+        status.Outputs.Add(output);
+
+        const std::string text = text_of(status);
+        CStatus copy;
+        ASSERT_EQ(load(copy, text), 0) << text;
+        EXPECT_EQ(copy.GUID, c.read_back);
+        EXPECT_EQ(copy.SolarInfo.CalculatedSunrise, c.read_back);
+        ASSERT_NE(copy.Network.DNS.Addresses[0], nullptr);
+        EXPECT_EQ(copy.Network.DNS.Addresses[0]->Value, c.read_back);
+        auto* read_output = dynamic_cast<ImageControllerOutput*>(copy.Outputs[0]);
+        ASSERT_NE(read_output, nullptr);
+        auto* read_cluster =
+            dynamic_cast<ClusterControllerDisplayInterface*>(read_output->DisplayInterfaces[0]);
+        ASSERT_NE(read_cluster, nullptr);
+        EXPECT_EQ(read_cluster->PixelFailureTimestamp, c.read_back);
+    }
+}
+
 TEST(StatusRoot, LoadReplacesListsAndKeepsKeyedCompositors)
 {
     CStatus status;
