@@ -34,6 +34,25 @@ bool contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+// Adds an image-controller output with one cluster display interface whose
+// time stamp is `timestamp`.
+void add_cluster(CStatus& status, const std::string& timestamp)
+{
+    auto* cluster = new ClusterControllerDisplayInterface();
+    cluster->PixelFailureTimestamp = timestamp;
+    auto* output = new ImageControllerOutput();
+    output->DisplayInterfaces.Add(cluster);
+    status.Outputs.Add(output);
+}
+
+// The first display interface of output 0 as a cluster controller, or null.
+ClusterControllerDisplayInterface* first_cluster(const CStatus& status)
+{
+    auto* output = dynamic_cast<ImageControllerOutput*>(status.Outputs[0]);
+    return output != nullptr ? dynamic_cast<ClusterControllerDisplayInterface*>(output->DisplayInterfaces[0])
+                             : nullptr;
+}
+
 // Temporary directory removed at the end of the scope.
 class TempDir
 {
@@ -195,11 +214,7 @@ TEST(StatusRoot, TextThatXmlCannotCarryStillGivesAWellFormedDocument)
         auto* address = new CAddress();
         address->Value = c.stored;
         status.Network.DNS.Addresses.Add(address);
-        auto* output = new ImageControllerOutput();
-        auto* cluster = new ClusterControllerDisplayInterface();
-        cluster->PixelFailureTimestamp = c.stored;
-        output->DisplayInterfaces.Add(cluster);
-        status.Outputs.Add(output);
+        add_cluster(status, c.stored);
 
         const std::string text = text_of(status);
         CStatus copy;
@@ -208,13 +223,26 @@ TEST(StatusRoot, TextThatXmlCannotCarryStillGivesAWellFormedDocument)
         EXPECT_EQ(copy.SolarInfo.CalculatedSunrise, c.read_back);
         ASSERT_NE(copy.Network.DNS.Addresses[0], nullptr);
         EXPECT_EQ(copy.Network.DNS.Addresses[0]->Value, c.read_back);
-        auto* read_output = dynamic_cast<ImageControllerOutput*>(copy.Outputs[0]);
-        ASSERT_NE(read_output, nullptr);
-        auto* read_cluster =
-            dynamic_cast<ClusterControllerDisplayInterface*>(read_output->DisplayInterfaces[0]);
+        ClusterControllerDisplayInterface* read_cluster = first_cluster(copy);
         ASSERT_NE(read_cluster, nullptr);
         EXPECT_EQ(read_cluster->PixelFailureTimestamp, c.read_back);
     }
+}
+
+TEST(StatusRoot, LongTextsAreWrittenWhole)
+{
+    CStatus status;
+    status.ErrorFlags = "0x" + std::string(300, 'f');
+    status.GUID = std::string(20000, 'g');
+    add_cluster(status, std::string(5000, '7'));
+    const std::string text = text_of(status);
+    EXPECT_TRUE(contains(text, "<ErrorFlags>" + status.ErrorFlags + "</ErrorFlags>"));
+    CStatus copy;
+    ASSERT_EQ(load(copy, text), 0);
+    EXPECT_EQ(copy.GUID, status.GUID);
+    ClusterControllerDisplayInterface* read_cluster = first_cluster(copy);
+    ASSERT_NE(read_cluster, nullptr);
+    EXPECT_EQ(read_cluster->PixelFailureTimestamp, std::string(5000, '7'));
 }
 
 TEST(StatusRoot, LoadReplacesListsAndKeepsKeyedCompositors)
