@@ -228,7 +228,7 @@ public:
     template <class V> void Members(V& v)
     {
         CCANSensor::Members(v);
-        v.value("PortStatus", PortStatus, U32());
+        v.value("PortStatus", PortStatus, U32FromUnsigned());
         PointMembers(v);
     }
 };
@@ -313,8 +313,8 @@ public:
     template <class V> void Members(V& v)
     {
         CCANSensor::Members(v);
-        v.value("FanRpm", FanRpm, U32());
-        v.value("FanAvgRpm", FanAvgRpm, U32());
+        v.value("FanRpm", FanRpm, U32FromUnsigned());
+        v.value("FanAvgRpm", FanAvgRpm, U32FromUnsigned());
     }
 };
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -60,6 +61,17 @@ struct U32Low16
     static bool Read(const char* text, uint32_t& value)
     {
         value = static_cast<uint16_t>(vpxml::parse_integer(text));
+        return true;
+    }
+    static const char* Write(const uint32_t& value, ValueBuffer& buffer) { return U32::Write(value, buffer); }
+};
+
+/// Unsigned 32-bit, "%u", read with strtoul and narrowed.
+struct U32FromUnsigned
+{
+    static bool Read(const char* text, uint32_t& value)
+    {
+        value = static_cast<uint32_t>(std::strtoul(text, nullptr, 10));
         return true;
     }
     static const char* Write(const uint32_t& value, ValueBuffer& buffer) { return U32::Write(value, buffer); }

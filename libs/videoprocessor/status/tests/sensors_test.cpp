@@ -69,6 +69,18 @@ TEST(CanSensors, ReadingEdgeCases)
     }
 }
 
+TEST(CanSensors, FanSpeedsAndPortStatusAreReadAsUnsignedLong)
+{
+    // Above the signed range the low 32 bits are kept rather than a saturated value.
+    CCANFanRpmSensor fan;
+    parse_into(fan, "<Sensor><FanRpm>9223372036854775809</FanRpm><FanAvgRpm>-1</FanAvgRpm></Sensor>");
+    EXPECT_EQ(fan.FanRpm, 1u);
+    EXPECT_EQ(fan.FanAvgRpm, 4294967295u);
+    CCANDcio2in1out dcio;
+    parse_into(dcio, "<Sensor><PortStatus>18446744073709551614</PortStatus></Sensor>");
+    EXPECT_EQ(dcio.PortStatus, 4294967294u);
+}
+
 TEST(CanSensors, DcioKeepsPointsWithinItsLimitsAndBothConnectionFlags)
 {
     CSensorList list;
