@@ -53,7 +53,7 @@ public:
 
     template <class T, class Codec> void value(const char* name, const T& member, const Codec& codec)
     {
-        ValueBuffer buffer;
+        typename buffer_of<Codec>::type buffer;
         if (const char* text = codec.Write(member, buffer))
             add_text_child(node_, name, text);
     }
@@ -75,7 +75,7 @@ public:
             return;
         xmlNodePtr list = vpxml::add_child(node_, name);
         for (const T& v : values) {
-            ValueBuffer buffer;
+            typename buffer_of<Codec>::type buffer;
             add_text_child(list, item, codec.Write(v, buffer));
         }
     }

@@ -44,6 +44,30 @@ bool read_loose_bool(const char* text);
 /// The decimal text of a value, produced through a string stream.
 std::string print_uint(const uint32_t& value);
 
+/// The buffer a codec formats into: `Codec::Buffer` when the codec names one,
+/// else ValueBuffer.
+template <class Codec, class = void> struct buffer_of
+{
+    using type = ValueBuffer;
+};
+template <class Codec> struct buffer_of<Codec, std::void_t<typename Codec::Buffer>>
+{
+    using type = typename Codec::Buffer;
+};
+
+/// Double, "%.2f", with a buffer that holds the text of any finite value
+/// (the largest has 309 digits before the point).
+struct WideReal2
+{
+    using Buffer = char[320];
+    template <class T> static bool Read(const char* text, T& value) { return Real2::Read(text, value); }
+    static const char* Write(const double& value, Buffer& buffer)
+    {
+        std::snprintf(buffer, sizeof buffer, "%.2f", value);
+        return buffer;
+    }
+};
+
 /// Unsigned 64-bit, "%lu".
 struct U64
 {
