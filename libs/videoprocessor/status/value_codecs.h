@@ -7,6 +7,8 @@
 //   static const char* Write(const T& value, ValueBuffer&);  // null: no element
 // A codec that also decides what an element without text means has
 //   static void ReadMissing(T& value);
+// and a codec whose text can be longer than ValueBuffer names its own
+//   using Buffer = char[N];   // Write then takes a Buffer&
 #include "config/value_codecs.h"
 #include "config/xml_values.h"
 
