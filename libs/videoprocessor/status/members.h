@@ -22,6 +22,7 @@
 #include <libxml/tree.h>
 
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -30,6 +31,16 @@ namespace VpSts {
 // Text of the first child element named `name`, or null when there is none or
 // it has no children (later children of that name are not looked at).
 const char* first_element_text(const xmlNode* node, const char* name);
+
+// Text as XML 1.0 can carry it: `text` itself when every character may stand
+// in a document, otherwise a copy in `cleaned` in which each byte that is not
+// part of a UTF-8 character, and each character that XML does not allow
+// (control characters other than tab, line feed and carriage return,
+// surrogates, U+FFFE, U+FFFF), is U+FFFD. Null stays null.
+const char* xml_text(const char* text, std::string& cleaned);
+
+// New child element whose (escaped) text is `text` made fit for XML.
+xmlNodePtr add_text_child(xmlNodePtr parent, const char* name, const char* text);
 
 class MemberWriter
 {
@@ -42,9 +53,9 @@ public:
 
     template <class T, class Codec> void value(const char* name, const T& member, const Codec& codec)
     {
-        ValueBuffer buffer;
+        typename buffer_of<Codec>::type buffer;
         if (const char* text = codec.Write(member, buffer))
-            vpxml::add_child(node_, name, text);
+            add_text_child(node_, name, text);
     }
     template <class T, class Codec>
     void optional(const char* name, const std::optional<T>& member, const Codec& codec)
@@ -64,8 +75,8 @@ public:
             return;
         xmlNodePtr list = vpxml::add_child(node_, name);
         for (const T& v : values) {
-            ValueBuffer buffer;
-            vpxml::add_child(list, item, codec.Write(v, buffer));
+            typename buffer_of<Codec>::type buffer;
+            add_text_child(list, item, codec.Write(v, buffer));
         }
     }
 

@@ -177,9 +177,9 @@ public:
         v.value("Front", Front, U32());
         v.value("Back", Back, U32());
         v.value("Locked", Locked, EnumCodec<WordTable<kLockStateWords>>());
-        v.value("Latitude", Latitude, Real2());
-        v.value("Longitude", Longitude, Real2());
-        v.value("Altitude", Altitude, Real2());
+        v.value("Latitude", Latitude, WideReal2());
+        v.value("Longitude", Longitude, WideReal2());
+        v.value("Altitude", Altitude, WideReal2());
         v.value("Compass", Compass, U32());
     }
 };
@@ -228,7 +228,7 @@ public:
     template <class V> void Members(V& v)
     {
         CCANSensor::Members(v);
-        v.value("PortStatus", PortStatus, U32());
+        v.value("PortStatus", PortStatus, U32FromUnsigned());
         PointMembers(v);
     }
 };
@@ -313,8 +313,8 @@ public:
     template <class V> void Members(V& v)
     {
         CCANSensor::Members(v);
-        v.value("FanRpm", FanRpm, U32());
-        v.value("FanAvgRpm", FanAvgRpm, U32());
+        v.value("FanRpm", FanRpm, U32FromUnsigned());
+        v.value("FanAvgRpm", FanAvgRpm, U32FromUnsigned());
     }
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace VpSts;
 using vpsts_test::parse_into;
@@ -69,6 +70,18 @@ TEST(CanSensors, ReadingEdgeCases)
     }
 }
 
+TEST(CanSensors, FanSpeedsAndPortStatusAreReadAsUnsignedLong)
+{
+    // Above the signed range the low 32 bits are kept rather than a saturated value.
+    CCANFanRpmSensor fan;
+    parse_into(fan, "<Sensor><FanRpm>9223372036854775809</FanRpm><FanAvgRpm>-1</FanAvgRpm></Sensor>");
+    EXPECT_EQ(fan.FanRpm, 1u);
+    EXPECT_EQ(fan.FanAvgRpm, 4294967295u);
+    CCANDcio2in1out dcio;
+    parse_into(dcio, "<Sensor><PortStatus>18446744073709551614</PortStatus></Sensor>");
+    EXPECT_EQ(dcio.PortStatus, 4294967294u);
+}
+
 TEST(CanSensors, DcioKeepsPointsWithinItsLimitsAndBothConnectionFlags)
 {
     CSensorList list;
@@ -122,6 +135,20 @@ TEST(Sensors, LockStateAndEnumerationsOutsideTheTable)
     EXPECT_DOUBLE_EQ(sensor.Latitude, -33.861);
     parse_into(sensor, "<Sensor><Locked>unlocked</Locked></Sensor>");
     EXPECT_EQ(sensor.Locked, LockStateType::LockedTime);
+}
+
+TEST(Sensors, PositionOfAnyMagnitudeIsWrittenWhole)
+{
+    // The largest doubles have 309 digits before the two decimals.
+    CCANMultiDirectionalSensor sensor;
+    sensor.Latitude = 1e300;
+    sensor.Longitude = -std::numeric_limits<double>::max();
+    sensor.Altitude = 12.5;
+    CCANMultiDirectionalSensor copy;
+    parse_into(copy, written(sensor, "Sensor"));
+    EXPECT_EQ(copy.Latitude, sensor.Latitude);
+    EXPECT_EQ(copy.Longitude, sensor.Longitude);
+    EXPECT_NE(written(copy, "Sensor").find("<Altitude>12.50</Altitude>"), std::string::npos);
 }
 
 TEST(Sensors, PowerSupplyVoltagesAreSequences)

@@ -34,6 +34,25 @@ bool contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+// Adds an image-controller output with one cluster display interface whose
+// time stamp is `timestamp`.
+void add_cluster(CStatus& status, const std::string& timestamp)
+{
+    auto* cluster = new ClusterControllerDisplayInterface();
+    cluster->PixelFailureTimestamp = timestamp;
+    auto* output = new ImageControllerOutput();
+    output->DisplayInterfaces.Add(cluster);
+    status.Outputs.Add(output);
+}
+
+// The first display interface of output 0 as a cluster controller, or null.
+ClusterControllerDisplayInterface* first_cluster(const CStatus& status)
+{
+    auto* output = dynamic_cast<ImageControllerOutput*>(status.Outputs[0]);
+    return output != nullptr ? dynamic_cast<ClusterControllerDisplayInterface*>(output->DisplayInterfaces[0])
+                             : nullptr;
+}
+
 // Temporary directory removed at the end of the scope.
 class TempDir
 {
@@ -162,6 +181,68 @@ TEST(StatusRoot, TextValuesAreEscapedAndSurviveSaveAndLoad)
     EXPECT_EQ(copy.FirmwareVersion, status.FirmwareVersion);
     ASSERT_NE(copy.Network.NetworkDevices[0], nullptr);
     EXPECT_EQ(copy.Network.NetworkDevices[0]->Name, "eth&<0>");
+}
+
+TEST(StatusRoot, TextThatXmlCannotCarryStillGivesAWellFormedDocument)
+{
+    // The GUID comes from the settings, which a client may set to any text:
+    // control characters and bytes that are not UTF-8 must not make the
+    // document unreadable. Each becomes U+FFFD; tab, line end and real UTF-8
+    // characters of every length stay as they are.
+    const std::string replacement = "\xEF\xBF\xBD";
+    const struct
+    {
+        std::string stored;
+        std::string read_back;
+    } cases[] = {
+        {"a\x01"
+         "b",
+         "a" + replacement + "b"},
+        {"v\xff\xfe", "v" + replacement + replacement},
+        {"\xC0\x80", replacement},                                  // over-long zero
+        {"\xC1\x81\xE0\x81\x81", replacement + replacement},        // over-long "A", twice
+        {"\xF4\x90\x80\x80|\xF8", replacement + "|" + replacement}, // above U+10FFFF
+        {"\xED\xA0\x80", replacement},                              // a surrogate
+        {"\xEF\xBF\xBE", replacement},                              // U+FFFE
+        {"cut \xE2\x82", "cut " + replacement + replacement},       // truncated sequence
+        {"t\tl\nu \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x92\xA1", "t\tl\nu \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x92\xA1"},
+    };
+    for (const auto& c : cases) {
+        CStatus status;
+        status.GUID = c.stored;
+        status.SolarInfo.CalculatedSunrise = c.stored;
+        auto* address = new CAddress();
+        address->Value = c.stored;
+        status.Network.DNS.Addresses.Add(address);
+        add_cluster(status, c.stored);
+
+        const std::string text = text_of(status);
+        CStatus copy;
+        ASSERT_EQ(load(copy, text), 0) << text;
+        EXPECT_EQ(copy.GUID, c.read_back);
+        EXPECT_EQ(copy.SolarInfo.CalculatedSunrise, c.read_back);
+        ASSERT_NE(copy.Network.DNS.Addresses[0], nullptr);
+        EXPECT_EQ(copy.Network.DNS.Addresses[0]->Value, c.read_back);
+        ClusterControllerDisplayInterface* read_cluster = first_cluster(copy);
+        ASSERT_NE(read_cluster, nullptr);
+        EXPECT_EQ(read_cluster->PixelFailureTimestamp, c.read_back);
+    }
+}
+
+TEST(StatusRoot, LongTextsAreWrittenWhole)
+{
+    CStatus status;
+    status.ErrorFlags = "0x" + std::string(300, 'f');
+    status.GUID = std::string(20000, 'g');
+    add_cluster(status, std::string(5000, '7'));
+    const std::string text = text_of(status);
+    EXPECT_TRUE(contains(text, "<ErrorFlags>" + status.ErrorFlags + "</ErrorFlags>"));
+    CStatus copy;
+    ASSERT_EQ(load(copy, text), 0);
+    EXPECT_EQ(copy.GUID, status.GUID);
+    ClusterControllerDisplayInterface* read_cluster = first_cluster(copy);
+    ASSERT_NE(read_cluster, nullptr);
+    EXPECT_EQ(read_cluster->PixelFailureTimestamp, std::string(5000, '7'));
 }
 
 TEST(StatusRoot, LoadReplacesListsAndKeepsKeyedCompositors)
