@@ -116,6 +116,69 @@ TEST(DocumentIo, TextIsEscapedAndSurvivesSaveAndLoad)
     EXPECT_EQ(copy[0]->Text, "R&D <lab> \"x\"");
 }
 
+TEST(DocumentIo, TextNeedNotEndInAZeroByte)
+{
+    // Only the given length counts: what follows it is never read.
+    const std::string text = two_addresses() + "<Address number=\"3\">broken";
+    VpCfg::CAddressList list;
+    EXPECT_EQ(list.Load(text.data(), static_cast<unsigned>(two_addresses().size())), 0);
+    EXPECT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.Load(text.data(), static_cast<unsigned>(text.size())), -1);
+}
+
+TEST(DocumentIo, NothingOutsideTheTextIsFetchedOrExpanded)
+{
+    TempDir dir;
+    vpcfg_test::write_file(dir.file("secret.txt"), "TOPSECRET");
+    // An external subset that would declare the entity and default the number.
+    vpcfg_test::write_file(dir.file("outside.dtd"), "<!ENTITY e \"TOPSECRET\">\n"
+                                                    "<!ATTLIST Address number CDATA \"7\">\n");
+    std::string bomb = "<!ENTITY a0 'xxxxxxxxxx'>";
+    for (int i = 1; i < 10; ++i) {
+        const std::string previous = "&a" + std::to_string(i - 1) + ";";
+        std::string body;
+        for (int k = 0; k < 10; ++k)
+            body += previous;
+        bomb += "<!ENTITY a" + std::to_string(i) + " '" + body + "'>";
+    }
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {"external entity",
+         "<!DOCTYPE Addresses [<!ENTITY e SYSTEM 'file://" + dir.file("secret.txt") +
+             "'>]><Addresses><Address>&e;</Address></Addresses>",
+         true},
+        {"external subset",
+         "<!DOCTYPE Addresses SYSTEM 'file://" + dir.file("outside.dtd") +
+             "'><Addresses><Address>&e;</Address></Addresses>",
+         true},
+        {"expansion bomb",
+         "<!DOCTYPE Addresses [" + bomb + "]><Addresses><Address>&a9;</Address></Addresses>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("hostile.xml");
+        vpcfg_test::write_file(path, c.text);
+        VpCfg::CAddressList from_memory;
+        VpCfg::CAddressList from_file;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(vpcfg_test::load(from_memory, c.text), c.accepted ? 0 : -1);
+        EXPECT_EQ(from_file.Load(path.c_str()), c.accepted ? 0 : -3);
+        testing::internal::GetCapturedStderr();
+        for (const VpCfg::CAddressList* list : {&from_memory, &from_file}) {
+            ASSERT_EQ(list->size(), c.accepted ? 1u : 0u);
+            if (c.accepted) {
+                EXPECT_EQ((*list)[0]->Number, 0u) << "the outside subset was read";
+                EXPECT_EQ((*list)[0]->Text.find("TOPSECRET"), std::string::npos);
+                EXPECT_EQ(vpcfg_test::text_of(*list).find("TOPSECRET"), std::string::npos);
+            }
+        }
+    }
+}
+
 TEST(DocumentIo, XmllintReadsOurOutputAndFormatsItTheSame)
 {
     VpCfg::CAddressList list;
