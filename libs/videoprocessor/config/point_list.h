@@ -155,9 +155,12 @@ public:
         return SaveToStream(stream, Traits::kListName, [this](xmlNode* root) { Write(root); });
     }
 
-    /// Replaces every point by a copy of the other list's points.
+    /// Replaces every point by a copy of the other list's points; a copy from
+    /// the list itself changes nothing.
     void CopyFrom(const CPointList& other)
     {
+        if (&other == this)
+            return;
         if (!Items.empty())
             Changed = true;
         Items.clear();
