@@ -6,11 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -177,6 +183,77 @@ TEST(DocumentIo, NothingOutsideTheTextIsFetchedOrExpanded)
             }
         }
     }
+}
+
+/// A loopback HTTP server that answers every request with one document and
+/// counts the connections it accepted.
+class LoopbackServer
+{
+public:
+    LoopbackServer()
+    {
+        socket_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (socket_ < 0 || bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(socket_, 4) != 0 ||
+            getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~LoopbackServer()
+    {
+        done_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (socket_ >= 0)
+            close(socket_);
+    }
+    int port() const { return port_; }
+    int connections() const { return connections_; }
+
+private:
+    void Serve()
+    {
+        const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n"
+                                  "<Addresses><Address number=\"1\">fetched</Address></Addresses>";
+        while (!done_) {
+            pollfd waiting{socket_, POLLIN, 0};
+            if (poll(&waiting, 1, 10) <= 0)
+                continue;
+            const int client = accept(socket_, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            ++connections_;
+            char request[1024];
+            pollfd readable{client, POLLIN, 0};
+            if (poll(&readable, 1, 1000) > 0 && recv(client, request, sizeof request, 0) > 0)
+                (void)send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+            close(client);
+        }
+    }
+
+    int socket_ = -1;
+    int port_ = 0;
+    std::atomic<bool> done_{false};
+    std::atomic<int> connections_{0};
+    std::thread thread_;
+};
+
+TEST(DocumentIo, FileLoadNeverReachesTheNetwork)
+{
+    LoopbackServer server;
+    ASSERT_NE(server.port(), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/config.xml";
+    VpCfg::CAddressList list;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(list.Load(url.c_str()), -3);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(list.size(), 0u);
+    EXPECT_EQ(server.connections(), 0);
 }
 
 TEST(DocumentIo, XmllintReadsOurOutputAndFormatsItTheSame)
