@@ -169,9 +169,12 @@ public:
         return nullptr;
     }
 
-    /// Replaces every item by a copy of the other list's items.
+    /// Replaces every item by a copy of the other list's items; a copy from
+    /// the list itself changes nothing.
     void CopyFrom(const CConfigList& other)
     {
+        if (&other == this)
+            return;
         Clear();
         CleanUp();
         for (const auto& source : other.Items) {

@@ -15,11 +15,16 @@ int CListItem::Parse(xmlNode* node)
 
 int CListItem::Write(xmlNode* node) const
 {
+    WriteNumber(node);
+    WriteTypeAttribute(node);
+    return 0;
+}
+
+void CListItem::WriteNumber(xmlNode* node) const
+{
     char number[16];
     std::snprintf(number, sizeof number, "%u", Number);
     vpxml::set_attribute(node, "number", number);
-    WriteTypeAttribute(node);
-    return 0;
 }
 
 void CListItem::WriteTypeAttribute(xmlNode* node) const

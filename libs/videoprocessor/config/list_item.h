@@ -24,6 +24,8 @@ public:
     std::uint32_t Number = 0;
 
 protected:
+    /// Adds the attribute "number".
+    void WriteNumber(xmlNode* node) const;
     /// Adds the attribute "xsi:type" when the item has a type text.
     void WriteTypeAttribute(xmlNode* node) const;
     /// Copies the number; sets no change bit.

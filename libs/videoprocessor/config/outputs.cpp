@@ -24,6 +24,15 @@ const FieldTable<CVessix6Output>& CVessix6Output::Fields()
     return fields;
 }
 
+int CVessix6Output::WriteImpl(xmlNode* node, const char* type) const
+{
+    WriteNumber(node);
+    if (type != nullptr)
+        vpxml::set_attribute(node, "xsi:type", type);
+    WriteFields(*this, node, Fields());
+    return 0;
+}
+
 const std::vector<ItemKind<COutput>>& OutputListTraits::Kinds()
 {
     // The most derived class first: a copy keeps each output's class.

@@ -37,6 +37,11 @@ public:
 
     OutputType GetType() const override { return kType; }
     const char* TypeText() const override { return "Vessix6Type"; }
+    /// Writes the output with its own type text.
+    int Write(xmlNode* node) const override { return WriteImpl(node, TypeText()); }
+    /// Writes the output with the given type text: "number", "xsi:type",
+    /// then the values and members.
+    int WriteImpl(xmlNode* node, const char* type) const;
 
     /// Reads a file or text into a default output and merges it into this one
     /// on success; returns the CBaseConfig::Load code.

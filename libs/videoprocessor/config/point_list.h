@@ -72,6 +72,8 @@ public:
 
     /// Replaces the points by those of the vector that Add accepts (taken out
     /// of the vector); refused points stay in it. True when all were taken.
+    /// The points the list held are destroyed: a caller that means to pass
+    /// some of them back takes them with Release first, never through Get.
     virtual bool Set(Points& points)
     {
         Items.clear();
@@ -155,9 +157,12 @@ public:
         return SaveToStream(stream, Traits::kListName, [this](xmlNode* root) { Write(root); });
     }
 
-    /// Replaces every point by a copy of the other list's points.
+    /// Replaces every point by a copy of the other list's points; a copy from
+    /// the list itself changes nothing.
     void CopyFrom(const CPointList& other)
     {
+        if (&other == this)
+            return;
         if (!Items.empty())
             Changed = true;
         Items.clear();

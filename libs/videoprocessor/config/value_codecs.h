@@ -5,6 +5,7 @@
 
 #include "config/xml_values.h"
 
+#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,8 +14,10 @@
 
 namespace VpCfg {
 
-/// Buffer a codec formats one value into.
-using ValueBuffer = char[128];
+/// Buffer a codec formats one value into. Large enough for any double in
+/// fixed notation: up to 309 integer digits, a sign, a point and the decimals.
+using ValueBuffer = char[512];
+static_assert(sizeof(ValueBuffer) > 1 + DBL_MAX_10_EXP + 1 + 1 + 64, "a fixed double must fit");
 
 /// Base-10 integer cut to the member's width, written "%u".
 struct UnsignedText

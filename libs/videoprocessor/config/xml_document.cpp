@@ -64,13 +64,11 @@ DocumentPtr parse_file(const char* path)
     init_library();
     if (path == nullptr)
         return nullptr;
-    ContextPtr ctxt(xmlNewParserCtxt());
-    if (!ctxt)
-        return nullptr;
-    DocumentPtr doc(xmlCtxtReadFile(ctxt.get(), path, nullptr, kParseOptions));
-    if (doc && !ctxt->wellFormed)
-        doc.reset();
-    return doc;
+    // xmlReadFile applies the options before it opens the file itself, so a
+    // path that names a URL is not fetched either (a context made first and
+    // read with xmlCtxtReadFile would open it before taking the options).
+    // Without recovery it gives a document only when it is well-formed.
+    return DocumentPtr(xmlReadFile(path, nullptr, kParseOptions));
 }
 
 xmlNode* root_element(xmlDoc* doc)

@@ -47,7 +47,18 @@ XmlText get_attribute(const xmlNode* node, const char* name)
 {
     if (node == nullptr)
         return XmlText();
-    return XmlText(xmlGetProp(node, BAD_CAST name));
+    XmlText value(xmlGetProp(node, BAD_CAST name));
+    if (value || std::strchr(name, ':') != nullptr)
+        return value;
+    // An attribute whose prefix was never declared keeps its whole name
+    // ("xsi:type"); its local name still counts.
+    for (const xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+        const char* full = reinterpret_cast<const char*>(attribute->name);
+        const char* colon = full != nullptr ? std::strchr(full, ':') : nullptr;
+        if (colon != nullptr && std::strcmp(colon + 1, name) == 0)
+            return XmlText(xmlGetProp(node, attribute->name));
+    }
+    return value;
 }
 
 long long parse_integer(const char* text)

@@ -41,7 +41,9 @@ xmlNode* find_child(const xmlNode* node, const char* name);
 /// it has no text.
 const char* child_text(const xmlNode* node, const char* name);
 
-/// Attribute by local name, whatever its namespace ("type" finds "xsi:type").
+/// Attribute by local name, whatever its namespace ("type" finds "xsi:type",
+/// also when the prefix is not declared). A name with a prefix is matched
+/// exactly.
 XmlText get_attribute(const xmlNode* node, const char* name);
 
 /// Leading base-10 number of the text (strtol rules); 0 without digits.

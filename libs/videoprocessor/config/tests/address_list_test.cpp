@@ -123,6 +123,14 @@ TEST_F(AddressListTest, CopyFromEmptyEmptiesAndMarksOnlyWhenItemsWent)
     EXPECT_EQ(nothing.ChangeFlags, 0u);
 }
 
+TEST_F(AddressListTest, CopyFromItselfKeepsEveryItem)
+{
+    list.CopyFrom(list);
+    EXPECT_EQ(numbers(list), (std::vector<unsigned>{3, 4}));
+    EXPECT_EQ(list[0], kept);
+    EXPECT_FALSE(list.IsChanged());
+}
+
 TEST_F(AddressListTest, RoundTrip)
 {
     VpCfg::CAddressList fresh;

@@ -6,11 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -114,6 +120,140 @@ TEST(DocumentIo, TextIsEscapedAndSurvivesSaveAndLoad)
     ASSERT_EQ(vpcfg_test::load(copy, text), 0);
     ASSERT_EQ(copy.size(), 1u);
     EXPECT_EQ(copy[0]->Text, "R&D <lab> \"x\"");
+}
+
+TEST(DocumentIo, TextNeedNotEndInAZeroByte)
+{
+    // Only the given length counts: what follows it is never read.
+    const std::string text = two_addresses() + "<Address number=\"3\">broken";
+    VpCfg::CAddressList list;
+    EXPECT_EQ(list.Load(text.data(), static_cast<unsigned>(two_addresses().size())), 0);
+    EXPECT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.Load(text.data(), static_cast<unsigned>(text.size())), -1);
+}
+
+TEST(DocumentIo, NothingOutsideTheTextIsFetchedOrExpanded)
+{
+    TempDir dir;
+    vpcfg_test::write_file(dir.file("secret.txt"), "TOPSECRET");
+    // An external subset that would declare the entity and default the number.
+    vpcfg_test::write_file(dir.file("outside.dtd"), "<!ENTITY e \"TOPSECRET\">\n"
+                                                    "<!ATTLIST Address number CDATA \"7\">\n");
+    std::string bomb = "<!ENTITY a0 'xxxxxxxxxx'>";
+    for (int i = 1; i < 10; ++i) {
+        const std::string previous = "&a" + std::to_string(i - 1) + ";";
+        std::string body;
+        for (int k = 0; k < 10; ++k)
+            body += previous;
+        bomb += "<!ENTITY a" + std::to_string(i) + " '" + body + "'>";
+    }
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {"external entity",
+         "<!DOCTYPE Addresses [<!ENTITY e SYSTEM 'file://" + dir.file("secret.txt") +
+             "'>]><Addresses><Address>&e;</Address></Addresses>",
+         true},
+        {"external subset",
+         "<!DOCTYPE Addresses SYSTEM 'file://" + dir.file("outside.dtd") +
+             "'><Addresses><Address>&e;</Address></Addresses>",
+         true},
+        {"expansion bomb",
+         "<!DOCTYPE Addresses [" + bomb + "]><Addresses><Address>&a9;</Address></Addresses>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("hostile.xml");
+        vpcfg_test::write_file(path, c.text);
+        VpCfg::CAddressList from_memory;
+        VpCfg::CAddressList from_file;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(vpcfg_test::load(from_memory, c.text), c.accepted ? 0 : -1);
+        EXPECT_EQ(from_file.Load(path.c_str()), c.accepted ? 0 : -3);
+        testing::internal::GetCapturedStderr();
+        for (const VpCfg::CAddressList* list : {&from_memory, &from_file}) {
+            ASSERT_EQ(list->size(), c.accepted ? 1u : 0u);
+            if (c.accepted) {
+                EXPECT_EQ((*list)[0]->Number, 0u) << "the outside subset was read";
+                EXPECT_EQ((*list)[0]->Text.find("TOPSECRET"), std::string::npos);
+                EXPECT_EQ(vpcfg_test::text_of(*list).find("TOPSECRET"), std::string::npos);
+            }
+        }
+    }
+}
+
+/// A loopback HTTP server that answers every request with one document and
+/// counts the connections it accepted.
+class LoopbackServer
+{
+public:
+    LoopbackServer()
+    {
+        socket_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (socket_ < 0 || bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(socket_, 4) != 0 ||
+            getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~LoopbackServer()
+    {
+        done_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (socket_ >= 0)
+            close(socket_);
+    }
+    int port() const { return port_; }
+    int connections() const { return connections_; }
+
+private:
+    void Serve()
+    {
+        const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n"
+                                  "<Addresses><Address number=\"1\">fetched</Address></Addresses>";
+        while (!done_) {
+            pollfd waiting{socket_, POLLIN, 0};
+            if (poll(&waiting, 1, 10) <= 0)
+                continue;
+            const int client = accept(socket_, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            ++connections_;
+            char request[1024];
+            pollfd readable{client, POLLIN, 0};
+            if (poll(&readable, 1, 1000) > 0 && recv(client, request, sizeof request, 0) > 0)
+                (void)send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+            close(client);
+        }
+    }
+
+    int socket_ = -1;
+    int port_ = 0;
+    std::atomic<bool> done_{false};
+    std::atomic<int> connections_{0};
+    std::thread thread_;
+};
+
+TEST(DocumentIo, FileLoadNeverReachesTheNetwork)
+{
+    LoopbackServer server;
+    ASSERT_NE(server.port(), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/config.xml";
+    VpCfg::CAddressList list;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(list.Load(url.c_str()), -3);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(list.size(), 0u);
+    EXPECT_EQ(server.connections(), 0);
 }
 
 TEST(DocumentIo, XmllintReadsOurOutputAndFormatsItTheSame)

@@ -238,6 +238,20 @@ TEST(IoPoints, CopyOfAnUnknownKindBecomesInvalid)
     EXPECT_EQ(copy[0]->ChangeFlags, VpCfg::kAllChanged);
 }
 
+TEST(IoPoints, CopyFromItselfKeepsEveryPoint)
+{
+    VpCfg::OutputListType list(true, 0);
+    std::unique_ptr<VpCfg::BaseOutputType> point = std::make_unique<VpCfg::CHeaterOutputType>();
+    point->Index = 2;
+    ASSERT_TRUE(list.Add(point));
+    list.Changed = false;
+    list.CopyFrom(list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->GetType(), 6);
+    EXPECT_EQ(list[0]->Index, 2);
+    EXPECT_FALSE(list.Changed);
+}
+
 TEST(IoPoints, StreamLoadAndSave)
 {
     VpCfg::InputListType list(false, 1);

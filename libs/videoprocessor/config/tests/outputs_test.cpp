@@ -102,6 +102,24 @@ TEST(Outputs, ExistingOutputKeepsItsClass)
     EXPECT_EQ(dynamic_cast<VpCfg::ImageControllerOutput*>(list[1]), nullptr);
 }
 
+TEST(Outputs, SharedWriterTakesTheTypeText)
+{
+    VpCfg::ImageControllerOutput output;
+    output.Number = 4;
+    output.FaceEnable = 0x12;
+    for (const char* type : {"Vessix6Type", "ImageControllerType"}) {
+        SCOPED_TRACE(type);
+        vpxml::DocumentPtr doc = vpxml::new_document("Output", "Config");
+        ASSERT_EQ(output.WriteImpl(vpxml::root_element(doc.get()), type), 0);
+        std::string text;
+        ASSERT_TRUE(vpxml::dump_document(doc.get(), text));
+        EXPECT_NE(text.find(std::string("number=\"4\" xsi:type=\"") + type + "\""), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("<FaceEnable>0x0012</FaceEnable>"), std::string::npos) << text;
+        EXPECT_NE(text.find("<Redundancy>"), std::string::npos) << text;
+    }
+}
+
 TEST(Outputs, ReadButNeverWritten)
 {
     COutputList list;

@@ -2,6 +2,7 @@
 // threads at once.
 
 #include "config/address_list.h"
+#include "config/dimming.h"
 #include "config/xml_document.h"
 #include "test_support.h"
 
@@ -58,6 +59,30 @@ TEST(Schema, ValidationCodesFromMemoryAndFile)
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "error: could not parse schema from memory");
     EXPECT_EQ(vpcfg_test::load(list, invalid), 0) << "a failed schema leaves validation off";
+}
+
+TEST(Schema, CopiesNeverShareTheSchema)
+{
+    vpcfg_test::TempDir dir;
+    vpcfg_test::write_file(dir.file("addresses.xsd"), schema());
+    VpCfg::CBrightnessLimiter limiter;
+    ASSERT_EQ(limiter.UpdateSchema(dir.file("addresses.xsd").c_str()), 0);
+    const std::string text = "<BrightnessLimiter><Name>a</Name></BrightnessLimiter>";
+    testing::internal::CaptureStderr();
+    {
+        VpCfg::CBrightnessLimiter copy(limiter);
+        VpCfg::CBrightnessLimiter assigned;
+        assigned = limiter;
+        // The copies validate nothing and clearing them leaves the original's schema.
+        EXPECT_EQ(vpcfg_test::load(copy, text), 0);
+        EXPECT_EQ(vpcfg_test::load(assigned, text), 0);
+        copy.ClearSchema();
+        assigned.ClearSchema();
+    }
+    EXPECT_EQ(vpcfg_test::load(limiter, text), -2);
+    testing::internal::GetCapturedStderr();
+    limiter.ClearSchema();
+    EXPECT_EQ(vpcfg_test::load(limiter, text), 0);
 }
 
 TEST(Threads, IndependentDocumentsLoadAndSaveAtOnce)

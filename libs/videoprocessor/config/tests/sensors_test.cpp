@@ -142,6 +142,22 @@ TEST_F(SensorListTest, UnusableElementsAreSkippedAndTheirItemsDeleted)
     EXPECT_EQ(list.ChangeFlags, VpCfg::kAllChanged);
 }
 
+TEST(Sensors, TypeCountsWhateverItsPrefix)
+{
+    // "xsi" undeclared, another prefix, or none: the attribute's local name
+    // "type" picks the kind.
+    VpCfg::CSensorList list;
+    ASSERT_EQ(vpcfg_test::load(list, "<Sensors><Sensor number=\"1\" xsi:type=\"CANTempSensorType\"/>"
+                                     "<Sensor number=\"2\" x:type=\"CANDoorSensorType\"/>"
+                                     "<Sensor number=\"3\" type=\"CANFanRpmType\"/></Sensors>"),
+              0);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0]->GetType(), VpCfg::CANTempSensor);
+    EXPECT_EQ(list[1]->GetType(), VpCfg::CANDoorSensor);
+    EXPECT_EQ(list[2]->GetType(), VpCfg::CANFanRpm);
+    EXPECT_EQ(list[2]->Number, 3u);
+}
+
 TEST_F(SensorListTest, SameNumberTwoKindsGivesTwoItemsSameKindOne)
 {
     VpCfg::CSensorList fresh;

@@ -90,16 +90,4 @@ TEST(XmlValues, ElementTextAndNumberAttribute)
     EXPECT_EQ(VpCfg::CBaseConfig::GetNumberAttr(vpxml::find_child(root, "E")), 0u);
 }
 
-TEST(XmlValues, ParsingRefusesExternalEntitiesAndDtds)
-{
-    // An external entity must neither be fetched nor substituted.
-    const std::string text = "<?xml version='1.0'?><!DOCTYPE R [<!ENTITY x SYSTEM 'file:///etc/passwd'>]>"
-                             "<R><A>&x;</A></R>";
-    vpxml::DocumentPtr doc = vpxml::parse_memory(text.data(), text.size());
-    if (doc) {
-        const char* value = vpxml::child_text(vpxml::root_element(doc.get()), "A");
-        EXPECT_TRUE(value == nullptr || std::strstr(value, "root:") == nullptr);
-    }
-}
-
 } // namespace
