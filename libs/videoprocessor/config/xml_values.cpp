@@ -1,5 +1,8 @@
 #include "config/xml_values.h"
 
+#include <libxml/chvalid.h>
+#include <libxml/xmlstring.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -170,10 +173,62 @@ int ms_to_duration(unsigned long ms, char* buffer, unsigned size)
     return 0;
 }
 
+namespace {
+
+constexpr const char* kReplacementCharacter = "\xEF\xBF\xBD"; // U+FFFD
+
+// The character at the start of `text` (at most `available` bytes): its length
+// in bytes, and whether XML allows it. A byte that does not begin a UTF-8
+// character counts as one byte that is not allowed.
+struct Character
+{
+    std::size_t length;
+    bool allowed;
+};
+
+Character character_at(const char* text, std::size_t available)
+{
+    int length = available > 4 ? 4 : static_cast<int>(available);
+    const int value = xmlGetUTF8Char(reinterpret_cast<const xmlChar*>(text), &length);
+    if (value < 0 || length <= 0)
+        return {1, false};
+    // A value written with more bytes than it needs is not UTF-8 either.
+    static constexpr int kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    const bool shortest = value >= kShortest[length];
+    return {static_cast<std::size_t>(length), shortest && xmlIsCharQ(value) != 0};
+}
+
+} // namespace
+
+const char* xml_text(const char* text, std::string& cleaned)
+{
+    if (text == nullptr)
+        return nullptr;
+    const std::size_t size = std::strlen(text);
+    bool clean = true; // no character replaced so far: `text` serves as it is
+    for (std::size_t at = 0; at < size;) {
+        const Character next = character_at(text + at, size - at);
+        if (clean && !next.allowed) {
+            cleaned.assign(text, at);
+            clean = false;
+        }
+        if (!clean) {
+            if (next.allowed)
+                cleaned.append(text + at, next.length);
+            else
+                cleaned += kReplacementCharacter;
+        }
+        at += next.length;
+    }
+    return clean ? text : cleaned.c_str();
+}
+
 xmlNode* add_child(xmlNode* parent, const char* name, const char* text)
 {
     // xmlNewTextChild escapes the text, so "R&D" survives a save and a load.
     // An empty text gives an empty element without a text node.
+    std::string cleaned;
+    text = xml_text(text, cleaned);
     const bool has_text = text != nullptr && *text != '\0';
     return xmlNewTextChild(parent, nullptr, BAD_CAST name, has_text ? BAD_CAST text : nullptr);
 }
@@ -195,6 +250,8 @@ void set_attribute(xmlNode* node, const char* name, const char* value)
 
 void add_text(xmlNode* node, const char* text)
 {
+    std::string cleaned;
+    text = xml_text(text, cleaned);
     if (text != nullptr && *text != '\0')
         xmlNodeAddContent(node, BAD_CAST text);
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace vpxml {
 
@@ -64,7 +65,15 @@ long duration_to_ms(const char* text);
 /// writes nothing when the buffer is null or shorter than 50 bytes.
 int ms_to_duration(unsigned long ms, char* buffer, unsigned size);
 
-/// New child element without namespace; `text` (may be null) is escaped.
+/// Text as XML 1.0 can carry it: `text` itself when every character may stand
+/// in a document, otherwise a copy in `cleaned` in which each byte that is not
+/// part of a UTF-8 character, and each character that XML does not allow
+/// (control characters other than tab, line feed and carriage return,
+/// surrogates, U+FFFE, U+FFFF), is U+FFFD. Null stays null.
+const char* xml_text(const char* text, std::string& cleaned);
+
+/// New child element without namespace; `text` (may be null) is made fit for
+/// XML by `xml_text` and escaped.
 xmlNode* add_child(xmlNode* parent, const char* name, const char* text = nullptr);
 
 /// New child element whose escaped text is formatted printf-style into a
@@ -75,7 +84,7 @@ xmlNode* add_formatted_child(xmlNode* parent, const char* name, const char* form
 /// Adds an attribute; `name` may carry a prefix ("xsi:type").
 void set_attribute(xmlNode* node, const char* name, const char* value);
 
-/// Appends escaped text content to an element.
+/// Appends text content, made fit for XML by `xml_text` and escaped.
 void add_text(xmlNode* node, const char* text);
 
 } // namespace vpxml

@@ -32,16 +32,6 @@ namespace VpSts {
 // it has no children (later children of that name are not looked at).
 const char* first_element_text(const xmlNode* node, const char* name);
 
-// Text as XML 1.0 can carry it: `text` itself when every character may stand
-// in a document, otherwise a copy in `cleaned` in which each byte that is not
-// part of a UTF-8 character, and each character that XML does not allow
-// (control characters other than tab, line feed and carriage return,
-// surrogates, U+FFFE, U+FFFF), is U+FFFD. Null stays null.
-const char* xml_text(const char* text, std::string& cleaned);
-
-// New child element whose (escaped) text is `text` made fit for XML.
-xmlNodePtr add_text_child(xmlNodePtr parent, const char* name, const char* text);
-
 class MemberWriter
 {
 public:
@@ -55,7 +45,7 @@ public:
     {
         typename buffer_of<Codec>::type buffer;
         if (const char* text = codec.Write(member, buffer))
-            add_text_child(node_, name, text);
+            vpxml::add_child(node_, name, text);
     }
     template <class T, class Codec>
     void optional(const char* name, const std::optional<T>& member, const Codec& codec)
@@ -76,7 +66,7 @@ public:
         xmlNodePtr list = vpxml::add_child(node_, name);
         for (const T& v : values) {
             typename buffer_of<Codec>::type buffer;
-            add_text_child(list, item, codec.Write(v, buffer));
+            vpxml::add_child(list, item, codec.Write(v, buffer));
         }
     }
 

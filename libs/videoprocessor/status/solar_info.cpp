@@ -13,7 +13,7 @@ void write_time(xmlNodePtr node, const char* name, const std::string& time)
     if (time == kNil)
         CSolarInfo::WriteNilChildNode(node, name);
     else
-        add_text_child(node, name, time.c_str());
+        vpxml::add_child(node, name, time.c_str());
 }
 
 } // namespace

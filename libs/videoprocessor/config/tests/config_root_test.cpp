@@ -342,3 +342,17 @@ TEST(TestPatterns, ReadsBothListsOfNames)
 }
 
 } // namespace
+
+TEST_F(ConfigRoot, TextThatXmlCannotCarryStillGivesALoadableDocument)
+{
+    // A value set in memory may hold control characters or bytes that are not
+    // UTF-8; written raw they would leave a file the next start cannot load.
+    // Each becomes U+FFFD and the rest of the text stays as it was.
+    auto config = make();
+    config->Description = std::string("R&D\x01 lab \xff") + " \xC3\xA9";
+    const std::string text = text_of(*config);
+
+    auto copy = make();
+    ASSERT_EQ(load(*copy, text), 0) << text;
+    EXPECT_EQ(copy->Description, "R&D\xEF\xBF\xBD lab \xEF\xBF\xBD \xC3\xA9");
+}
