@@ -10,9 +10,9 @@ else
     echo "not root: skipping package installation"
 fi
 
-bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCHMARKS=OFF
+bash scripts/build.sh build/service -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCHMARKS=OFF
 
-service=build/release/src/qm4420
+service=build/service/src/qm4420
 if [ -x "$service" ]; then
     exec "$service" "$@"
 fi
