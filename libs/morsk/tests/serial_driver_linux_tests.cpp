@@ -2,6 +2,8 @@
 #include "morsk/internal/terminal.h"
 #include "morsk/serial_driver.h"
 #include "pty_pair.h"
+#include "qm_test/file_bytes.h"
+#include "qm_test/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +15,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -177,31 +176,13 @@ size_t open_descriptors()
     return count;
 }
 
-class TempDir
-{
-public:
-    TempDir()
-    {
-        char name[] = "/tmp/morsk_tests.XXXXXX";
-        path = mkdtemp(name) ? name : "";
-    }
-    ~TempDir()
-    {
-        if (!path.empty()) {
-            std::string cmd = "rm -rf '" + path + "'";
-            (void)std::system(cmd.c_str());
-        }
-    }
-    std::string path;
-};
-
 TEST_F(SerialDriverTest, RegularFileIsRefusedAndLeftUnchanged)
 {
-    TempDir dir;
-    ASSERT_FALSE(dir.path.empty());
-    const std::string file = dir.path + "/not-a-port";
+    const qm_test::TempDir dir("morsk_tests");
+    ASSERT_FALSE(dir.path().empty());
+    const std::string file = dir.file("not-a-port");
     const std::string content = "precious data\n";
-    std::ofstream(file) << content;
+    qm_test::write_bytes(file, content);
     struct stat before
     {
     };
@@ -214,10 +195,7 @@ TEST_F(SerialDriverTest, RegularFileIsRefusedAndLeftUnchanged)
     EXPECT_EQ(open_descriptors(), descriptors); // the file was closed again
     EXPECT_THROW(driver->write({0x02, 0x01}), std::logic_error);
 
-    std::ifstream in(file);
-    std::stringstream read_back;
-    read_back << in.rdbuf();
-    EXPECT_EQ(read_back.str(), content);
+    EXPECT_EQ(qm_test::read_bytes(file), content);
     struct stat after
     {
     };
@@ -230,8 +208,8 @@ TEST_F(SerialDriverTest, RegularFileIsRefusedAndLeftUnchanged)
 TEST_F(SerialDriverTest, OpensThroughASymbolicLinkToTheDevice)
 {
     // Ports are often named by links such as /dev/serial/by-id/...
-    TempDir dir;
-    const std::string link = dir.path + "/usb-port";
+    const qm_test::TempDir dir("morsk_tests");
+    const std::string link = dir.file("usb-port");
     ASSERT_EQ(symlink(pty.slave_path().c_str(), link.c_str()), 0);
     ASSERT_TRUE(driver->open(link, 115200, 1000, 8, morsk::Parity::none, morsk::StopBits::one,
                              morsk::FlowControl::none));

@@ -1,9 +1,7 @@
 #include "devices/image_controller_proxy.h"
 #include "devices/kvrp2.h"
 #include "link_fixture.h"
-
-#include <stdlib.h>
-#include <unistd.h>
+#include "qm_test/temp_dir.h"
 
 namespace {
 
@@ -17,10 +15,8 @@ protected:
     void SetUp() override
     {
         ControllerLinkTest::SetUp();
-        char dir_template[] = "/tmp/devices_tests.XXXXXX";
-        ASSERT_NE(mkdtemp(dir_template), nullptr);
-        dir = dir_template;
-        settings = build_app_config(dir + "/qm4420.conf");
+        ASSERT_FALSE(dir.path().empty());
+        settings = build_app_config(dir.file("qm4420.conf"));
         use_port(sim->port());
         proxy = build_image_controller_proxy(settings);
     }
@@ -29,8 +25,6 @@ protected:
     {
         proxy.reset();
         settings.reset();
-        unlink((dir + "/qm4420.conf").c_str());
-        rmdir(dir.c_str());
         ControllerLinkTest::TearDown();
     }
 
@@ -54,7 +48,7 @@ protected:
         return out;
     }
 
-    std::string dir;
+    const qm_test::TempDir dir{"devices_tests"};
     std::shared_ptr<app_config> settings;
     std::shared_ptr<image_controller_proxy> proxy;
 };

@@ -1,11 +1,9 @@
 #include "devices/kvrp2.h"
 #include "link_fixture.h"
+#include "qm_test/file_bytes.h"
+#include "qm_test/temp_dir.h"
 
 #include <stdlib.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -105,11 +103,10 @@ TEST_F(SerialDriverImplTest, BroadcastWritesOnceAndReadsNothing)
 TEST_F(SerialDriverImplTest, PortThatCannotBeOpenedMakesNoAttempt)
 {
     PrintBytes dump;
-    char dir_template[] = "/tmp/devices_tests.XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    const std::string dir = dir_template;
-    const std::string file = dir + "/config.txt";
-    std::ofstream(file) << "keep me";
+    const qm_test::TempDir dir("devices_tests");
+    ASSERT_FALSE(dir.path().empty());
+    const std::string file = dir.file("config.txt");
+    qm_test::write_bytes(file, "keep me");
 
     for (const std::string& port : {std::string("/nonexistent/ttyUSB9"), file, std::string()}) {
         logs->clear();
@@ -122,12 +119,7 @@ TEST_F(SerialDriverImplTest, PortThatCannotBeOpenedMakesNoAttempt)
         EXPECT_EQ(logs->lines(TraceLevel::Error), (std::vector<std::string>{line, line})) << port;
         EXPECT_TRUE(logs->lines(TraceLevel::Debug).empty()) << port;
     }
-    std::ifstream in(file);
-    std::stringstream content;
-    content << in.rdbuf();
-    EXPECT_EQ(content.str(), "keep me");
-    unlink(file.c_str());
-    rmdir(dir.c_str());
+    EXPECT_EQ(qm_test::read_bytes(file), "keep me");
 }
 
 TEST_F(SerialDriverImplTest, InitSwitchesTheNextExchangeToTheNewPort)

@@ -1,10 +1,11 @@
 // The settings store over a settings file in a temporary directory.
 #include "settings/app_config.h"
 
-#include "file_size_limit.h"
-#include "log_capture.h"
+#include "qm_test/file_bytes.h"
+#include "qm_test/log_capture.h"
+#include "qm_test/process_limits.h"
+#include "qm_test/temp_dir.h"
 #include "settings/proto_file.h"
-#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -70,8 +71,8 @@ protected:
     static constexpr const char* save_failed = "Failed to save config to disk";
     static constexpr const char* defaults_used = "using the default configuration";
 
-    LogCapture log;
-    TempDir dir;
+    qm_test::ScopedLogCapture log{tulvar::TraceLevel::Extreme, "settings_tests"};
+    qm_test::TempDir dir{"qm4420-settings"};
     const std::string path = dir.file("qm4420.conf");
 
     std::shared_ptr<qm4420::Config> stored() { return load_as<qm4420::Config>(path); }
@@ -94,12 +95,12 @@ TEST_F(SettingsStore, UnusableFileIsReplacedByDefaultsWithNewUuid)
     for (const auto& c : cases) {
         std::remove(path.c_str());
         if (c.contents) {
-            write_bytes(path, std::string(c.contents, c.size));
+            qm_test::write_bytes(path, std::string(c.contents, c.size));
         }
-        log.clear();
+        log->clear();
         auto store = build_app_config(path);
-        EXPECT_EQ(log.lines(),
-                  (std::vector<LogCapture::Line>{{Level::Verbose, defaults_used}, {Level::Debug, saved}}))
+        EXPECT_EQ(log->lines(), (std::vector<qm_test::CaptureLog::Line>{{Level::Verbose, defaults_used},
+                                                                        {Level::Debug, saved}}))
             << c.name;
         const auto settings = store->get();
         EXPECT_TRUE(is_v4_uuid(settings->uuid())) << c.name << ": " << settings->uuid();
@@ -119,7 +120,7 @@ TEST_F(SettingsStore, UuidIsMadeOnceAndKept)
     }
     EXPECT_EQ(build_app_config(path)->get()->uuid(), first);
 
-    TempDir other;
+    qm_test::TempDir other;
     EXPECT_NE(build_app_config(other.file("qm4420.conf"))->get()->uuid(), first);
 }
 
@@ -138,7 +139,7 @@ TEST_F(SettingsStore, FileWithUuidIsTakenAsItIsWithoutWriting)
     EXPECT_TRUE(store->enabled());
     EXPECT_EQ(store->get()->SerializeAsString(), settings->SerializeAsString());
     EXPECT_EQ(inode_of(path), before) << "the file was rewritten";
-    EXPECT_TRUE(log.lines().empty());
+    EXPECT_TRUE(log->lines().empty());
 }
 
 TEST_F(SettingsStore, FileWithoutUuidKeepsItsValuesAndGainsOne)
@@ -149,7 +150,7 @@ TEST_F(SettingsStore, FileWithoutUuidKeepsItsValuesAndGainsOne)
     save_as(settings, path);
 
     auto store = build_app_config(path);
-    EXPECT_EQ(log.lines(), (std::vector<LogCapture::Line>{{Level::Debug, saved}}));
+    EXPECT_EQ(log->lines(), (std::vector<qm_test::CaptureLog::Line>{{Level::Debug, saved}}));
     const auto loaded = store->get();
     EXPECT_TRUE(is_v4_uuid(loaded->uuid()));
     settings->set_uuid(loaded->uuid());
@@ -174,9 +175,9 @@ TEST_F(SettingsStore, SetStoresAndSavesAtOnce)
     auto settings = store->get();
     settings->set_enabled(true);
     settings->set_xml_cfg_modified("2026-12-12T19:00:00Z");
-    log.clear();
+    log->clear();
     EXPECT_TRUE(store->set(settings));
-    EXPECT_EQ(log.lines(), (std::vector<LogCapture::Line>{{Level::Debug, saved}}));
+    EXPECT_EQ(log->lines(), (std::vector<qm_test::CaptureLog::Line>{{Level::Debug, saved}}));
     EXPECT_TRUE(store->enabled());
     EXPECT_EQ(stored()->SerializeAsString(), settings->SerializeAsString());
 
@@ -188,9 +189,9 @@ TEST_F(SettingsStore, SetStoresAndSavesAtOnce)
 
     // Storing the same settings again still rewrites the file.
     const ino_t before = inode_of(path);
-    log.clear();
+    log->clear();
     EXPECT_TRUE(store->set(store->get()));
-    EXPECT_EQ(log.lines(), (std::vector<LogCapture::Line>{{Level::Debug, saved}}));
+    EXPECT_EQ(log->lines(), (std::vector<qm_test::CaptureLog::Line>{{Level::Debug, saved}}));
     EXPECT_NE(inode_of(path), before) << "the file was not rewritten";
 
     store.reset();
@@ -261,7 +262,7 @@ TEST_F(SettingsStore, FileDecodesWithTheSchemaAlone)
 TEST_F(SettingsStore, SettingsFileIsCreatedReadableByAll)
 {
     {
-        UmaskScope scope(077);
+        qm_test::UmaskScope scope(077);
         build_app_config(path);
     }
     struct stat st
@@ -274,26 +275,26 @@ TEST_F(SettingsStore, SettingsFileIsCreatedReadableByAll)
 TEST_F(SettingsStore, FailedSaveKeepsSettingsInMemoryAndOldFileWhole)
 {
     auto store = build_app_config(path);
-    const std::string before = read_bytes(path);
+    const std::string before = qm_test::read_bytes(path);
     auto settings = store->get();
     settings->set_enabled(true);
     settings->set_serial_port(std::string(8192, 'p'));
-    log.clear();
+    log->clear();
     {
-        FileSizeLimit limit(1024);
+        qm_test::FileSizeLimit limit(1024);
         EXPECT_FALSE(store->set(settings));
     }
-    EXPECT_EQ(log.lines(), (std::vector<LogCapture::Line>{{Level::Error, save_failed}}));
+    EXPECT_EQ(log->lines(), (std::vector<qm_test::CaptureLog::Line>{{Level::Error, save_failed}}));
     EXPECT_TRUE(store->enabled());
     EXPECT_EQ(store->get()->serial_port(), settings->serial_port());
-    EXPECT_EQ(read_bytes(path), before);
+    EXPECT_EQ(qm_test::read_bytes(path), before);
 }
 
 TEST_F(SettingsStore, StoreGoesOnWhenTheFileCannotBeMade)
 {
     for (const auto& target : {dir.file("taken"), dir.file("no-such-dir/qm4420.conf")}) {
         mkdir(dir.file("taken").c_str(), 0755);
-        log.clear();
+        log->clear();
         auto store = build_app_config(target);
         auto settings = store->get();
         EXPECT_TRUE(is_v4_uuid(settings->uuid())) << target;
@@ -301,8 +302,8 @@ TEST_F(SettingsStore, StoreGoesOnWhenTheFileCannotBeMade)
         EXPECT_FALSE(store->set(settings)) << target;
         EXPECT_EQ(store->get()->retries(), 9u) << target;
         store.reset();
-        EXPECT_EQ(log.count(Level::Error, save_failed), 3u) << target << ": loading, set and destruction";
-        EXPECT_EQ(log.count(Level::Debug, saved), 0u) << target;
+        EXPECT_EQ(log->count(Level::Error, save_failed), 3u) << target << ": loading, set and destruction";
+        EXPECT_EQ(log->count(Level::Debug, saved), 0u) << target;
     }
 }
 

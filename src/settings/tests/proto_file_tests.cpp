@@ -1,9 +1,10 @@
 // Whole-file reads and writes of one message, and their five failures.
 #include "settings/proto_file.h"
 
-#include "file_size_limit.h"
+#include "qm_test/file_bytes.h"
+#include "qm_test/process_limits.h"
+#include "qm_test/temp_dir.h"
 #include "service.pb.h"
-#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -44,11 +45,11 @@ std::shared_ptr<qm4420::Config> sample()
 
 TEST(ProtoFile, SavedMessageLoadsBackEqual)
 {
-    TempDir dir;
+    qm_test::TempDir dir("qm4420-settings");
     const auto path = dir.file("message.bin");
     const auto config = sample();
     save_as(config, path);
-    EXPECT_EQ(read_bytes(path), config->SerializeAsString());
+    EXPECT_EQ(qm_test::read_bytes(path), config->SerializeAsString());
     EXPECT_EQ(load_as<qm4420::Config>(path)->SerializeAsString(), config->SerializeAsString());
 }
 
@@ -68,11 +69,11 @@ TEST(ProtoFile, LoadFailuresNameTheirCause)
         {"uuid not utf-8", "\x3a\x01\xff", 3, "failed to load proto message; corrupt file"},
         {"cut short", "\x1a\x05/de", 5, "failed to load proto message; corrupt file"},
     };
-    TempDir dir;
+    qm_test::TempDir dir("qm4420-settings");
     for (const auto& c : cases) {
         const auto path = dir.file(c.name);
         if (c.contents) {
-            write_bytes(path, std::string(c.contents, c.size));
+            qm_test::write_bytes(path, std::string(c.contents, c.size));
         }
         EXPECT_EQ(load_failure(path), c.message) << c.name;
     }
@@ -80,7 +81,7 @@ TEST(ProtoFile, LoadFailuresNameTheirCause)
 
 TEST(ProtoFile, SaveWhereNoFileCanBeMadeFails)
 {
-    TempDir dir;
+    qm_test::TempDir dir("qm4420-settings");
     ASSERT_EQ(mkdir(dir.file("taken").c_str(), 0755), 0);
     for (const auto& path : {dir.file("taken"), dir.file("no-such-dir/message.bin")}) {
         EXPECT_EQ(save_failure(sample(), path),
@@ -91,7 +92,7 @@ TEST(ProtoFile, SaveWhereNoFileCanBeMadeFails)
 
 TEST(ProtoFile, SaveThatCannotBeWrittenKeepsTheOldFileWhole)
 {
-    TempDir dir;
+    qm_test::TempDir dir("qm4420-settings");
     const auto path = dir.file("message.bin");
     const auto old = sample();
     save_as(old, path);
@@ -99,19 +100,19 @@ TEST(ProtoFile, SaveThatCannotBeWrittenKeepsTheOldFileWhole)
     auto big = sample();
     big->set_xml_cfg_modified(std::string(8192, 'x'));
     {
-        FileSizeLimit limit(1024);
+        qm_test::FileSizeLimit limit(1024);
         EXPECT_EQ(save_failure(big, path), "failed to serialize proto message to file");
     }
-    EXPECT_EQ(read_bytes(path), old->SerializeAsString());
+    EXPECT_EQ(qm_test::read_bytes(path), old->SerializeAsString());
 }
 
 TEST(ProtoFile, SavedFileIsReadableByAllWhateverTheUmask)
 {
-    TempDir dir;
+    qm_test::TempDir dir("qm4420-settings");
     for (mode_t mask : {mode_t(0), mode_t(077), mode_t(0277)}) {
         const auto path = dir.file("mask" + std::to_string(mask));
         {
-            UmaskScope scope(mask);
+            qm_test::UmaskScope scope(mask);
             save_as(sample(), path);
         }
         struct stat st

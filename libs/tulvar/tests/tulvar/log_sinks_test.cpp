@@ -1,7 +1,7 @@
 #include "tulvar/log_sinks.h"
 
-#include "capture_log.h"
 #include "fixed_time_zone.h"
+#include "qm_test/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 
 namespace {
 
+using qm_test::CaptureLog;
 using tulvar::LogItem;
 using tulvar::TraceLevel;
-using tulvar_test::CaptureLog;
 
 // 14:03:07.250 UTC on the first day of the epoch.
 LogItem record(TraceLevel level, const std::string& text)

@@ -1,6 +1,6 @@
 #include "tulvar/log.h"
 
-#include "capture_log.h"
+#include "qm_test/log_capture.h"
 #include "tulvar/logger.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +17,8 @@
 
 namespace {
 
+using qm_test::CaptureLog;
 using tulvar::TraceLevel;
-using tulvar_test::CaptureLog;
 
 // A process-wide logger without standard sinks, with a capturing sink and a history.
 class LogFrontEnd : public ::testing::Test

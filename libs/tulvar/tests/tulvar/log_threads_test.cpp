@@ -1,7 +1,7 @@
 #include "tulvar/log.h"
 #include "tulvar/logger.h"
 
-#include "capture_log.h"
+#include "qm_test/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 
 namespace {
 
+using qm_test::CaptureLog;
 using tulvar::TraceLevel;
-using tulvar_test::CaptureLog;
 
 constexpr int kThreads = 8;
 constexpr int kMessages = 400;

@@ -1,7 +1,7 @@
 #include "tulvar/logger.h"
 
-#include "capture_log.h"
 #include "fixed_time_zone.h"
+#include "qm_test/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@
 
 namespace {
 
+using qm_test::CaptureLog;
 using tulvar::LogItem;
 using tulvar::LogTime;
 using tulvar::TraceLevel;
-using tulvar_test::CaptureLog;
 
 LogTime second(int s)
 {

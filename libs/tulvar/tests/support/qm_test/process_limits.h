@@ -1,26 +1,34 @@
+// Scoped changes to process-wide limits that file tests need, each undone
+// when it goes out of scope.
 #pragma once
-// Caps the size of files this process may write, so that a save fails in
-// the middle of writing as it would on a full disk. Restores the old limit.
+
+#include <gtest/gtest.h>
 
 #include <csignal>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+namespace qm_test {
+
+// Caps the size of files this process may write, so that a save fails in
+// the middle of writing as it would on a full disk (with EFBIG, also for
+// root). SIGXFSZ is ignored meanwhile so the write fails instead of killing
+// the test.
 class FileSizeLimit
 {
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
-        getrlimit(RLIMIT_FSIZE, &old_limit_);
+        EXPECT_EQ(0, getrlimit(RLIMIT_FSIZE, &old_limit_));
         old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit = old_limit_;
         limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
+        EXPECT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));
     }
     ~FileSizeLimit()
     {
-        setrlimit(RLIMIT_FSIZE, &old_limit_);
+        EXPECT_EQ(0, setrlimit(RLIMIT_FSIZE, &old_limit_));
         std::signal(SIGXFSZ, old_handler_);
     }
     FileSizeLimit(const FileSizeLimit&) = delete;
@@ -31,7 +39,7 @@ private:
     void (*old_handler_)(int) = SIG_DFL;
 };
 
-// Restores the process umask when it goes out of scope.
+// Sets the process umask, and restores the old one when it goes out of scope.
 class UmaskScope
 {
 public:
@@ -43,3 +51,5 @@ public:
 private:
     mode_t old_;
 };
+
+} // namespace qm_test
