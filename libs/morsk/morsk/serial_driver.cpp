@@ -53,7 +53,7 @@ std::vector<uint8_t> SerialDriver::read(size_t count)
         throw std::logic_error("serial port must be opened before reading");
     }
     auto request = make_read();
-    request->resize(count == 0 ? 1500 : count);
+    request->resize(count == 0 ? default_read_size : count);
     issue(request);
     if (!wait_for(*request)) {
         return {};

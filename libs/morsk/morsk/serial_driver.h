@@ -14,6 +14,9 @@
 
 namespace morsk {
 
+// The size of a read buffer when none is asked for.
+constexpr size_t default_read_size = 1500;
+
 // A byte transport that is opened, used and closed.
 class Transport
 {
@@ -26,7 +29,7 @@ public:
     // The serial URI of the current settings; null before the first open
     // with settings when the transport was made without one.
     virtual std::shared_ptr<const tulvar::Uri> uri() const = 0;
-    // Up to `count` bytes (1500 when 0); empty when nothing came.
+    // Up to `count` bytes (default_read_size when 0); empty when nothing came.
     virtual std::vector<uint8_t> read(size_t count) = 0;
     // The number of bytes handed in once the transfer ended, 0 when it did not.
     virtual size_t write(const std::vector<uint8_t>& bytes) = 0;

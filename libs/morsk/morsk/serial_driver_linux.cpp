@@ -13,14 +13,19 @@ namespace morsk {
 namespace {
 
 // Asynchronous I/O: at most 2 threads, 64 simultaneous requests expected,
-// idle threads end after 15 s.
+// idle threads end after 15 s. The platform takes these only before its
+// first transfer, so they are handed over once per process.
 void start_async_io()
 {
-    aioinit settings{};
-    settings.aio_threads = 2;
-    settings.aio_num = 64;
-    settings.aio_idle_time = 15;
-    aio_init(&settings);
+    static const bool started = [] {
+        aioinit settings{};
+        settings.aio_threads = 2;
+        settings.aio_num = 64;
+        settings.aio_idle_time = 15;
+        aio_init(&settings);
+        return true;
+    }();
+    (void)started;
 }
 
 // Closing waits for running transfers in at most this many rounds of at most
@@ -132,7 +137,7 @@ bool SerialDriverLinux::issue(const std::shared_ptr<AsyncSerialRequest>& request
 std::shared_ptr<AsyncSerialReadRequest> SerialDriverLinux::make_read()
 {
     auto transfer = std::make_shared<internal::AsyncReadRequest>(fd_);
-    transfer->resize(1500);
+    transfer->resize(default_read_size);
     pending_.add(transfer);
     return transfer;
 }
