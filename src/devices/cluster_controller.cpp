@@ -8,6 +8,8 @@ constexpr unsigned cluster_baud = 38400;
 constexpr uint8_t status_command = 0x8B;
 constexpr uint8_t led_errors_command = 0xCC;
 constexpr uint8_t brightness_command = 0xA1;
+// Brightness goes to every cluster at once, at this address.
+constexpr uint8_t broadcast_address = 0;
 constexpr size_t status_size = 21;
 constexpr size_t led_errors_size = 8;
 
@@ -31,7 +33,6 @@ private:
 
     std::shared_ptr<serial_driver> driver;
     int address;
-    uint8_t broadcast_address = 0;
 };
 
 std::shared_ptr<qm4420::ClusterStatus> cluster_impl::get_status()

@@ -3,8 +3,7 @@
 std::shared_ptr<kvrp2_pkt> exchange(const serial_driver& driver, unsigned baud, uint8_t address,
                                     uint8_t command, uint8_t expected, const std::vector<uint8_t>& data)
 {
-    const auto request = data.empty() ? encode_pkt(address, command) : encode_pkt(address, command, data);
-    auto reply = decode_pkt(driver.send(request, baud));
+    auto reply = decode_pkt(driver.send(encode_pkt(address, command, data), baud));
     if (!reply || reply->command != expected) {
         return nullptr;
     }

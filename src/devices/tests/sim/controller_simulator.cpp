@@ -228,8 +228,8 @@ void ControllerSimulator::extract_frames()
             return;
         }
         const Bytes frame(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(total));
-        if (decode_pkt(frame)) {
-            handle_frame(frame);
+        if (const auto pkt = decode_pkt(frame)) {
+            handle_frame(frame, *pkt);
             input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(total));
         } else {
             input_.erase(input_.begin());
@@ -237,9 +237,8 @@ void ControllerSimulator::extract_frames()
     }
 }
 
-void ControllerSimulator::handle_frame(const Bytes& frame)
+void ControllerSimulator::handle_frame(const Bytes& frame, const kvrp2_pkt& pkt)
 {
-    const auto pkt = decode_pkt(frame);
     const unsigned baud = pty_.slave_baud();
     Bytes reply;
     FaultState fault;
@@ -247,24 +246,24 @@ void ControllerSimulator::handle_frame(const Bytes& frame)
         std::lock_guard<std::mutex> lock(mutex_);
         frames_.push_back({frame, baud});
         frame_arrived_.notify_all();
-        if (pkt->address == 0) {
+        if (pkt.address == 0) {
             // Only the clusters take broadcasts, and only at their line speed.
-            if (baud == cluster_baud && pkt->command == 0xA1 && pkt->data.size() == 3) {
-                broadcast_levels_ = pkt->data;
+            if (baud == cluster_baud && pkt.command == 0xA1 && pkt.data.size() == 3) {
+                broadcast_levels_ = pkt.data;
             }
             return;
         }
         Target target;
-        if (baud == image_baud && pkt->address == 1) {
+        if (baud == image_baud && pkt.address == 1) {
             target = Target::image_controller();
-        } else if (baud == cluster_baud && pkt->address <= clusters_) {
-            target = Target::cluster(pkt->address);
+        } else if (baud == cluster_baud && pkt.address <= clusters_) {
+            target = Target::cluster(pkt.address);
         } else {
             return;
         }
         auto it = faults_.find(target);
         if (it != faults_.end() && it->second.remaining != 0 &&
-            (it->second.command == 0 || it->second.command == pkt->command)) {
+            (it->second.command == 0 || it->second.command == pkt.command)) {
             fault = it->second;
             if (it->second.remaining > 0) {
                 --it->second.remaining;
@@ -273,7 +272,7 @@ void ControllerSimulator::handle_frame(const Bytes& frame)
         if (fault.fault == Fault::silent) {
             return;
         }
-        reply = answer(target, pkt->command, pkt->data);
+        reply = answer(target, pkt.command, pkt.data);
     }
     if (!reply.empty()) {
         schedule(std::move(reply), fault.fault, fault.delay_ms);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/kvrp2.h"
 #include "pty_pair.h"
 
 #include <atomic>
@@ -136,7 +137,7 @@ private:
     void run();
     void take_input(const uint8_t* bytes, size_t count);
     void extract_frames();
-    void handle_frame(const Bytes& frame);
+    void handle_frame(const Bytes& frame, const kvrp2_pkt& pkt);
     // The reply of the addressed device, empty for none; called with mutex_ held.
     Bytes answer(const Target& target, uint8_t command, const Bytes& data);
     void schedule(Bytes reply, Fault fault, int delay_ms);
