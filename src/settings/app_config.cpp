@@ -36,10 +36,7 @@ std::string make_uuid()
 class app_config_impl : public app_config
 {
 public:
-    explicit app_config_impl(std::string path) : path_(std::move(path)), settings_(load(path_))
-    {
-        enabled_ = settings_->enabled();
-    }
+    explicit app_config_impl(std::string path) : path_(std::move(path)), settings_(load(path_)) {}
 
     ~app_config_impl() override
     {
@@ -54,7 +51,6 @@ public:
         Settings copy = std::make_shared<const qm4420::Config>(*settings);
         std::lock_guard<std::mutex> lock(mutex_);
         settings_ = std::move(copy);
-        enabled_ = settings_->enabled();
         return save_app_config(settings_, path_);
     }
 
@@ -67,7 +63,7 @@ public:
     bool enabled() const override
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        return enabled_;
+        return settings_->enabled();
     }
 
 private:
@@ -89,7 +85,6 @@ private:
 
     const std::string path_;
     mutable std::mutex mutex_;
-    bool enabled_ = false;
     Settings settings_;
 };
 
