@@ -73,10 +73,7 @@ public:
     bool check_filter(TraceLevel level) const override
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (level == TraceLevel::Off || filter_ == TraceLevel::Off) {
-            return false;
-        }
-        return static_cast<std::int32_t>(level) >= static_cast<std::int32_t>(filter_);
+        return passes_filter(level, filter_);
     }
 
     TraceLevel get_filter() const override

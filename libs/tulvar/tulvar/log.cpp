@@ -37,7 +37,7 @@ void log_internal(TraceLevel level, SourceLine position, const std::string& text
         return;
     }
     try {
-        const std::shared_ptr<Logger> logger = std::atomic_load(&_logger);
+        const std::shared_ptr<Logger> logger = find_logger();
         if (!logger || !logger->is_logging_allowed(level)) {
             return;
         }
@@ -83,13 +83,13 @@ void log(TraceLevel level, SourceLine position, absl::string_view a, absl::strin
 
 bool is_logging_allowed(TraceLevel level)
 {
-    const std::shared_ptr<Logger> logger = std::atomic_load(&_logger);
+    const std::shared_ptr<Logger> logger = find_logger();
     return logger && logger->is_logging_allowed(level);
 }
 
 bool set_log_level(TraceLevel level)
 {
-    const std::shared_ptr<Logger> logger = std::atomic_load(&_logger);
+    const std::shared_ptr<Logger> logger = find_logger();
     if (!logger) {
         return false;
     }
@@ -99,14 +99,14 @@ bool set_log_level(TraceLevel level)
 
 TraceLevel log_level()
 {
-    const std::shared_ptr<Logger> logger = std::atomic_load(&_logger);
+    const std::shared_ptr<Logger> logger = find_logger();
     return logger ? logger->log_level() : TraceLevel::Off;
 }
 
 void init_logging(std::shared_ptr<Logger> logger)
 {
     std::lock_guard<std::mutex> lock(tulvar_internal::install_mutex());
-    if (std::atomic_load(&_logger) || !logger) {
+    if (find_logger() || !logger) {
         return;
     }
     logger->initialize();

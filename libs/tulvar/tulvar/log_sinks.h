@@ -31,6 +31,14 @@ public:
 
 namespace tulvar_internal {
 
+// Whether a record at `level` passes a sink's `filter`: never at Off or with a
+// filter of Off, otherwise when the level is at least the filter.
+inline bool passes_filter(TraceLevel level, TraceLevel filter)
+{
+    return level != TraceLevel::Off && filter != TraceLevel::Off &&
+           static_cast<std::int32_t>(level) >= static_cast<std::int32_t>(filter);
+}
+
 // Named sinks plus the overall level filter.
 class CompositeLog : public ILog
 {
@@ -40,7 +48,7 @@ public:
     virtual bool remove(const std::string& name) = 0;
     virtual void clear() = 0;
     virtual bool set_filter(TraceLevel level) = 0;
-    // False for Off or a filter of Off; else whether the level reaches the filter.
+    // passes_filter against the overall filter.
     virtual bool check_filter(TraceLevel level) const = 0;
     virtual TraceLevel get_filter() const = 0;
 };

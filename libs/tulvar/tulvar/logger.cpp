@@ -26,7 +26,7 @@ void BaseLogger::initialize()
 void BaseLogger::write(const LogItem& item)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (item.level == TraceLevel::Off || !composite_->check_filter(item.level)) {
+    if (!composite_->check_filter(item.level)) {
         return;
     }
     composite_->write_line(item);

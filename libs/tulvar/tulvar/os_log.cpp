@@ -58,11 +58,9 @@ private:
 
 void OsLogBase::write_line(const LogItem& item)
 {
-    if (item.level == TraceLevel::Off || filter_ == TraceLevel::Off ||
-        static_cast<std::int32_t>(item.level) < static_cast<std::int32_t>(filter_)) {
-        return;
+    if (passes_filter(item.level, filter_)) {
+        write_line_impl(item);
     }
-    write_line_impl(item);
 }
 
 TraceLevel os_log_filter(const char* qlrlog)
