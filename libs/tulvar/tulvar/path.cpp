@@ -75,6 +75,16 @@ std::vector<std::string> names(const Path& path)
                                            true);
 }
 
+// A forward path of the parts, one separator between each.
+Path joined(const std::vector<std::string>& parts)
+{
+    Path path;
+    for (const auto& part : parts) {
+        path.append(part);
+    }
+    return path;
+}
+
 // Removes the ".." segments that follow a name. Segments are `separator`
 // ".." followed by a separator or the end of the text.
 void remove_dot_dot_segments(std::string& text, char separator)
@@ -177,7 +187,8 @@ void Path::append(const std::string& part)
 void Path::clean()
 {
     const char s = separator();
-    std::string text = normalize_slashes(text_, slash_type_);
+    // The text is kept normalised, so it needs no second pass here.
+    std::string text = text_;
     const std::string dot = std::string(1, s) + "." + s;
     for (std::size_t position = text.find(dot); position != std::string::npos; position = text.find(dot)) {
         text.erase(position + 1, 2);
@@ -188,7 +199,7 @@ void Path::clean()
 
 void Path::make_absolute(const std::string& base)
 {
-    if (!text_.empty() && is_separator(text_.front())) {
+    if (is_absolute()) {
         return;
     }
     Path result(base);
@@ -204,10 +215,7 @@ void Path::make_absolute(const std::string& base)
                 stack.push_back(std::move(part));
             }
         }
-        Path rebuilt;
-        for (const auto& part : stack) {
-            rebuilt.append(part);
-        }
+        Path rebuilt = joined(stack);
         const char last = text_.back();
         if (last == '.' || is_separator(last)) {
             rebuilt.append(std::string());
@@ -358,11 +366,7 @@ std::string Path::parent_path(const std::string& text)
     if (!parts.empty()) {
         parts.pop_back();
     }
-    Path parent;
-    for (const auto& part : parts) {
-        parent.append(part);
-    }
-    return parent.text_;
+    return joined(parts).text_;
 }
 
 Path operator+(const Path& path, const std::string& part)

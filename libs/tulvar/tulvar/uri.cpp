@@ -18,7 +18,7 @@ namespace {
 
 using QueryValue = Uri::QueryValue;
 
-std::shared_ptr<UriUriStructA> makeSharedUriStruct()
+std::shared_ptr<UriUriStructA> make_shared_uri_struct()
 {
     // If the control block cannot be made, the deleter runs at once.
     return std::shared_ptr<UriUriStructA>(new UriUriStructA{}, [](UriUriStructA* uri) {
@@ -165,7 +165,7 @@ public:
         const auto* base_impl = dynamic_cast<const UriImpl*>(base.get());
         if (base_impl == nullptr)
             return make_uri(*text_);
-        const auto relative = makeSharedUriStruct();
+        const auto relative = make_shared_uri_struct();
         if (uriRemoveBaseUriA(relative.get(), uri_.get(), base_impl->uri_.get(), URI_FALSE) != URI_SUCCESS)
             return make_uri(*text_);
         return recompose(*relative);
@@ -252,7 +252,7 @@ std::shared_ptr<const Uri> make_uri(const std::string& text)
     if (uri_detail::is_windows_path(text))
         return windows_path_to_uri(text);
     auto shared_text = std::make_shared<const std::string>(text);
-    auto uri = makeSharedUriStruct();
+    auto uri = make_shared_uri_struct();
     auto state = std::make_shared<UriParserStateStructA>();
     state->uri = uri.get();
     if (uriParseUriExA(state.get(), shared_text->data(), shared_text->data() + shared_text->size()) ==
