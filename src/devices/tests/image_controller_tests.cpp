@@ -7,6 +7,8 @@ namespace {
 using tulvar::TraceLevel;
 using Bytes = std::vector<uint8_t>;
 using Lines = std::vector<std::string>;
+// The command and data of each request, in order.
+using Requests = std::vector<std::pair<uint8_t, Bytes>>;
 
 class ImageControllerTest : public ControllerLinkTest
 {
@@ -14,9 +16,9 @@ protected:
     std::shared_ptr<image_controller> controller() { return build_image_controller(driver); }
 
     // The commands and data of the frames the simulator received.
-    std::vector<std::pair<uint8_t, Bytes>> requests() const
+    Requests requests() const
     {
-        std::vector<std::pair<uint8_t, Bytes>> out;
+        Requests out;
         for (const auto& frame : frames_sent()) {
             const auto pkt = decode_pkt(frame);
             out.emplace_back(pkt->command, pkt->data);
@@ -24,8 +26,6 @@ protected:
         return out;
     }
 };
-
-using Requests = std::vector<std::pair<uint8_t, Bytes>>;
 
 TEST_F(ImageControllerTest, StatusRequestAndReadings)
 {
