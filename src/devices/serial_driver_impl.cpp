@@ -10,6 +10,7 @@ namespace {
 // The most a reply may hold.
 constexpr size_t reply_limit = 1500;
 
+// Whether an exchange's bytes are logged; asked once per exchange.
 bool dump_wanted()
 {
     return std::getenv("PRINTBYTES") != nullptr;
@@ -60,16 +61,17 @@ std::vector<uint8_t> serial_driver_impl::send(const std::vector<uint8_t>& reques
     if (!open_port(baud)) {
         return {};
     }
+    const bool dump = dump_wanted();
     std::vector<uint8_t> reply;
     // Counted wider than `retries`, so that the largest setting still ends.
     for (uint64_t attempt = 0; attempt <= retries; ++attempt) {
-        if (dump_wanted()) {
+        if (dump) {
             tulvar::Log(tulvar::TraceLevel::Debug) << hex_dump("TX", request);
         }
         driver->write(request);
         reply = driver->read(reply_limit);
         if (!reply.empty()) {
-            if (dump_wanted()) {
+            if (dump) {
                 tulvar::Log(tulvar::TraceLevel::Debug) << hex_dump("RX", reply);
             }
             break;
