@@ -17,6 +17,17 @@ using Clock = std::chrono::steady_clock;
 constexpr unsigned image_baud = 115200;
 constexpr unsigned cluster_baud = 38400;
 constexpr uint8_t ack = 0xF8;
+constexpr uint8_t frame_start = 0x02;
+
+// The commands the controllers answer.
+constexpr uint8_t status_command = 0x8B;
+constexpr uint8_t led_errors_command = 0xCC;
+constexpr uint8_t set_brightness_command = 0xA1;
+constexpr uint8_t get_brightness_command = 0xA2;
+constexpr uint8_t set_params_command = 0xD1;
+constexpr uint8_t get_params_command = 0xD2;
+constexpr uint8_t set_content_command = 0xD3;
+constexpr uint8_t get_content_command = 0xD4;
 // Bytes of an unfinished frame are dropped after this much silence.
 constexpr std::chrono::milliseconds partial_frame_limit{300};
 constexpr std::chrono::milliseconds split_pause{200};
@@ -216,7 +227,7 @@ void ControllerSimulator::take_input(const uint8_t* bytes, size_t count)
 void ControllerSimulator::extract_frames()
 {
     while (!input_.empty()) {
-        if (input_[0] != 0x02) {
+        if (input_[0] != frame_start) {
             input_.erase(input_.begin());
             continue;
         }
@@ -248,7 +259,7 @@ void ControllerSimulator::handle_frame(const Bytes& frame, const kvrp2_pkt& pkt)
         frame_arrived_.notify_all();
         if (pkt.address == 0) {
             // Only the clusters take broadcasts, and only at their line speed.
-            if (baud == cluster_baud && pkt.command == 0xA1 && pkt.data.size() == 3) {
+            if (baud == cluster_baud && pkt.command == set_brightness_command && pkt.data.size() == 3) {
                 broadcast_levels_ = pkt.data;
             }
             return;
@@ -284,36 +295,36 @@ Bytes ControllerSimulator::answer(const Target& target, uint8_t command, const B
     if (!target.image) {
         const ClusterState& cluster = cluster_state_[target.address];
         switch (command) {
-        case 0x8B:
+        case status_command:
             return encode_pkt(static_cast<uint8_t>(target.address), command, cluster.status);
-        case 0xCC:
+        case led_errors_command:
             return encode_pkt(static_cast<uint8_t>(target.address), command, cluster.led_errors);
         default:
             return {};
         }
     }
     switch (command) {
-    case 0x8B:
+    case status_command:
         return encode_pkt(1, command, image_status_);
-    case 0xA2:
+    case get_brightness_command:
         return encode_pkt(1, command, {image_brightness_});
-    case 0xD2:
+    case get_params_command:
         return encode_pkt(1, command, light_params_);
-    case 0xD4:
+    case get_content_command:
         return encode_pkt(1, command, {display_content_});
-    case 0xD1:
+    case set_params_command:
         if (data.size() != 7) {
             return {};
         }
         light_params_ = data;
         return encode_pkt(1, ack);
-    case 0xA1:
+    case set_brightness_command:
         if (data.size() != 3) {
             return {};
         }
         image_levels_ = data;
         return encode_pkt(1, ack);
-    case 0xD3:
+    case set_content_command:
         if (data.size() != 1) {
             return {};
         }
