@@ -4,7 +4,6 @@
 #include "config/xml_document.h"
 #include "config/xml_values.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace VpCfg {
@@ -82,45 +81,17 @@ int CBaseConfig::SerializeToString(std::string& text) const
 
 int CBaseConfig::UpdateSchema(const char* path)
 {
-    ClearSchema();
-    SchemaParserContext = xmlSchemaNewParserCtxt(path);
-    if (SchemaParserContext == nullptr) {
-        std::fputs("error: could not create schema context", stdout);
-        return -1;
-    }
-    Schema = xmlSchemaParse(SchemaParserContext);
-    if (Schema == nullptr) {
-        std::fputs("error: could not parse schema from memory", stdout);
-        ClearSchema();
-        return -1;
-    }
-    SchemaValidContext = xmlSchemaNewValidCtxt(Schema);
-    if (SchemaValidContext == nullptr) {
-        std::fputs("error: could not parse schema from memory", stdout);
-        ClearSchema();
-        return -1;
-    }
-    return 0;
+    return Schema.load(path);
 }
 
 void CBaseConfig::ClearSchema()
 {
-    if (SchemaValidContext != nullptr)
-        xmlSchemaFreeValidCtxt(SchemaValidContext);
-    if (Schema != nullptr)
-        xmlSchemaFree(Schema);
-    if (SchemaParserContext != nullptr)
-        xmlSchemaFreeParserCtxt(SchemaParserContext);
-    SchemaValidContext = nullptr;
-    Schema = nullptr;
-    SchemaParserContext = nullptr;
+    Schema.clear();
 }
 
 int CBaseConfig::Validate(xmlDoc* document) const
 {
-    if (SchemaValidContext == nullptr)
-        return 0;
-    return xmlSchemaValidateDoc(SchemaValidContext, document) == 0 ? 0 : -1;
+    return Schema.validate(document);
 }
 
 const char* CBaseConfig::GetElementValue(xmlNode* node)
