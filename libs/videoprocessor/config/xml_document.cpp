@@ -76,6 +76,13 @@ xmlNode* root_element(xmlDoc* doc)
     return doc ? xmlDocGetRootElement(doc) : nullptr;
 }
 
+void declare_namespaces(xmlNode* root, const char* prefix)
+{
+    xmlNewNs(root, BAD_CAST kNamespaceUri, nullptr);
+    xmlNewNs(root, BAD_CAST kNamespaceUri, BAD_CAST prefix);
+    xmlNewNs(root, BAD_CAST kXsiUri, BAD_CAST "xsi");
+}
+
 DocumentPtr new_document(const char* root_name, const char* prefix)
 {
     init_library();
@@ -85,9 +92,7 @@ DocumentPtr new_document(const char* root_name, const char* prefix)
     xmlNode* root = xmlNewNode(nullptr, BAD_CAST root_name);
     if (root == nullptr)
         return nullptr;
-    xmlNewNs(root, BAD_CAST kNamespaceUri, nullptr);
-    xmlNewNs(root, BAD_CAST kNamespaceUri, BAD_CAST prefix);
-    xmlNewNs(root, BAD_CAST kXsiUri, BAD_CAST "xsi");
+    declare_namespaces(root, prefix);
     xmlDocSetRootElement(doc.get(), root);
     return doc;
 }

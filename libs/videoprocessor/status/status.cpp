@@ -78,13 +78,8 @@ int CStatus::Parse(xmlNodePtr node)
 int CStatus::Write(xmlNodePtr node)
 {
     // A document made by NewDocument already declares the namespaces.
-    if (node->nsDef == nullptr) {
-        const auto* uri = reinterpret_cast<const xmlChar*>(vpxml::kNamespaceUri);
-        xmlNewNs(node, uri, nullptr);
-        xmlNewNs(node, uri, reinterpret_cast<const xmlChar*>(kPrefix));
-        xmlNewNs(node, reinterpret_cast<const xmlChar*>(vpxml::kXsiUri),
-                 reinterpret_cast<const xmlChar*>("xsi"));
-    }
+    if (node->nsDef == nullptr)
+        vpxml::declare_namespaces(node, kPrefix);
     write_members(*this, node);
     return 0;
 }
