@@ -75,6 +75,13 @@ std::uint32_t number_attribute(const xmlNode* node)
     return number ? static_cast<std::uint32_t>(parse_integer(number.get())) : 0;
 }
 
+void set_number_attribute(xmlNode* node, std::uint32_t number)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(number));
+    xmlNewProp(node, BAD_CAST "number", BAD_CAST text);
+}
+
 long ahextoi(const char* text)
 {
     if (text == nullptr)

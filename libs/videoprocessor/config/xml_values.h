@@ -53,6 +53,9 @@ long long parse_integer(const char* text);
 /// Attribute "number" as a signed decimal number cut to 32 bits; 0 when absent.
 std::uint32_t number_attribute(const xmlNode* node);
 
+/// Adds the attribute "number" in decimal.
+void set_number_attribute(xmlNode* node, std::uint32_t number);
+
 /// Hexadecimal value after a "0x" or "#" prefix; 0 for any other text.
 long ahextoi(const char* text);
 

@@ -1,8 +1,5 @@
 #include "status/members.h"
 
-#include <cstdio>
-#include <cstring>
-
 namespace VpSts {
 
 const char* first_element_text(const xmlNode* node, const char* name)
@@ -16,8 +13,7 @@ const char* first_element_text(const xmlNode* node, const char* name)
 
 void MemberWriter::number(const uint32_t& value)
 {
-    ValueBuffer text;
-    vpxml::set_attribute(node_, "number", U32::Write(value, text));
+    vpxml::set_number_attribute(node_, value);
 }
 
 void MemberWriter::content(const std::string& value)
