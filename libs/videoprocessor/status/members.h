@@ -43,7 +43,7 @@ public:
 
     template <class T, class Codec> void value(const char* name, const T& member, const Codec& codec)
     {
-        typename buffer_of<Codec>::type buffer;
+        ValueBuffer buffer;
         if (const char* text = codec.Write(member, buffer))
             vpxml::add_child(node_, name, text);
     }
@@ -65,7 +65,7 @@ public:
             return;
         xmlNodePtr list = vpxml::add_child(node_, name);
         for (const T& v : values) {
-            typename buffer_of<Codec>::type buffer;
+            ValueBuffer buffer;
             vpxml::add_child(list, item, codec.Write(v, buffer));
         }
     }
