@@ -4,8 +4,6 @@
 #include "config/xml_document.h"
 #include "config/xml_values.h"
 
-#include <cstring>
-
 namespace VpCfg {
 
 int CBaseConfig::Parse(xmlNode*)
@@ -31,14 +29,9 @@ int CBaseConfig::Save(char** buffer, unsigned* length) const
     if (buffer == nullptr || length == nullptr)
         return -1;
     std::string text;
-    vpxml::DocumentPtr doc = BuildDocument(*this, GetNodeName());
-    if (!doc || !vpxml::dump_document(doc.get(), text) || text.empty())
+    if (SerializeToString(text) == 0)
         return 0;
-    char* copy = new char[text.size()];
-    std::memcpy(copy, text.data(), text.size());
-    *buffer = copy;
-    *length = static_cast<unsigned>(text.size());
-    return static_cast<int>(text.size());
+    return vpxml::copy_to_buffer(text, buffer, length);
 }
 
 int CBaseConfig::Load(const char* text, unsigned length)
@@ -69,14 +62,9 @@ int CBaseConfig::Load(const char* path)
 
 int CBaseConfig::SerializeToString(std::string& text) const
 {
-    char* buffer = nullptr;
-    unsigned length = 0;
-    const int result = Save(&buffer, &length);
-    if (result <= 0 || buffer == nullptr)
-        return 0;
-    text.assign(buffer, length);
-    delete[] buffer;
-    return 1;
+    // The text is replaced only when the document was written whole.
+    vpxml::DocumentPtr doc = BuildDocument(*this, GetNodeName());
+    return doc && vpxml::dump_document(doc.get(), text) ? 1 : 0;
 }
 
 int CBaseConfig::UpdateSchema(const char* path)

@@ -111,6 +111,15 @@ bool dump_document(xmlDoc* doc, std::string& text)
     return true;
 }
 
+int copy_to_buffer(const std::string& text, char** buffer, unsigned* length)
+{
+    char* copy = new char[text.size()];
+    text.copy(copy, text.size());
+    *buffer = copy;
+    *length = static_cast<unsigned>(text.size());
+    return static_cast<int>(text.size());
+}
+
 int save_document(xmlDoc* doc, const char* path)
 {
     if (path == nullptr)

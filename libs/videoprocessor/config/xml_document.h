@@ -49,6 +49,11 @@ DocumentPtr new_document(const char* root_name, const char* prefix);
 /// False when libxml2 produced nothing.
 bool dump_document(xmlDoc* doc, std::string& text);
 
+/// Copies `text` into a new array (released with delete[], not
+/// zero-terminated) for callers that take documents as raw buffers. Returns
+/// the length.
+int copy_to_buffer(const std::string& text, char** buffer, unsigned* length);
+
 /// Writes the formatted document to `path` through a temporary file that
 /// replaces the target only when complete (mode 0644). Returns the number of
 /// bytes written, or -1 with the previous file left whole.

@@ -144,11 +144,7 @@ int CStatus::Save(char** buffer, uint32_t* length)
     const std::string text = ToString();
     if (text.empty())
         return -1;
-    char* copy = new char[text.size()];
-    text.copy(copy, text.size());
-    *buffer = copy;
-    *length = static_cast<uint32_t>(text.size());
-    return static_cast<int>(text.size());
+    return vpxml::copy_to_buffer(text, buffer, length);
 }
 
 int CStatus::Save(std::stringstream* stream)
