@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the status tests: writing one element to text and reading text
 // into an element, through real libxml2 trees.
+#include "config/tests/test_files.h"
 #include "config/xml_document.h"
 #include "status/base_status.h"
 
@@ -52,6 +53,8 @@ template <class Element> void parse_into(Element& element, const std::string& xm
     element.Parse(doc.root());
 }
 
-std::string read_file(const std::string& path);
+using vp_test::read_file;
+using vp_test::TempDir;
+using vp_test::write_file;
 
 } // namespace vpsts_test
