@@ -234,11 +234,10 @@ template <class Table> struct EnumCodec
 {
     template <class T> static bool Read(const char* text, T& value)
     {
-        for (const EnumText& entry : detail::ReadWords<Table>::get()) {
-            if (std::strcmp(entry.text, text) == 0) {
-                value = static_cast<T>(entry.value);
-                return true;
-            }
+        if (const EnumText* entry =
+                vpxml::find_by_name(detail::ReadWords<Table>::get(), &EnumText::text, text)) {
+            value = static_cast<T>(entry->value);
+            return true;
         }
         if (Table::kReadOther == kNoFallback)
             return false;

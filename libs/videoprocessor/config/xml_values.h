@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,21 @@ const char* child_text(const xmlNode* node, const char* name);
 /// also when the prefix is not declared). A name with a prefix is matched
 /// exactly.
 XmlText get_attribute(const xmlNode* node, const char* name);
+
+/// The first entry of a table (enumeration words, kinds of list items) whose
+/// text member `name` equals `text`; entries without text never match. Null
+/// when `text` is null or no entry has it.
+template <class Entry, class Table>
+const Entry* find_by_name(const Table& table, const char* Entry::*name, const char* text)
+{
+    if (text == nullptr)
+        return nullptr;
+    for (const Entry& entry : table) {
+        if (entry.*name != nullptr && std::strcmp(entry.*name, text) == 0)
+            return &entry;
+    }
+    return nullptr;
+}
 
 /// Leading base-10 number of the text (strtol rules); 0 without digits.
 long long parse_integer(const char* text);
