@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace VpSts;
+using vpsts_test::contains;
 
 namespace {
 
@@ -24,11 +25,6 @@ int load(CStatus& status, const std::string& text)
 std::string state(const std::string& children)
 {
     return "<State>" + children + "</State>";
-}
-
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
 }
 
 // Adds an image-controller output with one cluster display interface whose

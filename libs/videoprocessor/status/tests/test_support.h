@@ -16,6 +16,12 @@ namespace vpsts_test {
 /// Declaration of the "xsi" prefix for fragments that use "xsi:type".
 constexpr const char* kXsi = "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
 
+/// True when `part` stands somewhere in `text`.
+inline bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
 /// `<name xmlns:xsi=...>items</name>`: a list element around its items.
 std::string list_of(const char* name, const std::string& items);
 
