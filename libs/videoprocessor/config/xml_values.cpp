@@ -207,27 +207,36 @@ Character character_at(const char* text, std::size_t available)
 
 } // namespace
 
+std::size_t xml_text_length(const char* text, std::size_t size)
+{
+    std::size_t at = 0;
+    while (at < size) {
+        const Character next = character_at(text + at, size - at);
+        if (!next.allowed)
+            break;
+        at += next.length;
+    }
+    return at;
+}
+
 const char* xml_text(const char* text, std::string& cleaned)
 {
     if (text == nullptr)
         return nullptr;
     const std::size_t size = std::strlen(text);
-    bool clean = true; // no character replaced so far: `text` serves as it is
-    for (std::size_t at = 0; at < size;) {
+    std::size_t at = xml_text_length(text, size);
+    if (at == size)
+        return text;
+    cleaned.assign(text, at);
+    while (at < size) {
         const Character next = character_at(text + at, size - at);
-        if (clean && !next.allowed) {
-            cleaned.assign(text, at);
-            clean = false;
-        }
-        if (!clean) {
-            if (next.allowed)
-                cleaned.append(text + at, next.length);
-            else
-                cleaned += kReplacementCharacter;
-        }
+        if (next.allowed)
+            cleaned.append(text + at, next.length);
+        else
+            cleaned += kReplacementCharacter;
         at += next.length;
     }
-    return clean ? text : cleaned.c_str();
+    return cleaned.c_str();
 }
 
 xmlNode* add_child(xmlNode* parent, const char* name, const char* text)

@@ -91,6 +91,11 @@ int ms_to_duration(unsigned long ms, char* buffer, unsigned size);
 /// surrogates, U+FFFE, U+FFFF), is U+FFFD. Null stays null.
 const char* xml_text(const char* text, std::string& cleaned);
 
+/// Length of the start of `text` (`size` bytes) that `xml_text` keeps as it
+/// is: it ends before the first byte or character that would be replaced (a
+/// zero byte counts as one).
+std::size_t xml_text_length(const char* text, std::size_t size);
+
 /// New child element without namespace; `text` (may be null) is made fit for
 /// XML by `xml_text` and escaped.
 xmlNode* add_child(xmlNode* parent, const char* name, const char* text = nullptr);
