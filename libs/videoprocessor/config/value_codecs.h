@@ -19,6 +19,16 @@ namespace VpCfg {
 using ValueBuffer = char[512];
 static_assert(sizeof(ValueBuffer) > 1 + DBL_MAX_10_EXP + 1 + 1 + 64, "a fixed double must fit");
 
+/// Adds the child `name` holding the value's text as `codec` writes it;
+/// nothing when the codec writes no text for the value.
+template <class Codec, class T>
+void AddValueChild(xmlNode* parent, const char* name, const T& value, const Codec& codec)
+{
+    ValueBuffer buffer;
+    if (const char* text = codec.Write(value, buffer))
+        vpxml::add_child(parent, name, text);
+}
+
 /// Base-10 integer cut to the member's width, written "%u".
 struct UnsignedText
 {

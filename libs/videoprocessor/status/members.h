@@ -43,9 +43,7 @@ public:
 
     template <class T, class Codec> void value(const char* name, const T& member, const Codec& codec)
     {
-        ValueBuffer buffer;
-        if (const char* text = codec.Write(member, buffer))
-            vpxml::add_child(node_, name, text);
+        VpCfg::AddValueChild(node_, name, member, codec);
     }
     template <class T, class Codec>
     void optional(const char* name, const std::optional<T>& member, const Codec& codec)
