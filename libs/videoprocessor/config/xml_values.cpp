@@ -32,7 +32,7 @@ xmlNode* find_child(const xmlNode* node, const char* name)
     if (node == nullptr)
         return nullptr;
     for (xmlNode* child = node->children; child != nullptr; child = child->next) {
-        if (child->name != nullptr && std::strcmp(reinterpret_cast<const char*>(child->name), name) == 0)
+        if (is_element(child, name))
             return child;
     }
     return nullptr;

@@ -36,11 +36,11 @@ bool is_element(const xmlNode* node, const char* name);
 /// Content of the node's first text child, or null when it has none.
 const char* element_text(const xmlNode* node);
 
-/// First child (of any kind) named `name`, or null.
+/// First child element named `name`, or null.
 xmlNode* find_child(const xmlNode* node, const char* name);
 
-/// Text of the first child named `name`; null when there is no such child or
-/// it has no text.
+/// Text of the first child element named `name`; null when there is no such
+/// child or it has no text (later children of that name are not looked at).
 const char* child_text(const xmlNode* node, const char* name);
 
 /// Attribute by local name, whatever its namespace ("type" finds "xsi:type",

@@ -2,15 +2,6 @@
 
 namespace VpSts {
 
-const char* first_element_text(const xmlNode* node, const char* name)
-{
-    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
-        if (vpxml::is_element(child, name))
-            return child->children != nullptr ? vpxml::element_text(child) : nullptr;
-    }
-    return nullptr;
-}
-
 void MemberWriter::number(const uint32_t& value)
 {
     vpxml::set_number_attribute(node_, value);

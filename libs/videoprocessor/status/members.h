@@ -28,10 +28,6 @@
 
 namespace VpSts {
 
-// Text of the first child element named `name`, or null when there is none or
-// it has no children (later children of that name are not looked at).
-const char* first_element_text(const xmlNode* node, const char* name);
-
 class MemberWriter
 {
 public:
@@ -90,7 +86,7 @@ public:
     template <class T, class Codec>
     void optional(const char* name, std::optional<T>& member, const Codec& codec)
     {
-        const char* text = first_element_text(node_, name);
+        const char* text = vpxml::child_text(node_, name);
         if (text == nullptr) {
             member.reset();
             return;
