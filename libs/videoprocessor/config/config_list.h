@@ -168,8 +168,9 @@ public:
     {
         if (&other == this)
             return;
-        Clear();
-        CleanUp();
+        if (!Items.empty())
+            ChangeFlags = kAllChanged;
+        Items.clear();
         for (const auto& source : other.Items) {
             const Kind* kind = KindOfItem(*source);
             if (kind == nullptr)
