@@ -3,10 +3,9 @@
 // libxml2 alone parsing and formatting the same text.
 
 #include "config/outputs.h"
+#include "libxml2_baseline.h"
 
 #include <benchmark/benchmark.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 
 #include <memory>
 #include <string>
@@ -76,14 +75,7 @@ void BM_Libxml2ParseFormat(benchmark::State& state)
 {
     const std::string& text = LargeText();
     for (auto _ : state) {
-        xmlDoc* doc =
-            xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET);
-        xmlChar* buffer = nullptr;
-        int size = 0;
-        xmlDocDumpFormatMemoryEnc(doc, &buffer, &size, "UTF-8", 1);
-        benchmark::DoNotOptimize(buffer);
-        xmlFree(buffer);
-        xmlFreeDoc(doc);
+        libxml2_parse_and_format(text);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }

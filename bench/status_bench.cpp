@@ -2,10 +2,8 @@
 // cluster display interfaces and their sensors. Saving it and loading the
 // text into a fresh root is measured beside libxml2's own parse and format of
 // the same text (the budget is three times libxml2's time).
+#include "libxml2_baseline.h"
 #include "status/status.h"
-
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 
 #include <benchmark/benchmark.h>
 
@@ -72,14 +70,7 @@ void BM_StatusLibxml2ParseFormat(benchmark::State& state)
     const std::string text = large_display()->ToString();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        xmlDocPtr doc =
-            xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET);
-        xmlChar* out = nullptr;
-        int size = 0;
-        xmlDocDumpFormatMemoryEnc(doc, &out, &size, "UTF-8", 1);
-        benchmark::DoNotOptimize(out);
-        xmlFree(out);
-        xmlFreeDoc(doc);
+        libxml2_parse_and_format(text);
         bytes += text.size();
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));

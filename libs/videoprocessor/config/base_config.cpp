@@ -4,9 +4,6 @@
 #include "config/xml_document.h"
 #include "config/xml_values.h"
 
-#include <cstdio>
-#include <cstring>
-
 namespace VpCfg {
 
 int CBaseConfig::Parse(xmlNode*)
@@ -32,14 +29,9 @@ int CBaseConfig::Save(char** buffer, unsigned* length) const
     if (buffer == nullptr || length == nullptr)
         return -1;
     std::string text;
-    vpxml::DocumentPtr doc = BuildDocument(*this, GetNodeName());
-    if (!doc || !vpxml::dump_document(doc.get(), text) || text.empty())
+    if (SerializeToString(text) == 0)
         return 0;
-    char* copy = new char[text.size()];
-    std::memcpy(copy, text.data(), text.size());
-    *buffer = copy;
-    *length = static_cast<unsigned>(text.size());
-    return static_cast<int>(text.size());
+    return vpxml::copy_to_buffer(text, buffer, length);
 }
 
 int CBaseConfig::Load(const char* text, unsigned length)
@@ -70,57 +62,24 @@ int CBaseConfig::Load(const char* path)
 
 int CBaseConfig::SerializeToString(std::string& text) const
 {
-    char* buffer = nullptr;
-    unsigned length = 0;
-    const int result = Save(&buffer, &length);
-    if (result <= 0 || buffer == nullptr)
-        return 0;
-    text.assign(buffer, length);
-    delete[] buffer;
-    return 1;
+    // The text is replaced only when the document was written whole.
+    vpxml::DocumentPtr doc = BuildDocument(*this, GetNodeName());
+    return doc && vpxml::dump_document(doc.get(), text) ? 1 : 0;
 }
 
 int CBaseConfig::UpdateSchema(const char* path)
 {
-    ClearSchema();
-    SchemaParserContext = xmlSchemaNewParserCtxt(path);
-    if (SchemaParserContext == nullptr) {
-        std::fputs("error: could not create schema context", stdout);
-        return -1;
-    }
-    Schema = xmlSchemaParse(SchemaParserContext);
-    if (Schema == nullptr) {
-        std::fputs("error: could not parse schema from memory", stdout);
-        ClearSchema();
-        return -1;
-    }
-    SchemaValidContext = xmlSchemaNewValidCtxt(Schema);
-    if (SchemaValidContext == nullptr) {
-        std::fputs("error: could not parse schema from memory", stdout);
-        ClearSchema();
-        return -1;
-    }
-    return 0;
+    return Schema.load(path);
 }
 
 void CBaseConfig::ClearSchema()
 {
-    if (SchemaValidContext != nullptr)
-        xmlSchemaFreeValidCtxt(SchemaValidContext);
-    if (Schema != nullptr)
-        xmlSchemaFree(Schema);
-    if (SchemaParserContext != nullptr)
-        xmlSchemaFreeParserCtxt(SchemaParserContext);
-    SchemaValidContext = nullptr;
-    Schema = nullptr;
-    SchemaParserContext = nullptr;
+    Schema.clear();
 }
 
 int CBaseConfig::Validate(xmlDoc* document) const
 {
-    if (SchemaValidContext == nullptr)
-        return 0;
-    return xmlSchemaValidateDoc(SchemaValidContext, document) == 0 ? 0 : -1;
+    return Schema.validate(document);
 }
 
 const char* CBaseConfig::GetElementValue(xmlNode* node)

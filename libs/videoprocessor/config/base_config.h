@@ -2,8 +2,9 @@
 // Base of every configuration element: change mask, document load and save,
 // optional schema validation and the value functions the elements use.
 
+#include "config/xml_schema.h"
+
 #include <libxml/tree.h>
-#include <libxml/xmlschemas.h>
 
 #include <cstdint>
 #include <string>
@@ -69,9 +70,7 @@ protected:
     CBaseConfig& operator+=(const CBaseConfig&) { return *this; }
 
 private:
-    xmlSchemaParserCtxtPtr SchemaParserContext = nullptr;
-    xmlSchemaPtr Schema = nullptr;
-    xmlSchemaValidCtxtPtr SchemaValidContext = nullptr;
+    vpxml::XmlSchema Schema;
 };
 
 /// The element "Load" of a class: reads into a temporary element with its

@@ -34,12 +34,12 @@ const std::vector<ItemKind<CClient>>& ClientListTraits::Kinds()
 
 int CClientList::Load(const char* text, int length)
 {
-    return LoadDirect(text, length, [this](xmlNode* root) { return Parse(root); });
+    return LoadElementDirect(*this, text, length);
 }
 
 int CClientList::Save(std::stringstream& stream) const
 {
-    return SaveToStream(stream, "Clients", [this](xmlNode* root) { Write(root); });
+    return SaveElementToStream(*this, stream);
 }
 
 } // namespace VpCfg

@@ -7,7 +7,6 @@
 #include "config/base_config.h"
 #include "config/xml_values.h"
 
-#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -75,13 +74,7 @@ template <class Traits> const auto* KindFromText(xmlNode* child)
         return &kinds.front();
     } else {
         vpxml::XmlText type = vpxml::get_attribute(child, "type");
-        if (!type)
-            return static_cast<const Kind*>(nullptr);
-        for (const Kind& kind : kinds) {
-            if (kind.type_text != nullptr && std::strcmp(kind.type_text, type.get()) == 0)
-                return &kind;
-        }
-        return static_cast<const Kind*>(nullptr);
+        return vpxml::find_by_name(kinds, &Kind::type_text, type.get());
     }
 }
 
@@ -175,8 +168,9 @@ public:
     {
         if (&other == this)
             return;
-        Clear();
-        CleanUp();
+        if (!Items.empty())
+            ChangeFlags = kAllChanged;
+        Items.clear();
         for (const auto& source : other.Items) {
             const Kind* kind = KindOfItem(*source);
             if (kind == nullptr)

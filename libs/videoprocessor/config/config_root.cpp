@@ -1,9 +1,7 @@
 #include "config/config_root.h"
 
 #include "config/xml_document.h"
-
-#include <libxml/chvalid.h>
-#include <libxml/xmlstring.h>
+#include "config/xml_values.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -26,23 +24,6 @@ bool ReadComputerName(CConfig& self, xmlNode* child)
     if (name == kDefaultComputerName)
         name = self.NameFromSerialNumber();
     return detail::StoreIfDifferent(self.ComputerName, name);
-}
-
-/// Length of the start of `bytes` that XML text can carry: it ends before a
-/// zero byte, a sequence that is not UTF-8 (also a character cut at the end)
-/// or a character XML does not allow, so that a name made of it is written
-/// as a document that reads back.
-std::size_t TextLength(const char* bytes, std::size_t count)
-{
-    std::size_t used = 0;
-    while (used < count) {
-        int length = static_cast<int>(count - used);
-        const int c = xmlGetUTF8Char(reinterpret_cast<const unsigned char*>(bytes + used), &length);
-        if (c <= 0 || length <= 0 || !xmlIsCharQ(c))
-            break;
-        used += static_cast<std::size_t>(length);
-    }
-    return used;
 }
 
 /// Resource paths are formed in a buffer of this size; a path that does not
@@ -179,7 +160,9 @@ std::string CConfig::NameFromSerialNumber() const
         char bytes[kSerialNumberBytes];
         const std::size_t count = std::fread(bytes, 1, sizeof bytes, file);
         std::fclose(file);
-        name.append(bytes, TextLength(bytes, count));
+        // The name ends where XML text could not carry the bytes as they are, so
+        // that the written document reads back with the same name.
+        name.append(bytes, vpxml::xml_text_length(bytes, count));
     }
     // The prefix has no white space, so it is never shortened.
     name.erase(name.find_last_not_of(" \t\r\n") + 1);

@@ -151,9 +151,8 @@ void CCANDcioAndFanRpm::ClearChangeFlag()
 
 CCANDcioAndFanRpm& CCANDcioAndFanRpm::operator+=(const CCANDcioAndFanRpm& other)
 {
-    CCANSensor::Merge(other);
+    MergeBoard(other);
     FanRpms += other.FanRpms;
-    MergeLists(other);
     return *this;
 }
 

@@ -55,7 +55,8 @@ const FieldTable<CBrightnessLimiter>& CBrightnessLimiter::Fields()
     return fields;
 }
 
-bool CBrightnessLimiters::IsDifferent(std::vector<CBrightnessLimiter> a, std::vector<CBrightnessLimiter> b)
+bool CBrightnessLimiters::IsDifferent(const std::vector<CBrightnessLimiter>& a,
+                                      const std::vector<CBrightnessLimiter>& b)
 {
     if (a.size() != b.size())
         return true;

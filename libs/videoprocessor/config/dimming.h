@@ -58,7 +58,8 @@ public:
 
     /// True unless both hold the same limiters in the same order (the time
     /// counts for manual limiters, the offset for sunrise and sunset ones).
-    static bool IsDifferent(std::vector<CBrightnessLimiter> a, std::vector<CBrightnessLimiter> b);
+    static bool IsDifferent(const std::vector<CBrightnessLimiter>& a,
+                            const std::vector<CBrightnessLimiter>& b);
 
     std::vector<CBrightnessLimiter> Limiters;
 };

@@ -48,4 +48,18 @@ int SaveToStream(std::stringstream& stream, const char* root_name, WriteRoot&& w
     return static_cast<int>(text.size());
 }
 
+/// Parses text straight into an element (no temporary): what its Parse
+/// returns for the root element, or -1 as LoadDirect.
+template <class Element> int LoadElementDirect(Element& element, const char* text, int length)
+{
+    return LoadDirect(text, length, [&](xmlNode* root) { return element.Parse(root); });
+}
+
+/// Writes an element into the stream as a document whose root element has
+/// the element's name; returns as SaveToStream.
+template <class Element> int SaveElementToStream(const Element& element, std::stringstream& stream)
+{
+    return SaveToStream(stream, element.GetNodeName(), [&](xmlNode* root) { element.Write(root); });
+}
+
 } // namespace VpCfg

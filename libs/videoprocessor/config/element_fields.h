@@ -123,9 +123,7 @@ template <class C, auto M, class Codec> bool ReadValue(C& self, xmlNode* child)
 
 template <class C, auto M, class Codec> void WriteValue(const C& self, xmlNode* parent, const char* name)
 {
-    ValueBuffer buffer;
-    if (const char* text = Codec::Write(self.*M, buffer))
-        vpxml::add_child(parent, name, text);
+    AddValueChild(parent, name, self.*M, Codec());
 }
 
 template <class C, auto M> bool MergeValue(C& self, const C& other)
@@ -161,12 +159,8 @@ template <class C, auto M, long long Default> bool AbsentOptional(C& self)
 
 template <class C, auto M, class Codec> void WriteOptional(const C& self, xmlNode* parent, const char* name)
 {
-    ValueBuffer buffer;
-    const auto& stored = self.*M;
-    if (!stored)
-        return;
-    if (const char* text = Codec::Write(*stored, buffer))
-        vpxml::add_child(parent, name, text);
+    if (const auto& stored = self.*M)
+        AddValueChild(parent, name, *stored, Codec());
 }
 
 template <class C, auto M> bool ReadMember(C& self, xmlNode* child)

@@ -2,8 +2,6 @@
 
 #include "config/xml_values.h"
 
-#include <cstdio>
-
 namespace VpCfg {
 
 int CListItem::Parse(xmlNode* node)
@@ -22,9 +20,7 @@ int CListItem::Write(xmlNode* node) const
 
 void CListItem::WriteNumber(xmlNode* node) const
 {
-    char number[16];
-    std::snprintf(number, sizeof number, "%u", Number);
-    vpxml::set_attribute(node, "number", number);
+    vpxml::set_number_attribute(node, Number);
 }
 
 void CListItem::WriteTypeAttribute(xmlNode* node) const

@@ -11,16 +11,6 @@ struct GammaMethodTable : EnumWords
     static constexpr EnumText kRead[] = {{0, "Value"}, {1, "Point"}};
 };
 
-template <class Element> int LoadElementDirect(Element& element, const char* text, int length)
-{
-    return LoadDirect(text, length, [&](xmlNode* root) { return element.Parse(root); });
-}
-
-template <class Element> int SaveElementToStream(const Element& element, std::stringstream& stream)
-{
-    return SaveToStream(stream, Element::kNodeName, [&](xmlNode* root) { element.Write(root); });
-}
-
 } // namespace
 
 const FieldTable<CGamma>& CGamma::Fields()

@@ -19,6 +19,16 @@ namespace VpCfg {
 using ValueBuffer = char[512];
 static_assert(sizeof(ValueBuffer) > 1 + DBL_MAX_10_EXP + 1 + 1 + 64, "a fixed double must fit");
 
+/// Adds the child `name` holding the value's text as `codec` writes it;
+/// nothing when the codec writes no text for the value.
+template <class Codec, class T>
+void AddValueChild(xmlNode* parent, const char* name, const T& value, const Codec& codec)
+{
+    ValueBuffer buffer;
+    if (const char* text = codec.Write(value, buffer))
+        vpxml::add_child(parent, name, text);
+}
+
 /// Base-10 integer cut to the member's width, written "%u".
 struct UnsignedText
 {
@@ -234,11 +244,10 @@ template <class Table> struct EnumCodec
 {
     template <class T> static bool Read(const char* text, T& value)
     {
-        for (const EnumText& entry : detail::ReadWords<Table>::get()) {
-            if (std::strcmp(entry.text, text) == 0) {
-                value = static_cast<T>(entry.value);
-                return true;
-            }
+        if (const EnumText* entry =
+                vpxml::find_by_name(detail::ReadWords<Table>::get(), &EnumText::text, text)) {
+            value = static_cast<T>(entry->value);
+            return true;
         }
         if (Table::kReadOther == kNoFallback)
             return false;

@@ -76,6 +76,13 @@ xmlNode* root_element(xmlDoc* doc)
     return doc ? xmlDocGetRootElement(doc) : nullptr;
 }
 
+void declare_namespaces(xmlNode* root, const char* prefix)
+{
+    xmlNewNs(root, BAD_CAST kNamespaceUri, nullptr);
+    xmlNewNs(root, BAD_CAST kNamespaceUri, BAD_CAST prefix);
+    xmlNewNs(root, BAD_CAST kXsiUri, BAD_CAST "xsi");
+}
+
 DocumentPtr new_document(const char* root_name, const char* prefix)
 {
     init_library();
@@ -85,9 +92,7 @@ DocumentPtr new_document(const char* root_name, const char* prefix)
     xmlNode* root = xmlNewNode(nullptr, BAD_CAST root_name);
     if (root == nullptr)
         return nullptr;
-    xmlNewNs(root, BAD_CAST kNamespaceUri, nullptr);
-    xmlNewNs(root, BAD_CAST kNamespaceUri, BAD_CAST prefix);
-    xmlNewNs(root, BAD_CAST kXsiUri, BAD_CAST "xsi");
+    declare_namespaces(root, prefix);
     xmlDocSetRootElement(doc.get(), root);
     return doc;
 }
@@ -104,6 +109,15 @@ bool dump_document(xmlDoc* doc, std::string& text)
         return false;
     text.assign(reinterpret_cast<const char*>(buffer.get()), static_cast<std::size_t>(size));
     return true;
+}
+
+int copy_to_buffer(const std::string& text, char** buffer, unsigned* length)
+{
+    char* copy = new char[text.size()];
+    text.copy(copy, text.size());
+    *buffer = copy;
+    *length = static_cast<unsigned>(text.size());
+    return static_cast<int>(text.size());
 }
 
 int save_document(xmlDoc* doc, const char* path)

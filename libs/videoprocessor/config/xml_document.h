@@ -37,14 +37,22 @@ DocumentPtr parse_file(const char* path);
 /// The document's root element, or null.
 xmlNode* root_element(xmlDoc* doc);
 
+/// Declares on `root` the default namespace, the same namespace again with
+/// `prefix`, and "xsi"; the element keeps no namespace of its own.
+void declare_namespaces(xmlNode* root, const char* prefix);
+
 /// A new document (XML 1.0) whose root element `root_name` declares the
-/// default namespace, the same namespace again with `prefix`, and "xsi".
-/// The root element has no namespace of its own.
+/// namespaces (see declare_namespaces).
 DocumentPtr new_document(const char* root_name, const char* prefix);
 
 /// Formatted (indented) UTF-8 text of the document with its XML declaration.
 /// False when libxml2 produced nothing.
 bool dump_document(xmlDoc* doc, std::string& text);
+
+/// Copies `text` into a new array (released with delete[], not
+/// zero-terminated) for callers that take documents as raw buffers. Returns
+/// the length.
+int copy_to_buffer(const std::string& text, char** buffer, unsigned* length);
 
 /// Writes the formatted document to `path` through a temporary file that
 /// replaces the target only when complete (mode 0644). Returns the number of

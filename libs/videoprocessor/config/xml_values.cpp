@@ -32,7 +32,7 @@ xmlNode* find_child(const xmlNode* node, const char* name)
     if (node == nullptr)
         return nullptr;
     for (xmlNode* child = node->children; child != nullptr; child = child->next) {
-        if (child->name != nullptr && std::strcmp(reinterpret_cast<const char*>(child->name), name) == 0)
+        if (is_element(child, name))
             return child;
     }
     return nullptr;
@@ -73,6 +73,13 @@ std::uint32_t number_attribute(const xmlNode* node)
 {
     XmlText number = get_attribute(node, "number");
     return number ? static_cast<std::uint32_t>(parse_integer(number.get())) : 0;
+}
+
+void set_number_attribute(xmlNode* node, std::uint32_t number)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(number));
+    xmlNewProp(node, BAD_CAST "number", BAD_CAST text);
 }
 
 long ahextoi(const char* text)
@@ -200,27 +207,36 @@ Character character_at(const char* text, std::size_t available)
 
 } // namespace
 
+std::size_t xml_text_length(const char* text, std::size_t size)
+{
+    std::size_t at = 0;
+    while (at < size) {
+        const Character next = character_at(text + at, size - at);
+        if (!next.allowed)
+            break;
+        at += next.length;
+    }
+    return at;
+}
+
 const char* xml_text(const char* text, std::string& cleaned)
 {
     if (text == nullptr)
         return nullptr;
     const std::size_t size = std::strlen(text);
-    bool clean = true; // no character replaced so far: `text` serves as it is
-    for (std::size_t at = 0; at < size;) {
+    std::size_t at = xml_text_length(text, size);
+    if (at == size)
+        return text;
+    cleaned.assign(text, at);
+    while (at < size) {
         const Character next = character_at(text + at, size - at);
-        if (clean && !next.allowed) {
-            cleaned.assign(text, at);
-            clean = false;
-        }
-        if (!clean) {
-            if (next.allowed)
-                cleaned.append(text + at, next.length);
-            else
-                cleaned += kReplacementCharacter;
-        }
+        if (next.allowed)
+            cleaned.append(text + at, next.length);
+        else
+            cleaned += kReplacementCharacter;
         at += next.length;
     }
-    return clean ? text : cleaned.c_str();
+    return cleaned.c_str();
 }
 
 xmlNode* add_child(xmlNode* parent, const char* name, const char* text)

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -35,11 +36,11 @@ bool is_element(const xmlNode* node, const char* name);
 /// Content of the node's first text child, or null when it has none.
 const char* element_text(const xmlNode* node);
 
-/// First child (of any kind) named `name`, or null.
+/// First child element named `name`, or null.
 xmlNode* find_child(const xmlNode* node, const char* name);
 
-/// Text of the first child named `name`; null when there is no such child or
-/// it has no text.
+/// Text of the first child element named `name`; null when there is no such
+/// child or it has no text (later children of that name are not looked at).
 const char* child_text(const xmlNode* node, const char* name);
 
 /// Attribute by local name, whatever its namespace ("type" finds "xsi:type",
@@ -47,11 +48,29 @@ const char* child_text(const xmlNode* node, const char* name);
 /// exactly.
 XmlText get_attribute(const xmlNode* node, const char* name);
 
+/// The first entry of a table (enumeration words, kinds of list items) whose
+/// text member `name` equals `text`; entries without text never match. Null
+/// when `text` is null or no entry has it.
+template <class Entry, class Table>
+const Entry* find_by_name(const Table& table, const char* Entry::*name, const char* text)
+{
+    if (text == nullptr)
+        return nullptr;
+    for (const Entry& entry : table) {
+        if (entry.*name != nullptr && std::strcmp(entry.*name, text) == 0)
+            return &entry;
+    }
+    return nullptr;
+}
+
 /// Leading base-10 number of the text (strtol rules); 0 without digits.
 long long parse_integer(const char* text);
 
 /// Attribute "number" as a signed decimal number cut to 32 bits; 0 when absent.
 std::uint32_t number_attribute(const xmlNode* node);
+
+/// Adds the attribute "number" in decimal.
+void set_number_attribute(xmlNode* node, std::uint32_t number);
 
 /// Hexadecimal value after a "0x" or "#" prefix; 0 for any other text.
 long ahextoi(const char* text);
@@ -71,6 +90,11 @@ int ms_to_duration(unsigned long ms, char* buffer, unsigned size);
 /// (control characters other than tab, line feed and carriage return,
 /// surrogates, U+FFFE, U+FFFF), is U+FFFD. Null stays null.
 const char* xml_text(const char* text, std::string& cleaned);
+
+/// Length of the start of `text` (`size` bytes) that `xml_text` keeps as it
+/// is: it ends before the first byte or character that would be replaced (a
+/// zero byte counts as one).
+std::size_t xml_text_length(const char* text, std::size_t size);
 
 /// New child element without namespace; `text` (may be null) is made fit for
 /// XML by `xml_text` and escaped.

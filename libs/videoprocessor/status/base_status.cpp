@@ -12,7 +12,7 @@ const char* CBaseStatus::GetElementValue(xmlNodePtr node)
 
 const char* CBaseStatus::GetElementValue(xmlNodePtr node, const char* name)
 {
-    return first_element_text(node, name);
+    return vpxml::child_text(node, name);
 }
 
 bool CBaseStatus::GetElementBool(xmlNodePtr node)

@@ -72,7 +72,7 @@ public:
         CDisplayInterface::Members(v);
         v.value("ErrorStatus", ErrorStatus, ExactTrue());
         v.value("Blank", Blank, ExactTrue());
-        v.value("PixelFailureCount", PixelFailureCount, PrintedUint());
+        v.value("PixelFailureCount", PixelFailureCount, U32());
         v.value("PixelFailureTimestamp", PixelFailureTimestamp, Text());
     }
 };

@@ -67,13 +67,8 @@ template <class Base, class T> constexpr KindEntry<Base> kind_entry()
 template <class Base, std::size_t N>
 std::unique_ptr<Base> make_kind(const KindEntry<Base> (&table)[N], const char* type_name)
 {
-    if (type_name == nullptr)
-        return nullptr;
-    for (const auto& entry : table) {
-        if (std::strcmp(entry.name, type_name) == 0)
-            return entry.make();
-    }
-    return nullptr;
+    const KindEntry<Base>* entry = vpxml::find_by_name(table, &KindEntry<Base>::name, type_name);
+    return entry != nullptr ? entry->make() : nullptr;
 }
 
 // Item factory of a family chosen by the "type" attribute (any prefix).

@@ -1,23 +1,10 @@
 #include "status/members.h"
 
-#include <cstdio>
-#include <cstring>
-
 namespace VpSts {
-
-const char* first_element_text(const xmlNode* node, const char* name)
-{
-    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
-        if (vpxml::is_element(child, name))
-            return child->children != nullptr ? vpxml::element_text(child) : nullptr;
-    }
-    return nullptr;
-}
 
 void MemberWriter::number(const uint32_t& value)
 {
-    ValueBuffer text;
-    vpxml::set_attribute(node_, "number", U32::Write(value, text));
+    vpxml::set_number_attribute(node_, value);
 }
 
 void MemberWriter::content(const std::string& value)

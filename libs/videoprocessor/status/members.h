@@ -28,10 +28,6 @@
 
 namespace VpSts {
 
-// Text of the first child element named `name`, or null when there is none or
-// it has no children (later children of that name are not looked at).
-const char* first_element_text(const xmlNode* node, const char* name);
-
 class MemberWriter
 {
 public:
@@ -43,9 +39,7 @@ public:
 
     template <class T, class Codec> void value(const char* name, const T& member, const Codec& codec)
     {
-        typename buffer_of<Codec>::type buffer;
-        if (const char* text = codec.Write(member, buffer))
-            vpxml::add_child(node_, name, text);
+        VpCfg::AddValueChild(node_, name, member, codec);
     }
     template <class T, class Codec>
     void optional(const char* name, const std::optional<T>& member, const Codec& codec)
@@ -65,7 +59,7 @@ public:
             return;
         xmlNodePtr list = vpxml::add_child(node_, name);
         for (const T& v : values) {
-            typename buffer_of<Codec>::type buffer;
+            ValueBuffer buffer;
             vpxml::add_child(list, item, codec.Write(v, buffer));
         }
     }
@@ -92,7 +86,7 @@ public:
     template <class T, class Codec>
     void optional(const char* name, std::optional<T>& member, const Codec& codec)
     {
-        const char* text = first_element_text(node_, name);
+        const char* text = vpxml::child_text(node_, name);
         if (text == nullptr) {
             member.reset();
             return;

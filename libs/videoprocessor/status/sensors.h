@@ -177,9 +177,9 @@ public:
         v.value("Front", Front, U32());
         v.value("Back", Back, U32());
         v.value("Locked", Locked, EnumCodec<WordTable<kLockStateWords>>());
-        v.value("Latitude", Latitude, WideReal2());
-        v.value("Longitude", Longitude, WideReal2());
-        v.value("Altitude", Altitude, WideReal2());
+        v.value("Latitude", Latitude, Real2());
+        v.value("Longitude", Longitude, Real2());
+        v.value("Altitude", Altitude, Real2());
         v.value("Compass", Compass, U32());
     }
 };

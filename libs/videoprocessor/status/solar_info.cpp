@@ -41,8 +41,7 @@ int CSolarInfo::Write(xmlNodePtr node)
 
 void CSolarInfo::WriteNilChildNode(xmlNodePtr node, const char* name)
 {
-    vpxml::add_child(node, name);
-    vpxml::set_attribute(vpxml::find_child(node, name), "xsi:nil", "true");
+    vpxml::set_attribute(vpxml::add_child(node, name), "xsi:nil", "true");
 }
 
 } // namespace VpSts

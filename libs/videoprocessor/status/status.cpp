@@ -64,11 +64,6 @@ CStatus::CStatus()
     SolarInfo.CalculatedSunset = "nil";
 }
 
-CStatus::~CStatus()
-{
-    ClearSchema();
-}
-
 int CStatus::Parse(xmlNodePtr node)
 {
     Sensors.Clear();
@@ -83,13 +78,8 @@ int CStatus::Parse(xmlNodePtr node)
 int CStatus::Write(xmlNodePtr node)
 {
     // A document made by NewDocument already declares the namespaces.
-    if (node->nsDef == nullptr) {
-        const auto* uri = reinterpret_cast<const xmlChar*>(vpxml::kNamespaceUri);
-        xmlNewNs(node, uri, nullptr);
-        xmlNewNs(node, uri, reinterpret_cast<const xmlChar*>(kPrefix));
-        xmlNewNs(node, reinterpret_cast<const xmlChar*>(vpxml::kXsiUri),
-                 reinterpret_cast<const xmlChar*>("xsi"));
-    }
+    if (node->nsDef == nullptr)
+        vpxml::declare_namespaces(node, kPrefix);
     write_members(*this, node);
     return 0;
 }
@@ -154,11 +144,7 @@ int CStatus::Save(char** buffer, uint32_t* length)
     const std::string text = ToString();
     if (text.empty())
         return -1;
-    char* copy = new char[text.size()];
-    text.copy(copy, text.size());
-    *buffer = copy;
-    *length = static_cast<uint32_t>(text.size());
-    return static_cast<int>(text.size());
+    return vpxml::copy_to_buffer(text, buffer, length);
 }
 
 int CStatus::Save(std::stringstream* stream)
@@ -172,45 +158,17 @@ int CStatus::Save(std::stringstream* stream)
 
 int CStatus::UpdateSchema(const char* location)
 {
-    ClearSchema();
-    schema_parser_ = xmlSchemaNewParserCtxt(location);
-    if (schema_parser_ == nullptr) {
-        std::printf("error: could not create schema context");
-        return -1;
-    }
-    schema_ = xmlSchemaParse(schema_parser_);
-    if (schema_ == nullptr) {
-        std::printf("error: could not parse schema from memory");
-        ClearSchema();
-        return -1;
-    }
-    schema_validator_ = xmlSchemaNewValidCtxt(schema_);
-    if (schema_validator_ == nullptr) {
-        std::printf("error: could not parse schema from memory");
-        ClearSchema();
-        return -1;
-    }
-    return 0;
+    return schema_.load(location);
 }
 
 void CStatus::ClearSchema()
 {
-    if (schema_validator_ != nullptr)
-        xmlSchemaFreeValidCtxt(schema_validator_);
-    if (schema_ != nullptr)
-        xmlSchemaFree(schema_);
-    if (schema_parser_ != nullptr)
-        xmlSchemaFreeParserCtxt(schema_parser_);
-    schema_validator_ = nullptr;
-    schema_ = nullptr;
-    schema_parser_ = nullptr;
+    schema_.clear();
 }
 
 int CStatus::Validate(xmlDocPtr doc)
 {
-    if (schema_validator_ == nullptr)
-        return 0;
-    return xmlSchemaValidateDoc(schema_validator_, doc) == 0 ? 0 : -1;
+    return schema_.validate(doc);
 }
 
 } // namespace VpSts

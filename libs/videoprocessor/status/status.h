@@ -1,6 +1,7 @@
 #pragma once
 // The root of the status document, the element "State", and its text form.
 #include "config/xml_document.h"
+#include "config/xml_schema.h"
 #include "status/base_status.h"
 #include "status/compositors.h"
 #include "status/dcio.h"
@@ -9,8 +10,6 @@
 #include "status/outputs.h"
 #include "status/sensors.h"
 #include "status/solar_info.h"
-
-#include <libxml/xmlschemas.h>
 
 #include <cstdint>
 #include <sstream>
@@ -46,7 +45,6 @@ class CStatus : public CBaseStatus
 {
 public:
     CStatus();
-    ~CStatus() override;
     CStatus(const CStatus&) = delete;
     CStatus& operator=(const CStatus&) = delete;
 
@@ -109,9 +107,7 @@ private:
     // A new document "State" holding this status.
     vpxml::DocumentPtr NewDocument();
 
-    xmlSchemaParserCtxtPtr schema_parser_ = nullptr;
-    xmlSchemaPtr schema_ = nullptr;
-    xmlSchemaValidCtxtPtr schema_validator_ = nullptr;
+    vpxml::XmlSchema schema_;
 };
 
 } // namespace VpSts

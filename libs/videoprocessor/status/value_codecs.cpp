@@ -1,7 +1,5 @@
 #include "status/value_codecs.h"
 
-#include <sstream>
-
 namespace VpSts {
 
 uint64_t read_hex(const char* text)
@@ -12,19 +10,6 @@ uint64_t read_hex(const char* text)
 bool read_loose_bool(const char* text)
 {
     return text != nullptr && (std::strncmp(text, "true", 4) == 0 || text[0] == '1');
-}
-
-std::string print_uint(const uint32_t& value)
-{
-    std::ostringstream out;
-    out << value;
-    return out.str();
-}
-
-const char* PrintedUint::Write(const uint32_t& value, ValueBuffer& buffer)
-{
-    std::snprintf(buffer, sizeof buffer, "%s", print_uint(value).c_str());
-    return buffer;
 }
 
 const char* FrequencyText::Write(const float& value, ValueBuffer& buffer)

@@ -7,8 +7,6 @@
 //   static const char* Write(const T& value, ValueBuffer&);  // null: no element
 // A codec that also decides what an element without text means has
 //   static void ReadMissing(T& value);
-// and a codec whose text can be longer than ValueBuffer names its own
-//   using Buffer = char[N];   // Write then takes a Buffer&
 #include "config/value_codecs.h"
 #include "config/xml_values.h"
 
@@ -43,33 +41,6 @@ uint64_t read_hex(const char* text);
 /// True when the text begins with "true" or with "1"; false for null.
 bool read_loose_bool(const char* text);
 
-/// The decimal text of a value, produced through a string stream.
-std::string print_uint(const uint32_t& value);
-
-/// The buffer a codec formats into: `Codec::Buffer` when the codec names one,
-/// else ValueBuffer.
-template <class Codec, class = void> struct buffer_of
-{
-    using type = ValueBuffer;
-};
-template <class Codec> struct buffer_of<Codec, std::void_t<typename Codec::Buffer>>
-{
-    using type = typename Codec::Buffer;
-};
-
-/// Double, "%.2f", with a buffer that holds the text of any finite value
-/// (the largest has 309 digits before the point).
-struct WideReal2
-{
-    using Buffer = char[320];
-    template <class T> static bool Read(const char* text, T& value) { return Real2::Read(text, value); }
-    static const char* Write(const double& value, Buffer& buffer)
-    {
-        std::snprintf(buffer, sizeof buffer, "%.2f", value);
-        return buffer;
-    }
-};
-
 /// Unsigned 64-bit, "%lu".
 struct U64
 {
@@ -101,13 +72,6 @@ struct U32FromUnsigned
         return true;
     }
     static const char* Write(const uint32_t& value, ValueBuffer& buffer) { return U32::Write(value, buffer); }
-};
-
-/// Decimal text made by print_uint.
-struct PrintedUint
-{
-    static bool Read(const char* text, uint32_t& value) { return U32::Read(text, value); }
-    static const char* Write(const uint32_t& value, ValueBuffer& buffer);
 };
 
 /// "%.3f", except that exactly "inf" or "nan" is written "0.000".

@@ -132,6 +132,10 @@ TEST_F(ConfigRoot, ComputerNameFromTheSerialNumberFile)
          "AB\xff"
          "CD",
          "havAB"},
+        {"stops at a character written with more bytes than it needs",
+         "AB\xc1\xbf"
+         "CD",
+         "havAB"},
         {"keeps whole UTF-8 characters",
          "AB\xc3\xa9"
          "CD",

@@ -85,6 +85,18 @@ TEST(Schema, CopiesNeverShareTheSchema)
     EXPECT_EQ(vpcfg_test::load(limiter, text), 0);
 }
 
+TEST(Schema, AnElementFreesItsSchemaWithItself)
+{
+    vpcfg_test::TempDir dir;
+    vpcfg_test::write_file(dir.file("addresses.xsd"), schema());
+    {
+        VpCfg::CAddressList list;
+        ASSERT_EQ(list.UpdateSchema(dir.file("addresses.xsd").c_str()), 0);
+        // No ClearSchema: the leak check of the sanitizer build reports
+        // handles the element leaves behind.
+    }
+}
+
 TEST(Threads, IndependentDocumentsLoadAndSaveAtOnce)
 {
     const std::string text = "<Addresses><Address number=\"1\">10.0.0.1</Address>"

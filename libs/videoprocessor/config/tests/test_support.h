@@ -1,8 +1,9 @@
 #pragma once
-// Helpers shared by the configuration tests: temporary directories, XML
-// text of elements, and an independent check of written documents by xmllint.
+// Helpers shared by the configuration tests: XML text of elements, and an independent check of written
+// documents by xmllint.
 
 #include "config/base_config.h"
+#include "config/tests/test_files.h"
 #include "config/xml_document.h"
 
 #include <libxml/tree.h>
@@ -15,23 +16,9 @@
 
 namespace vpcfg_test {
 
-/// A temporary directory removed with its content at the end of the scope.
-class TempDir
-{
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& text);
+using vp_test::read_file;
+using vp_test::TempDir;
+using vp_test::write_file;
 
 /// The element's document text (SerializeToString); empty on failure.
 std::string text_of(const VpCfg::CBaseConfig& element);

@@ -88,6 +88,13 @@ TEST(XmlValues, ElementTextAndNumberAttribute)
     EXPECT_EQ(VpCfg::CBaseConfig::GetNumberAttr(vpxml::find_child(root, "C")), 4294967295u);
     EXPECT_EQ(VpCfg::CBaseConfig::GetNumberAttr(vpxml::find_child(root, "D")), 12u);
     EXPECT_EQ(VpCfg::CBaseConfig::GetNumberAttr(vpxml::find_child(root, "E")), 0u);
+
+    // Only elements count as children: loose text and comments go by other names.
+    const std::string named = "<R>loose<!-- c --><text>5</text><comment>6</comment></R>";
+    vpxml::DocumentPtr other = vpxml::parse_memory(named.data(), named.size());
+    ASSERT_TRUE(other);
+    EXPECT_STREQ(VpCfg::CBaseConfig::GetElementValue(vpxml::root_element(other.get()), "text"), "5");
+    EXPECT_STREQ(VpCfg::CBaseConfig::GetElementValue(vpxml::root_element(other.get()), "comment"), "6");
 }
 
 } // namespace

@@ -146,4 +146,16 @@ TEST(SolarInfo, NilStandsForAMissingTime)
     EXPECT_EQ(solar.CalculatedSunset, "nil");
     EXPECT_EQ(written(solar),
               "<E><CalculatedSunrise>06:12:00</CalculatedSunrise><CalculatedSunset xsi:nil=\"true\"/></E>");
+
+    // Each nil element carries its own mark, also beside one of the same name.
+    struct NilPair
+    {
+        int Write(xmlNodePtr node)
+        {
+            CSolarInfo::WriteNilChildNode(node, "Time");
+            CSolarInfo::WriteNilChildNode(node, "Time");
+            return 0;
+        }
+    } pair;
+    EXPECT_EQ(written(pair), "<E><Time xsi:nil=\"true\"/><Time xsi:nil=\"true\"/></E>");
 }

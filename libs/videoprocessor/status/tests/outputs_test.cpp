@@ -8,17 +8,9 @@
 #include <limits>
 
 using namespace VpSts;
+using vpsts_test::contains;
 using vpsts_test::parse_into;
 using vpsts_test::written;
-
-namespace {
-
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-} // namespace
 
 TEST(Output, NewOutputWritesItsDefaultsInDocumentOrder)
 {

@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <unistd.h>
-
 using namespace VpSts;
+using vpsts_test::contains;
 
 namespace {
 
@@ -29,11 +27,6 @@ std::string state(const std::string& children)
     return "<State>" + children + "</State>";
 }
 
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 // Adds an image-controller output with one cluster display interface whose
 // time stamp is `timestamp`.
 void add_cluster(CStatus& status, const std::string& timestamp)
@@ -52,27 +45,6 @@ ClusterControllerDisplayInterface* first_cluster(const CStatus& status)
     return output != nullptr ? dynamic_cast<ClusterControllerDisplayInterface*>(output->DisplayInterfaces[0])
                              : nullptr;
 }
-
-// Temporary directory removed at the end of the scope.
-class TempDir
-{
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/vpstatus_testXXXXXX";
-        const char* made = mkdtemp(pattern);
-        path_ = made != nullptr ? made : "";
-    }
-    ~TempDir()
-    {
-        if (!path_.empty())
-            std::system(("rm -rf '" + path_ + "'").c_str());
-    }
-    std::string file(const char* name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 } // namespace
 
@@ -375,7 +347,7 @@ TEST(StatusRoot, SaveToBufferStreamAndFile)
     EXPECT_EQ(failed.str(), "");
     EXPECT_EQ(status.Save(static_cast<std::stringstream*>(nullptr)), -1);
 
-    TempDir dir;
+    vpsts_test::TempDir dir;
     const std::string path = dir.file("status.xml");
     status.GUID = "on disk";
     EXPECT_GT(status.Save(path.c_str()), 0);
@@ -387,19 +359,13 @@ TEST(StatusRoot, SaveToBufferStreamAndFile)
 
 TEST(StatusRoot, SchemaRejectsDocumentsItDoesNotAllow)
 {
-    TempDir dir;
+    vpsts_test::TempDir dir;
     const std::string xsd = dir.file("state.xsd");
-    {
-        std::FILE* file = std::fopen(xsd.c_str(), "w");
-        ASSERT_NE(file, nullptr);
-        std::fputs(
-            "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
-            "<xs:element name=\"State\"><xs:complexType><xs:sequence>"
-            "<xs:element name=\"GUID\" type=\"xs:string\"/></xs:sequence></xs:complexType></xs:element>"
-            "</xs:schema>",
-            file);
-        std::fclose(file);
-    }
+    vpsts_test::write_file(
+        xsd, "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+             "<xs:element name=\"State\"><xs:complexType><xs:sequence>"
+             "<xs:element name=\"GUID\" type=\"xs:string\"/></xs:sequence></xs:complexType></xs:element>"
+             "</xs:schema>");
     CStatus status;
     ASSERT_EQ(status.UpdateSchema(xsd.c_str()), 0);
     EXPECT_EQ(load(status, "<State><GUID>x</GUID></State>"), 0);

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the status tests: writing one element to text and reading text
 // into an element, through real libxml2 trees.
+#include "config/tests/test_files.h"
 #include "config/xml_document.h"
 #include "status/base_status.h"
 
@@ -14,6 +15,12 @@ namespace vpsts_test {
 
 /// Declaration of the "xsi" prefix for fragments that use "xsi:type".
 constexpr const char* kXsi = "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
+
+/// True when `part` stands somewhere in `text`.
+inline bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 /// `<name xmlns:xsi=...>items</name>`: a list element around its items.
 std::string list_of(const char* name, const std::string& items);
@@ -52,6 +59,8 @@ template <class Element> void parse_into(Element& element, const std::string& xm
     element.Parse(doc.root());
 }
 
-std::string read_file(const std::string& path);
+using vp_test::read_file;
+using vp_test::TempDir;
+using vp_test::write_file;
 
 } // namespace vpsts_test

@@ -93,7 +93,7 @@ TEST(ValueCodecs, NumberForms)
         {write(CanAddressText(), uint64_t{1}), "0x0000000001"},
         {write(HardwareIdText(), 0u), "0x260"},
         {write(HardwareIdText(), 0x1Fu), "0x261f"},
-        {write(PrintedUint(), 4294967295u), "4294967295"},
+        {write(U32(), 4294967295u), "4294967295"},
         {write(U64(), uint64_t{18446744073709551615ull}), "18446744073709551615"},
         {write(I32AsUnsigned(), -2), "4294967294"},
         {write(U8(), uint8_t{200}), "200"},
