@@ -1,20 +1,63 @@
-# qm_add_gtest(<name> SOURCES <files...> LIBS <targets...>)
+# Test executables of the project (GoogleTest, registered with CTest).
 #
-# Builds one GoogleTest executable and registers its tests with CTest.
-# Test executables carry "tests" in their file name, which also keeps the
-# utility library's logger quiet in them.
+# qm_add_test_folder(<name> DIR <folder> [SUPPORT <files...>] LIBS <targets...>)
+#
+# Builds one GoogleTest executable from every "*_test.cpp" in <folder> (and
+# its subfolders) plus the named support sources. A folder without a test
+# file, or a C++ source in it that is neither a test file nor named as
+# support, stops the configuration: a test file can never be left out of the
+# build by a misspelt name. Test executables carry "tests" in their file
+# name, which also keeps the utility library's logger quiet in them.
 include(GoogleTest)
 enable_testing()
 
-function(qm_add_gtest name)
+function(qm_add_test_folder name)
     if(NOT QM_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    if(NOT ARG_SOURCES)
-        return()
+    cmake_parse_arguments(ARG "" "DIR" "SUPPORT;LIBS;EXCLUDE" ${ARGN})
+    if(NOT ARG_DIR)
+        message(FATAL_ERROR "qm_add_test_folder(${name}): DIR is required")
     endif()
-    add_executable(${name} ${ARG_SOURCES})
+    get_filename_component(dir ${ARG_DIR} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+    if(NOT tests)
+        message(FATAL_ERROR "qm_add_test_folder(${name}): no *_test.cpp in ${dir}")
+    endif()
+    set(support)
+    foreach(file IN LISTS ARG_SUPPORT ARG_EXCLUDE)
+        get_filename_component(path ${file} ABSOLUTE BASE_DIR ${dir})
+        if(NOT EXISTS ${path})
+            message(FATAL_ERROR "qm_add_test_folder(${name}): ${path} does not exist")
+        endif()
+    endforeach()
+    foreach(file IN LISTS ARG_SUPPORT)
+        get_filename_component(path ${file} ABSOLUTE BASE_DIR ${dir})
+        list(APPEND support ${path})
+    endforeach()
+    set(excluded)
+    foreach(file IN LISTS ARG_EXCLUDE)
+        get_filename_component(path ${file} ABSOLUTE BASE_DIR ${dir})
+        list(APPEND excluded ${path})
+    endforeach()
+    # Every other C++ source below the folder must be a test or named support
+    # (or belong to a target of its own, named by EXCLUDE).
+    file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.cc)
+    foreach(source IN LISTS all_sources)
+        if(NOT source IN_LIST tests AND NOT source IN_LIST support)
+            set(claimed FALSE)
+            foreach(prefix IN LISTS excluded)
+                if(source STREQUAL prefix OR source MATCHES "^${prefix}/")
+                    set(claimed TRUE)
+                endif()
+            endforeach()
+            if(NOT claimed)
+                message(FATAL_ERROR "qm_add_test_folder(${name}): ${source} is neither a *_test.cpp "
+                                    "nor named as SUPPORT or EXCLUDE")
+            endif()
+        endif()
+    endforeach()
+    add_executable(${name} ${tests} ${support})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     target_compile_definitions(${name} PRIVATE QM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                QM_BINARY_DIR="${PROJECT_BINARY_DIR}")
