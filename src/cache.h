@@ -1,0 +1,52 @@
+#pragma once
+// The service's two documents, the configuration and the status, held for
+// every thread that needs them. Callers always get deep copies; the stored
+// documents are never changed in place. The configuration is saved to its
+// file by a writer thread of the cache after every change and once more
+// when the cache is destroyed.
+
+#include "settings/app_config.h"
+
+#include <memory>
+#include <string>
+
+namespace VpCfg {
+class CConfig;
+}
+namespace VpSts {
+class CStatus;
+}
+
+// Where the configuration document is kept.
+inline constexpr const char* config_file_path = "/etc/qm4420.d/config.xml";
+
+class cache
+{
+public:
+    virtual ~cache() = default;
+    // A deep copy of the configuration with output 0's brightness limits
+    // taken from the settings; null when the cache holds none.
+    virtual std::shared_ptr<VpCfg::CConfig> get_config() = 0;
+    // A deep copy of the status with the system data stamped in; null
+    // before the first status is stored.
+    virtual std::shared_ptr<VpSts::CStatus> get_status() = 0;
+    // Stores the configuration (the caller no longer changes it), wakes the
+    // writer and records the limits and the change time in the settings.
+    virtual bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) = 0;
+    // Stores a copy of the status.
+    virtual bool set_status(const std::shared_ptr<VpSts::CStatus>& status) = 0;
+
+    // The configuration as XML text, as get_config gives it; empty when the
+    // cache holds none.
+    std::string save_config_to_string();
+    // Checks and parses a configuration in XML text and stores it.
+    bool parse_config_from_string(const std::string& text);
+};
+
+// Builds the cache stack over the settings store; loads the configuration
+// file and starts the writer thread.
+std::shared_ptr<cache> buildCache(const std::shared_ptr<app_config>& settings,
+                                  const std::string& config_path = config_file_path);
+
+// The current UTC time as "2021-12-03T14:05:09Z".
+std::string time_of_day();
