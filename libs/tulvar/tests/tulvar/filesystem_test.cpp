@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -266,6 +267,34 @@ TEST(FileSystemTest, NewDirectoriesTakeTheParentsOwner)
     ScopedEnv debug("QSPDEBUG", "");
     ASSERT_TRUE(tulvar::create_directory(parent + "/mine"));
     EXPECT_EQ(0u, stat_of(parent + "/mine").st_uid);
+}
+
+TEST(FileSystemTest, AnOwnerThatCannotBeKeptIsLogged)
+{
+    if (!is_root()) {
+        GTEST_SKIP() << "acting as another user needs root";
+    }
+    TempDir dir;
+    const std::string parent = dir.file("theirs");
+    ASSERT_EQ(0, ::mkdir(parent.c_str(), 0777));
+    ASSERT_EQ(0, ::chmod(parent.c_str(), 0777));
+    ASSERT_EQ(0, ::chown(parent.c_str(), 1001, 1001));
+    ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0755));
+    ScopedEnv debug("QSPDEBUG", nullptr);
+    qm_test::ScopedLogCapture log;
+    ASSERT_EQ(0, ::seteuid(1000));
+    const bool made = tulvar::create_directory(parent + "/mine");
+    ASSERT_EQ(0, ::seteuid(0));
+    EXPECT_TRUE(made) << "the directory stays, owned by its maker";
+    EXPECT_EQ(1000u, stat_of(parent + "/mine").st_uid);
+    const auto items = log->items();
+    ASSERT_EQ(1u, items.size());
+    EXPECT_EQ(tulvar::TraceLevel::Error, items[0].level);
+    EXPECT_EQ("ExtendParentOwner, failed to retain ownership. err=" + std::to_string(EPERM) + " " + parent +
+                  "/mine",
+              items[0].text);
+    EXPECT_EQ(58, items[0].line);
+    EXPECT_NE(std::string::npos, items[0].file.find("filesystem/internal/filesystem_linux"));
 }
 
 TEST(FileSystemTest, ChangeOwnerRunsNoShellAndFollowsNoLink)
