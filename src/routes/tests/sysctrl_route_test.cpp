@@ -32,7 +32,8 @@ protected:
     }
     float manual_level() const
     {
-        auto* output = dynamic_cast<VpCfg::CVessix6Output*>(server.documents->get_config()->Outputs[0]);
+        const auto config = server.documents->get_config();
+        auto* output = dynamic_cast<VpCfg::CVessix6Output*>(config->Outputs[0]);
         return output == nullptr ? -1.0f : output->Dimming.ManualLevel;
     }
 
