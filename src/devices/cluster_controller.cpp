@@ -17,7 +17,7 @@ class cluster_impl : public cluster_controller
 {
 public:
     cluster_impl(std::shared_ptr<serial_driver> driver, int address)
-        : driver(std::move(driver)), address(address)
+        : driver_(std::move(driver)), address_(address)
     {
     }
 
@@ -28,11 +28,11 @@ public:
 private:
     std::shared_ptr<kvrp2_pkt> read(uint8_t command, size_t size) const
     {
-        return read_device(*driver, cluster_baud, static_cast<uint8_t>(address), command, size);
+        return read_device(*driver_, cluster_baud, static_cast<uint8_t>(address_), command, size);
     }
 
-    std::shared_ptr<serial_driver> driver;
-    int address;
+    std::shared_ptr<serial_driver> driver_;
+    int address_;
 };
 
 std::shared_ptr<qm4420::ClusterStatus> cluster_impl::get_status()
@@ -77,7 +77,7 @@ std::shared_ptr<qm4420::LedErrors> cluster_impl::get_led_errors()
 void cluster_impl::set_brightness(int level)
 {
     const auto l = static_cast<uint8_t>(level);
-    driver->broadcast(encode_pkt(broadcast_address, brightness_command, {l, l, l}), cluster_baud);
+    driver_->broadcast(encode_pkt(broadcast_address, brightness_command, {l, l, l}), cluster_baud);
 }
 
 } // namespace

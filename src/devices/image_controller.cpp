@@ -40,7 +40,7 @@ std::vector<uint8_t> params_block(const qm4420::LightSensorParameters& p)
 class image_controller_impl : public image_controller
 {
 public:
-    explicit image_controller_impl(std::shared_ptr<serial_driver> driver) : driver(std::move(driver)) {}
+    explicit image_controller_impl(std::shared_ptr<serial_driver> driver) : driver_(std::move(driver)) {}
 
     std::shared_ptr<qm4420::ControllerStatus> get_status() const override;
     qm4420::DisplayMode get_display_content() const override;
@@ -50,22 +50,25 @@ public:
     bool set_manual_brightness(int min, int max, int level) override;
     int get_brightness() const override;
     int led_fail_count() const override;
-    void add(const std::shared_ptr<cluster_controller>& cluster) override { cluster_list.push_back(cluster); }
-    std::vector<std::shared_ptr<cluster_controller>> clusters() const override { return cluster_list; }
+    void add(const std::shared_ptr<cluster_controller>& cluster) override
+    {
+        cluster_list_.push_back(cluster);
+    }
+    std::vector<std::shared_ptr<cluster_controller>> clusters() const override { return cluster_list_; }
 
 private:
     std::shared_ptr<kvrp2_pkt> read(uint8_t command, size_t size, data_size rule = data_size::at_least) const
     {
-        return read_device(*driver, image_baud, image_address, command, size, rule);
+        return read_device(*driver_, image_baud, image_address, command, size, rule);
     }
     // A write whose reply must carry the accepted command.
     bool write(uint8_t command, const std::vector<uint8_t>& data) const
     {
-        return exchange(*driver, image_baud, image_address, command, accepted, data) != nullptr;
+        return exchange(*driver_, image_baud, image_address, command, accepted, data) != nullptr;
     }
 
-    std::shared_ptr<serial_driver> driver;
-    std::vector<std::shared_ptr<cluster_controller>> cluster_list;
+    std::shared_ptr<serial_driver> driver_;
+    std::vector<std::shared_ptr<cluster_controller>> cluster_list_;
 };
 
 std::shared_ptr<qm4420::ControllerStatus> image_controller_impl::get_status() const
@@ -161,7 +164,7 @@ bool image_controller_impl::set_auto_brightness(int min, int max)
     }
     const auto byte = static_cast<uint8_t>(min);
     // The reply to the level is not examined; the parameter block decides.
-    exchange(*driver, image_baud, image_address, set_brightness_command, accepted, {byte, byte, byte});
+    exchange(*driver_, image_baud, image_address, set_brightness_command, accepted, {byte, byte, byte});
     params->set_minimum(min < 0 ? 0 : min);
     params->set_maximum(max > 100 ? 100 : max);
     params->set_flags(params->flags() & ~manual_flag);
@@ -182,7 +185,7 @@ int image_controller_impl::get_brightness() const
 int image_controller_impl::led_fail_count() const
 {
     int sum = 0;
-    for (const auto& cluster : cluster_list) {
+    for (const auto& cluster : cluster_list_) {
         if (const auto errors = cluster->get_led_errors()) {
             sum += std::max({errors->red_cnt(), errors->green_cnt(), errors->blue_cnt()});
         }
