@@ -1,6 +1,7 @@
 #include "morsk/internal/line_settings.h"
 #include "morsk/internal/terminal.h"
 #include "morsk/serial_driver.h"
+#include "morsk/serial_driver_linux.h"
 #include "pty_pair.h"
 #include "qm_test/file_bytes.h"
 #include "qm_test/temp_dir.h"
@@ -14,8 +15,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -232,20 +235,78 @@ TEST_F(SerialDriverTest, WritesAndReadsBytes)
     EXPECT_EQ(driver->read(0), Bytes(reply.begin() + 8, reply.end()));
 }
 
-TEST_F(SerialDriverTest, ReadOnSilentLineEndsAfterAboutOneSecond)
+TEST_F(SerialDriverTest, ReadOnSilentLineEndsByItselfWithNothing)
 {
     ASSERT_TRUE(open_at(38400));
-    const auto start = Clock::now();
+    // Far beyond the line's 1 s without a byte: only the line can end this read.
+    driver->set_transfer_wait({std::chrono::milliseconds(10), 6000});
     EXPECT_TRUE(driver->read(0).empty());
-    const auto elapsed = Clock::now() - start;
-    EXPECT_GE(elapsed, std::chrono::milliseconds(900));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(2500));
+    // The read ended and was not given up: a given-up read would still run and
+    // take the next byte.
+    write_master({0x33});
+    EXPECT_EQ(driver->read(0), Bytes{0x33});
+}
+
+// A driver that counts its collections: the blocking read and write collect
+// once after each pause.
+class CountingDriver : public morsk::SerialDriverLinux
+{
+public:
+    CountingDriver() : SerialDriverLinux(nullptr, tulvar::Seconds(15)) {}
+    void update(unsigned flags) override
+    {
+        ++updates;
+        SerialDriverLinux::update(flags);
+    }
+    int updates = 0;
+};
+
+TEST_F(SerialDriverTest, BlockingReadAndWriteGiveUpAfterTheirPauses)
+{
+    CountingDriver counting;
+    const morsk::TransferWait standard = counting.transfer_wait();
+    EXPECT_EQ(standard.pause, std::chrono::milliseconds(10));
+    EXPECT_EQ(standard.pauses, 1500); // 15 s
+
+    ASSERT_TRUE(counting.open(pty.slave_path(), 115200, 1000, 8, morsk::Parity::none, morsk::StopBits::one,
+                              morsk::FlowControl::none));
+    counting.set_transfer_wait({std::chrono::milliseconds(1), 3});
+    // A line that ends a read only with a byte: the read cannot end by itself.
+    termios t = slave_settings();
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    ASSERT_EQ(tcsetattr(pty.slave(), TCSANOW, &t), 0);
+    EXPECT_TRUE(counting.read(0).empty());
+    EXPECT_EQ(counting.updates, 3);
+    write_master({0x33}); // lets the given-up read end
+
+    // Far more than the pseudo-terminal holds while nobody reads it: the write
+    // cannot end by itself either.
+    EXPECT_EQ(counting.write(Bytes(256 * 1024, 0x55)), 0u);
+    EXPECT_EQ(counting.updates, 6);
+
+    // Closing waits for both given-up transfers; draining the line lets the
+    // write end.
+    std::atomic<bool> closed{false};
+    std::thread drain([&] {
+        uint8_t buf[4096];
+        while (!closed) {
+            pollfd p{pty.master(), POLLIN, 0};
+            if (poll(&p, 1, 10) == 1) {
+                (void)::read(pty.master(), buf, sizeof buf);
+            }
+        }
+    });
+    EXPECT_TRUE(counting.close());
+    closed = true;
+    drain.join();
+    EXPECT_FALSE(counting.is_open());
 }
 
 TEST_F(SerialDriverTest, OpenDiscardsInputThatArrivedBefore)
 {
     write_master({0x11, 0x22});
-    usleep(100000);
+    ASSERT_TRUE(pty.wait_for_slave_unread(2, std::chrono::seconds(10)));
     ASSERT_TRUE(open_at(115200));
     write_master({0x33});
     EXPECT_EQ(driver->read(0), Bytes{0x33});

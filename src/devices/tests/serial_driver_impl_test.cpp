@@ -1,4 +1,5 @@
 #include "devices/kvrp2.h"
+#include "devices/kvrp2_commands.h"
 #include "link_fixture.h"
 #include "qm_test/file_bytes.h"
 #include "qm_test/temp_dir.h"
@@ -86,6 +87,24 @@ TEST_F(SerialDriverImplTest, ReplyAfterAPauseWithinTheLineTimeoutIsTaken)
     EXPECT_NE(decode_pkt(driver->send(status_request, 115200)), nullptr);
     EXPECT_EQ(sim->frames().size(), 1u);
     EXPECT_TRUE(logs->lines(TraceLevel::Error).empty());
+}
+
+TEST_F(SerialDriverImplTest, LateReplyIsNoAnswerAndDoesNotPoisonTheNextExchange)
+{
+    // The reply comes well after the line's 1 s without a byte ended the read.
+    sim->set_fault(sim::Target::image_controller(), sim::Fault::delay, 3000, 1);
+    EXPECT_TRUE(driver->send(status_request, 115200).empty());
+    EXPECT_EQ(logs->lines(TraceLevel::Error), std::vector<std::string>{"failed to receive response"});
+    const Bytes late = encode_pkt(1, kvrp2::status_command, sim::ControllerSimulator::default_image_status());
+    ASSERT_TRUE(sim->wait_for_unread_bytes(late.size(), std::chrono::seconds(30)));
+
+    // The next exchange asks something else and gets its own answer, not the
+    // late one that waited at the port.
+    const auto reply = decode_pkt(driver->send(encode_pkt(1, kvrp2::get_brightness_command), 115200));
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->command, kvrp2::get_brightness_command);
+    EXPECT_EQ(sim->unread_bytes(), 0u);
+    EXPECT_EQ(logs->lines(TraceLevel::Error).size(), 1u);
 }
 
 TEST_F(SerialDriverImplTest, BroadcastWritesOnceAndReadsNothing)

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -169,13 +168,9 @@ void ControllerSimulator::clear_reply(Target target, uint8_t command)
     replies_.erase({target, command});
 }
 
-size_t ControllerSimulator::unread_bytes() const
+bool ControllerSimulator::wait_for_unread_bytes(size_t count, std::chrono::milliseconds timeout) const
 {
-    int count = 0;
-    if (ioctl(pty_.slave(), FIONREAD, &count) != 0) {
-        return 0;
-    }
-    return static_cast<size_t>(count);
+    return pty_.wait_for_slave_unread(count, timeout);
 }
 
 void ControllerSimulator::set_fault(Target target, Fault fault, int delay_ms, int times, uint8_t command)

@@ -103,10 +103,12 @@ public:
     // of Fault::delay.
     void set_fault(Target target, Fault fault, int delay_ms = 0, int times = -1, uint8_t command = 0);
 
-    // The bytes written by the simulator that wait unread at the port: a reply
-    // that came after its exchange ended lies there until the next open of
-    // the port discards it.
-    size_t unread_bytes() const;
+    // The bytes the simulator wrote that wait unread at the port: a reply that
+    // came after its exchange ended lies there until the next open of the
+    // port discards it.
+    size_t unread_bytes() const { return pty_.slave_unread(); }
+    // Waits until at least `count` such bytes wait at the port.
+    bool wait_for_unread_bytes(size_t count, std::chrono::milliseconds timeout) const;
 
     std::vector<ReceivedFrame> frames() const;
     void clear_frames();
