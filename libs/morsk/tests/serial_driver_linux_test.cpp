@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -164,6 +165,44 @@ TEST(SerialPortName, NameWithoutSlashIsUnderDevTty)
     EXPECT_EQ(morsk::internal::device_path("ACM0"), "/dev/ttyACM0");
     EXPECT_EQ(morsk::internal::device_path("S0"), "/dev/ttyS0");
     EXPECT_EQ(morsk::internal::device_path("/dev/ttyUSB1"), "/dev/ttyUSB1");
+
+    const struct
+    {
+        const char* name;
+        const char* path;
+    } cases[] = {
+        // A name typed as the device's own name is not prefixed twice.
+        {"ttyS0", "/dev/ttyS0"},
+        {"ttyUSB1", "/dev/ttyUSB1"},
+        {"ttyACM0", "/dev/ttyACM0"},
+        // "tty" alone names no port; it never becomes the controlling terminal.
+        {"tty", "/dev/ttytty"},
+        {"TTYS0", "/dev/ttyTTYS0"},
+        {"S0tty", "/dev/ttyS0tty"},
+        {"../sda", "/dev/tty../sda"},
+        {"", "/dev/tty"},
+        {"/", "/"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(morsk::internal::device_path(c.name), c.path) << c.name;
+    }
+}
+
+TEST_F(SerialDriverTest, NameBeginningWithTtyOpensTheDeviceOfThatNameUnderDev)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to make a device name under /dev";
+    }
+    const std::string name = "ttyqm4420test" + std::to_string(getpid());
+    const std::string link = "/dev/" + name;
+    ASSERT_EQ(symlink(pty.slave_path().c_str(), link.c_str()), 0) << link;
+    const bool opened = driver->open(name, 57600, 1000, 8, morsk::Parity::none, morsk::StopBits::one,
+                                     morsk::FlowControl::none);
+    const unsigned baud = pty.slave_baud();
+    driver->close();
+    unlink(link.c_str());
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(baud, 57600u);
 }
 
 // The number of descriptors the process holds.
@@ -206,6 +245,65 @@ TEST_F(SerialDriverTest, RegularFileIsRefusedAndLeftUnchanged)
     EXPECT_EQ(after.st_size, before.st_size);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+TEST_F(SerialDriverTest, OnlyATerminalOpensAndOnlyByItsWholeName)
+{
+    const qm_test::TempDir dir("morsk_tests");
+    ASSERT_FALSE(dir.path().empty());
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const size_t descriptors = open_descriptors();
+    for (const std::string& port : {fifo, dir.path(), std::string("/dev/null"),
+                                    // The simulated port itself, named with more after a NUL byte.
+                                    pty.slave_path() + std::string(1, '\0') + "x"}) {
+        EXPECT_FALSE(driver->open(port, 115200, 1000, 8, morsk::Parity::none, morsk::StopBits::one,
+                                  morsk::FlowControl::none))
+            << port;
+        EXPECT_FALSE(driver->is_open()) << port;
+    }
+    EXPECT_EQ(open_descriptors(), descriptors);
+    EXPECT_NE(pty.slave_baud(), 115200u);
+}
+
+// The file-status flags of each descriptor of the process open on `path`.
+std::vector<long> status_flags_of_descriptors_on(const std::string& path)
+{
+    std::vector<long> flags;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) {
+        return flags;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        const std::string fd = entry->d_name;
+        char target[256] = {};
+        if (readlink(("/proc/self/fd/" + fd).c_str(), target, sizeof target - 1) <= 0 || path != target) {
+            continue;
+        }
+        std::ifstream info("/proc/self/fdinfo/" + fd);
+        for (std::string key; info >> key;) {
+            if (key == "flags:") {
+                std::string octal;
+                info >> octal;
+                flags.push_back(std::stol(octal, nullptr, 8));
+            }
+        }
+    }
+    closedir(dir);
+    return flags;
+}
+
+TEST_F(SerialDriverTest, OpenedPortBlocks)
+{
+    // The port is opened without waiting for a carrier, but its transfers must
+    // wait for bytes: the descriptor blocks.
+    const size_t before = status_flags_of_descriptors_on(pty.slave_path()).size();
+    ASSERT_TRUE(open_at(115200));
+    const auto flags = status_flags_of_descriptors_on(pty.slave_path());
+    ASSERT_EQ(flags.size(), before + 1);
+    for (long f : flags) {
+        EXPECT_EQ(f & O_NONBLOCK, 0) << std::oct << f;
+    }
 }
 
 TEST_F(SerialDriverTest, OpensThroughASymbolicLinkToTheDevice)
