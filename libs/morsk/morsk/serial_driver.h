@@ -61,7 +61,8 @@ public:
     size_t write(const std::vector<uint8_t>& bytes) override;
 
     // Opens and configures the port; a name that does not begin with "/" is a
-    // name under "/dev/tty". Only a terminal is accepted.
+    // name under "/dev/tty", or under "/dev/" when it begins with "tty"
+    // ("ttyS0"). Only a terminal is accepted.
     virtual bool open(const std::string& port, uint32_t baud, uint32_t timeout_ms, uint32_t databits,
                       Parity parity, StopBits stopbits, FlowControl flowcontrol) = 0;
     // Modem lines; false when they cannot be read. The setters give 0 on
