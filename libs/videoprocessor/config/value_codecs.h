@@ -167,7 +167,7 @@ struct DurationText
 {
     template <class T> static bool Read(const char* text, T& value)
     {
-        value = static_cast<T>(vpxml::duration_to_ms(text));
+        value = static_cast<T>(vpxml::duration_ms(text));
         return true;
     }
     template <class T> static const char* Write(const T& value, ValueBuffer& buffer)

@@ -1,10 +1,24 @@
 #include "status/value_codecs.h"
 
+#include <cctype>
+
 namespace VpSts {
 
 uint64_t read_hex(const char* text)
 {
     return static_cast<uint64_t>(vpxml::ahextoi(text));
+}
+
+bool HardwareIdText::Read(const char* text, uint32_t& value)
+{
+    static constexpr char kWritten[] = "0x26";
+    constexpr std::size_t kLength = sizeof kWritten - 1;
+    if (std::strncmp(text, kWritten, kLength) == 0 &&
+        std::isxdigit(static_cast<unsigned char>(text[kLength])))
+        value = static_cast<uint32_t>(std::strtoul(text + kLength, nullptr, 16));
+    else
+        value = static_cast<uint32_t>(read_hex(text));
+    return true;
 }
 
 bool read_loose_bool(const char* text)

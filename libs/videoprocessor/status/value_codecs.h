@@ -111,9 +111,12 @@ struct CanAddressText : HexRead<CanAddressText>
     }
 };
 
-/// Hardware identifier, "0x26%x".
-struct HardwareIdText : HexRead<HardwareIdText>
+/// Hardware identifier, written "0x26%x". Reading takes off the "26" that
+/// writing puts before the digits, so a copy through text keeps the value;
+/// text without that prefix reads as other hexadecimal text.
+struct HardwareIdText
 {
+    static bool Read(const char* text, uint32_t& value);
     static const char* Write(const uint32_t& value, ValueBuffer& buffer)
     {
         std::snprintf(buffer, sizeof buffer, "0x26%x", value);

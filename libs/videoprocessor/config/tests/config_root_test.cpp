@@ -320,6 +320,67 @@ TEST_F(ConfigRoot, PlayerTestPatternsSurviveACopyThroughText)
     }
 }
 
+// Durations are written with their day count in full; reading that text must
+// give the same count, so copies through text never change the document.
+TEST_F(ConfigRoot, DurationsSurviveCopiesThroughText)
+{
+    for (const std::uint64_t ms :
+         {std::uint64_t{0}, std::uint64_t{1505}, std::uint64_t{86399999}, std::uint64_t{86400000},
+          std::uint64_t{99999999999} * 86400000, std::uint64_t{100000000000} * 86400000 + 3723450,
+          std::uint64_t{18446744073709551615u}}) {
+        SCOPED_TRACE(ms);
+        auto config = make();
+        config->ComputerName = "sign"; // the default name is replaced on reading
+        auto* player = new VpCfg::CPlayerInput();
+        player->MinHoldTime = ms;
+        config->Inputs.Add(player);
+        auto* analog = new VpCfg::CAnalogInput();
+        analog->Number = 1;
+        analog->TrackerPixel.BlankTimeout = ms;
+        config->Inputs.Add(analog);
+        auto* output = new VpCfg::CVessix6Output();
+        auto* board = new VpCfg::CKeldarControlBoardDisplayInterface();
+        board->BlankTimeout = ms;
+        output->DisplayInterfaces.Add(board);
+        config->Outputs.Add(output);
+
+        const std::string first = text_of(*config);
+        auto copy = make();
+        ASSERT_EQ(load(*copy, first), 0);
+        auto second = make();
+        ASSERT_EQ(load(*second, text_of(*copy)), 0);
+        EXPECT_EQ(text_of(*second), first);
+        const auto* read = dynamic_cast<const VpCfg::CPlayerInput*>(second->Inputs[0]);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->MinHoldTime, ms / 10 * 10); // the text holds hundredths
+    }
+}
+
+// A duration that would be negative is text the document cannot read: it
+// reads as 0, as a number without digits does, and stays 0 through copies.
+TEST_F(ConfigRoot, NegativeDurationsReadAsZero)
+{
+    for (const char* text : {"PT-1S", "P-3D", "PT1H-5M", "PT-0.5S"}) {
+        SCOPED_TRACE(text);
+        auto config = make();
+        ASSERT_EQ(
+            load(*config,
+                 std::string(
+                     "<Config xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+                     "<ComputerName>sign</ComputerName><Inputs><Input xsi:type='PlayerType'><MinHoldTime>") +
+                     text + "</MinHoldTime></Input></Inputs></Config>"),
+            0);
+        const auto* player = dynamic_cast<const VpCfg::CPlayerInput*>(config->Inputs[0]);
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->MinHoldTime, 0u);
+        const std::string first = text_of(*config);
+        EXPECT_NE(first.find("<MinHoldTime>PT0.00S</MinHoldTime>"), std::string::npos);
+        auto copy = make();
+        ASSERT_EQ(load(*copy, first), 0);
+        EXPECT_EQ(text_of(*copy), first);
+    }
+}
+
 TEST(TestPatterns, ReadsBothListsOfNames)
 {
     const std::string text =

@@ -42,7 +42,19 @@ TEST(XmlValues, DurationTextToMilliseconds)
         {"PT1H0M0.00S", 3600000},
         {"P1DT1H1M1.50S", 90061500},
         {"PT1.999999S", 1999},
-        {"PT123456789012345S", 12345678901000L},
+        {"PT123456789012345S", 123456789012345000L},
+        // A count that would be negative, or beyond 64 bits, is text the
+        // reader cannot use: it reads as 0, as text without digits does.
+        {"PT-1S", 0},
+        {"P-1D", 0},
+        {"PT-0.5S", 0},
+        {"P1DT-1H", 0},
+        {"PT 5S", 5000},
+        {"PT+5S", 5000},
+        {"PT1.5xS", 1500},
+        {"PT0.!S", 0},
+        {"P213503982335D", 0},
+        {"PT18446744073709551616S", 0},
         {nullptr, 0},
     };
     for (const Case& c : cases)
@@ -61,7 +73,9 @@ TEST(XmlValues, MillisecondsToDurationTextAndBack)
                  {3600000, "PT1H0M0.00S"},
                  {90061500, "P1DT1H1M1.50S"},
                  {86400000, "P1DT0H0M0.00S"},
-                 {4294967296UL, "P49DT17H2M47.29S"}};
+                 {4294967296UL, "P49DT17H2M47.29S"},
+                 {8640000000000000000UL, "P100000000000DT0H0M0.00S"},
+                 {18446744073709551615UL, "P213503982334DT14H25M51.61S"}};
     for (const Case& c : cases) {
         char buffer[100];
         ASSERT_EQ(VpCfg::CBaseConfig::MStoDuration(c.ms, buffer, sizeof buffer), 0);

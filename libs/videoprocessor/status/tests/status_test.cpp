@@ -56,18 +56,46 @@ TEST(StatusRoot, DefaultDocumentMatchesTheReviewedFixture)
                                     "/libs/videoprocessor/status/tests/fixtures/default_state.xml"));
 }
 
-TEST(StatusRoot, DefaultDocumentReadsBackExceptTheHardwareIdPrefix)
+TEST(StatusRoot, DefaultDocumentReadsBackUnchanged)
 {
     CStatus status;
     const std::string first = text_of(status);
     CStatus copy;
     ASSERT_EQ(load(copy, first), 0);
-    EXPECT_EQ(copy.HardwareID, 0x260u);
-    std::string second = text_of(copy);
-    const std::string reread = "<HardwareID>0x26260</HardwareID>";
-    ASSERT_TRUE(contains(second, reread)) << second;
-    second.replace(second.find(reread), reread.size(), "<HardwareID>0x260</HardwareID>");
-    EXPECT_EQ(second, first);
+    EXPECT_EQ(copy.HardwareID, 0u);
+    EXPECT_EQ(text_of(copy), first);
+}
+
+// The hardware identifier is written behind a fixed "0x26"; reading takes it
+// off again, so copies through text keep the value, while text without it
+// reads as plain hexadecimal.
+TEST(StatusRoot, HardwareIdSurvivesCopiesThroughText)
+{
+    for (const uint32_t id : {0u, 1u, 0x26u, 0x1Fu, 0x2626u, 0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(id);
+        CStatus status;
+        status.HardwareID = id;
+        const std::string first = text_of(status);
+        CStatus copy;
+        ASSERT_EQ(load(copy, first), 0);
+        EXPECT_EQ(copy.HardwareID, id);
+        CStatus second;
+        ASSERT_EQ(load(second, text_of(copy)), 0);
+        EXPECT_EQ(text_of(second), first);
+    }
+    const struct
+    {
+        const char* text;
+        uint32_t id;
+    } cases[] = {{"0x260", 0u},    {"0x26ffffffff", 0xFFFFFFFFu},
+                 {"0x26", 0x26u},  {"0x1F", 0x1Fu},
+                 {"#26A", 0x26Au}, {"0x26z", 0x26u},
+                 {"26", 0u}};
+    for (const auto& c : cases) {
+        CStatus status;
+        ASSERT_EQ(load(status, state(std::string("<HardwareID>") + c.text + "</HardwareID>")), 0);
+        EXPECT_EQ(status.HardwareID, c.id) << c.text;
+    }
 }
 
 TEST(StatusRoot, ProductFamilyTextsAndTheStatusWriter)
