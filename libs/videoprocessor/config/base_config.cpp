@@ -1,8 +1,8 @@
 #include "config/base_config.h"
 
 #include "config/document_io.h"
-#include "config/xml_document.h"
-#include "config/xml_values.h"
+#include "xml/document.h"
+#include "xml/values.h"
 
 namespace VpCfg {
 

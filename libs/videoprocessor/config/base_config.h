@@ -2,7 +2,7 @@
 // Base of every configuration element: change mask, document load and save,
 // optional schema validation and the value functions the elements use.
 
-#include "config/xml_schema.h"
+#include "xml/schema.h"
 
 #include <libxml/tree.h>
 

@@ -5,7 +5,7 @@
 // position or rebuilds itself from it.
 
 #include "config/base_config.h"
-#include "config/xml_values.h"
+#include "xml/values.h"
 
 #include <memory>
 #include <type_traits>

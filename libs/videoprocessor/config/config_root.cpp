@@ -1,7 +1,7 @@
 #include "config/config_root.h"
 
-#include "config/xml_document.h"
-#include "config/xml_values.h"
+#include "xml/document.h"
+#include "xml/values.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -81,9 +81,9 @@ const FieldTable<CGPS>& CGPS::Fields()
 {
     using F = VpCfg::Fields<CGPS>;
     static const FieldTable<CGPS> fields{
-        F::Value<&CGPS::Latitude, Float6Text>("Latitude"),
-        F::Value<&CGPS::Longitude, Float6Text>("Longitude"),
-        F::Value<&CGPS::Location, StringText>("Location"),
+        F::Value<&CGPS::Latitude, Fixed6>("Latitude"),
+        F::Value<&CGPS::Longitude, Fixed6>("Longitude"),
+        F::Value<&CGPS::Location, Verbatim>("Location"),
     };
     return fields;
 }
@@ -92,9 +92,9 @@ const FieldTable<CBrightnessTrip>& CBrightnessTrip::Fields()
 {
     using F = VpCfg::Fields<CBrightnessTrip>;
     static const FieldTable<CBrightnessTrip> fields{
-        F::Value<&CBrightnessTrip::Enabled, FlagNumberText>("Enabled"),
-        F::Value<&CBrightnessTrip::High, Float6Text>("High"),
-        F::Value<&CBrightnessTrip::Low, Float6Text>("Low"),
+        F::Value<&CBrightnessTrip::Enabled, OneZero>("Enabled"),
+        F::Value<&CBrightnessTrip::High, Fixed6>("High"),
+        F::Value<&CBrightnessTrip::Low, Fixed6>("Low"),
     };
     return fields;
 }
@@ -104,11 +104,11 @@ const FieldTable<CConfig>& CConfig::Fields()
     using C = CConfig;
     using F = VpCfg::Fields<C>;
     static const FieldTable<C> fields{
-        F::Value<&C::SchemaVersion, StringText>("SchemaVersion").Bits(SchemaVersionChanged),
-        F::Value<&C::Description, StringText>("Description").Bits(DescriptionChanged),
-        F::Value<&C::TimeZone, StringText>("TimeZone").Bits(TimeZoneChanged),
+        F::Value<&C::SchemaVersion, Verbatim>("SchemaVersion").Bits(SchemaVersionChanged),
+        F::Value<&C::Description, Verbatim>("Description").Bits(DescriptionChanged),
+        F::Value<&C::TimeZone, Verbatim>("TimeZone").Bits(TimeZoneChanged),
         [] {
-            Field<C> name = F::Value<&C::ComputerName, StringText>("ComputerName").Bits(ComputerNameChanged);
+            Field<C> name = F::Value<&C::ComputerName, Verbatim>("ComputerName").Bits(ComputerNameChanged);
             name.read = &ReadComputerName;
             return name;
         }(),

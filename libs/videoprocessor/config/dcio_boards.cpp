@@ -108,7 +108,7 @@ CCANDcio2in1out& CCANDcio2in1out::operator+=(const CCANDcio2in1out& other)
 const FieldTable<FanRpm>& FanRpm::Fields()
 {
     static const FieldTable<FanRpm> fields{
-        VpCfg::Fields<FanRpm>::Value<&FanRpm::Index, SignedText>("Index").Bits(0),
+        VpCfg::Fields<FanRpm>::Value<&FanRpm::Index, SignedDecimal>("Index").Bits(0),
     };
     return fields;
 }
@@ -161,7 +161,7 @@ const FieldTable<CCabinetFanControlSensor>& CCabinetFanControlSensor::Fields()
     using S = CCabinetFanControlSensor;
     using F = VpCfg::Fields<S>;
     static const FieldTable<S> fields{
-        F::Optional<&S::Offset, Float2Text, 0, kEmptyRemoves>("Offset"),
+        F::Optional<&S::Offset, Fixed2, 0, kEmptyRemoves>("Offset"),
         F::Member<&S::ThermalTripCelsius>("ThermalTripCelsius"),
     };
     return fields;

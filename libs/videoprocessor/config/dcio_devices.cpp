@@ -18,8 +18,8 @@ const FieldTable<CCurrent>& CCurrent::Fields()
 {
     using F = VpCfg::Fields<CCurrent>;
     static const FieldTable<CCurrent> fields{
-        F::Optional<&CCurrent::Bank, UnsignedText, 0, kDefaulted>("Bank"),
-        F::Optional<&CCurrent::Value, Float2Text, 15, kDefaulted>("Value"),
+        F::Optional<&CCurrent::Bank, Decimal, 0, kDefaulted>("Bank"),
+        F::Optional<&CCurrent::Value, Fixed2, 15, kDefaulted>("Value"),
     };
     return fields;
 }
@@ -28,7 +28,7 @@ const FieldTable<CDCIODevice>& CDCIODevice::Fields()
 {
     using F = VpCfg::Fields<CDCIODevice>;
     static const FieldTable<CDCIODevice> fields{
-        F::Optional<&CDCIODevice::Address, UnsignedText, 0, kDefaulted>("Address").FirstChildOnly(),
+        F::Optional<&CDCIODevice::Address, Decimal, 0, kDefaulted>("Address").FirstChildOnly(),
         F::Optional<&CDCIODevice::Active, EnumCodec<ActiveTable>, 2, kDefaulted>("Active").FirstChildOnly(),
     };
     return fields;
@@ -37,7 +37,8 @@ const FieldTable<CDCIODevice>& CDCIODevice::Fields()
 const FieldTable<CGenericOutput>& CGenericOutput::Fields()
 {
     static const FieldTable<CGenericOutput> fields{
-        VpCfg::Fields<CGenericOutput>::Optional<&CGenericOutput::Enabled, FlagText, 1, kDefaulted>("Enabled"),
+        VpCfg::Fields<CGenericOutput>::Optional<&CGenericOutput::Enabled, TrueFalse, 1, kDefaulted>(
+            "Enabled"),
     };
     return fields;
 }

@@ -34,8 +34,8 @@ const FieldTable<CThermalTrip>& CThermalTrip::Fields()
 {
     using F = VpCfg::Fields<CThermalTrip>;
     static const FieldTable<CThermalTrip> fields{
-        F::Value<&CThermalTrip::High, UnsignedText>("High"),
-        F::Value<&CThermalTrip::Low, UnsignedText>("Low"),
+        F::Value<&CThermalTrip::High, Decimal>("High"),
+        F::Value<&CThermalTrip::Low, Decimal>("Low"),
     };
     return fields;
 }
@@ -45,12 +45,12 @@ const FieldTable<CBrightnessLimiter>& CBrightnessLimiter::Fields()
     using L = CBrightnessLimiter;
     using F = VpCfg::Fields<L>;
     static const FieldTable<L> fields{
-        F::Value<&L::Name, StringText>("Name"),
-        F::Value<&L::MaxBrightness, Float6Text>("MaxBrightness"),
-        F::Value<&L::MinBrightness, Float6Text>("MinBrightness"),
+        F::Value<&L::Name, Verbatim>("Name"),
+        F::Value<&L::MaxBrightness, Fixed6>("MaxBrightness"),
+        F::Value<&L::MinBrightness, Fixed6>("MinBrightness"),
         F::Value<&L::Mode, EnumCodec<LimiterModeTable>>("Mode"),
-        F::Value<&L::OffsetMinutes, SignedText>("OffsetMinutes").WrittenIf(&FollowsTheSun),
-        F::Value<&L::LimiterTime, TimeOfDayText>("LimiterTime").WrittenIf(&FollowsTheClock),
+        F::Value<&L::OffsetMinutes, SignedDecimal>("OffsetMinutes").WrittenIf(&FollowsTheSun),
+        F::Value<&L::LimiterTime, ClockTime>("LimiterTime").WrittenIf(&FollowsTheClock),
     };
     return fields;
 }
@@ -130,12 +130,12 @@ const FieldTable<CDimming>& CDimming::Fields()
     using F = VpCfg::Fields<D>;
     static const FieldTable<D> fields{
         F::Value<&D::Mode, EnumCodec<DimmingModeTable>>("Mode"),
-        F::Value<&D::MinLevel, Float1Text>("MinLevel"),
-        F::Value<&D::MaxLevel, Float1Text>("MaxLevel"),
-        F::Value<&D::ManualLevel, Float1Text>("ManualLevel"),
-        F::Value<&D::ContentLimitScalar, SignedText>("ContentLimitScalar"),
+        F::Value<&D::MinLevel, Fixed1>("MinLevel"),
+        F::Value<&D::MaxLevel, Fixed1>("MaxLevel"),
+        F::Value<&D::ManualLevel, Fixed1>("ManualLevel"),
+        F::Value<&D::ContentLimitScalar, SignedDecimal>("ContentLimitScalar"),
         F::Member<&D::ThermalTripCelsius>("ThermalTripCelsius"),
-        F::Value<&D::BrightnessLimitersEnable, FlagText>("BrightnessLimitersEnable"),
+        F::Value<&D::BrightnessLimitersEnable, TrueFalse>("BrightnessLimitersEnable"),
         F::Member<&D::BrightnessLimiters>("BrightnessLimiters"),
     };
     return fields;

@@ -122,9 +122,9 @@ const FieldTable<CDisplayInterface>& CDisplayInterface::Fields()
     using D = CDisplayInterface;
     using F = VpCfg::Fields<D>;
     static const FieldTable<D> fields{
-        F::Optional<&D::Address, UnsignedText, 0, kDefaultUnlessGiven>("Address").FirstChildOnly(),
+        F::Optional<&D::Address, Decimal, 0, kDefaultUnlessGiven>("Address").FirstChildOnly(),
         F::Member<&D::Sensors>("Sensors"),
-        F::Optional<&D::SignNumber, UnsignedText, 1, kDefaultUnlessGiven>("SignNumber").FirstChildOnly(),
+        F::Optional<&D::SignNumber, Decimal, 1, kDefaultUnlessGiven>("SignNumber").FirstChildOnly(),
     };
     return fields;
 }
@@ -136,7 +136,7 @@ const FieldTable<RealTimeDiagnostics>& RealTimeDiagnostics::Fields()
     static const FieldTable<R> fields{
         F::Optional<&R::Failures, EnumCodec<FailuresTable>, 0, kEmptyIsDefault>("Failures"),
         F::Optional<&R::Strings, EnumCodec<StringsTable>, 3, kEmptyIsDefault>("Strings"),
-        F::Optional<&R::RespondOnErrorOnly, IntFlagText, 0, kEmptyIsDefault>("RespondOnErrorOnly"),
+        F::Optional<&R::RespondOnErrorOnly, StrictTrueFalse, 0, kEmptyIsDefault>("RespondOnErrorOnly"),
     };
     return fields;
 }
@@ -180,17 +180,17 @@ const FieldTable<Board>& Board::Fields()
             "Inputs", nullptr,
             [](const Board& board, xmlNode* parent, const char*) { board.WriteLists(parent); }, nullptr),
         F::Custom("ModuleMatrix", &ReadModuleMatrix, &WriteModuleMatrix, &MergeModuleMatrix),
-        F::Optional<&Board::Baud, SignedText, 4, kEmptyIsDefault>("Baud"),
-        F::Optional<&Board::BankSwap, SignedText, 5, kEmptyIsDefault>("BankSwap"),
+        F::Optional<&Board::Baud, SignedDecimal, 4, kEmptyIsDefault>("Baud"),
+        F::Optional<&Board::BankSwap, SignedDecimal, 5, kEmptyIsDefault>("BankSwap"),
         F::Optional<&Board::ColorTechnology, EnumCodec<ColorTechnologyTable>, 3, kEmptyIsDefault>(
             "ColorTechnology"),
-        F::Optional<&Board::BitsPerColor, SignedText, 5, kEmptyIsDefault>("BitsPerColor"),
-        F::Optional<&Board::AutoAdjustVoltage, IntFlagText, 1, kEmptyIsDefault>("AutoAdjustVoltage"),
-        F::Optional<&Board::ExtendedAddressingHint, IntFlagText, 0, kEmptyIsDefault>(
+        F::Optional<&Board::BitsPerColor, SignedDecimal, 5, kEmptyIsDefault>("BitsPerColor"),
+        F::Optional<&Board::AutoAdjustVoltage, StrictTrueFalse, 1, kEmptyIsDefault>("AutoAdjustVoltage"),
+        F::Optional<&Board::ExtendedAddressingHint, StrictTrueFalse, 0, kEmptyIsDefault>(
             "ExtendedAddressingHint"),
         F::Custom("RealTimeDiagnostics", &ReadDiagnostics, &WriteDiagnostics, &MergeDiagnostics)
             .WhenAbsent(&DropDiagnostics),
-        F::Optional<&Board::BlankTimeout, DurationText, 10000>("BlankTimeout"),
+        F::Optional<&Board::BlankTimeout, IsoDuration, 10000>("BlankTimeout"),
     };
     return fields;
 }

@@ -3,7 +3,7 @@
 // whole-document wrapper around an element's Write, and the direct stream
 // load and save used by a few elements.
 
-#include "config/xml_document.h"
+#include "xml/document.h"
 
 #include <sstream>
 

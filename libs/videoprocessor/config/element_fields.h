@@ -5,8 +5,8 @@
 // changes for every table.
 
 #include "config/base_config.h"
-#include "config/value_codecs.h"
-#include "config/xml_values.h"
+#include "xml/text_codecs.h"
+#include "xml/values.h"
 
 #include <cassert>
 #include <cstdint>
@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace VpCfg {
+
+using namespace vpxml::codecs;
 
 /// How an optional value behaves on reading (combinable).
 enum OptionalRule : unsigned

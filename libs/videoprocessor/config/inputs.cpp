@@ -26,8 +26,8 @@ const FieldTable<CInput>& CInput::Fields()
 {
     using F = VpCfg::Fields<CInput>;
     static const FieldTable<CInput> fields{
-        F::Value<&CInput::Name, StringText>("Name"),
-        F::Value<&CInput::Index, SignedText>("Index"),
+        F::Value<&CInput::Name, Verbatim>("Name"),
+        F::Value<&CInput::Index, SignedDecimal>("Index"),
         F::Member<&CInput::ProcAmp>("ProcAmp"),
         F::Member<&CInput::TestPatterns>("TestPatterns"),
     };
@@ -49,7 +49,7 @@ const FieldTable<CPlayerInput>& CPlayerInput::Fields()
 {
     using F = VpCfg::Fields<CPlayerInput>;
     static const FieldTable<CPlayerInput> fields{
-        F::Value<&CPlayerInput::MinHoldTime, DurationText>("MinHoldTime").Bits(2),
+        F::Value<&CPlayerInput::MinHoldTime, IsoDuration>("MinHoldTime").Bits(2),
         F::Value<&CPlayerInput::BootSequence, EnumCodec<BootSequenceTable>>("BootSequence").Bits(1),
         F::Member<&CPlayerInput::Size>("Size"),
         F::Member<&CPlayerInput::ContentControl>("ContentControl"),

@@ -38,9 +38,9 @@ const FieldTable<BaseInputType>& BaseInputType::Fields()
     using P = BaseInputType;
     using F = VpCfg::Fields<P>;
     static const FieldTable<P> fields{
-        F::Value<&P::Index, SignedText>("Index").Bits(0),
+        F::Value<&P::Index, SignedDecimal>("Index").Bits(0),
         F::Value<&P::Active, EnumCodec<InputActiveWords>>("Active").Bits(0),
-        F::Value<&P::Label, StringText>("Label").Bits(0),
+        F::Value<&P::Label, Verbatim>("Label").Bits(0),
     };
     return fields;
 }
@@ -56,9 +56,9 @@ const FieldTable<BaseOutputType>& BaseOutputType::Fields()
     using P = BaseOutputType;
     using F = VpCfg::Fields<P>;
     static const FieldTable<P> fields{
-        F::Value<&P::Enabled, StrictFlagText>("Enabled").ParseBits(0),
-        F::Value<&P::Index, SignedText>("Index").Bits(0),
-        F::Value<&P::Label, StringText>("Label").Bits(0),
+        F::Value<&P::Enabled, StrictTrueFalse>("Enabled").ParseBits(0),
+        F::Value<&P::Index, SignedDecimal>("Index").Bits(0),
+        F::Value<&P::Label, Verbatim>("Label").Bits(0),
     };
     return fields;
 }

@@ -2,7 +2,7 @@
 
 namespace VpSts {
 
-const TwoStates kHighLowState{"High", 1, "Low", 0};
+const TwoWords kHighLowState{"High", 1, "Low", 0};
 
 const KindEntry<CDCIODevice> DCIODeviceTraits::kKinds[5] = {
     kind_entry<CDCIODevice, CDoorSwitch>(),    kind_entry<CDCIODevice, CPowerMonitor>(),

@@ -17,7 +17,7 @@ enum class DCIODeviceType : int
     GenericOutput = 4,
 };
 
-extern const TwoStates kHighLowState; // 1 "High", other "Low"
+extern const TwoWords kHighLowState; // 1 "High", other "Low"
 
 class CDCIODevice : public CListItem
 {
@@ -31,9 +31,9 @@ public:
     template <class V> void Members(V& v)
     {
         CListItem::Members(v);
-        v.optional("EventCounter", EventCounter, I32AsUnsigned());
+        v.optional("EventCounter", EventCounter, Decimal());
         v.optional("State", State, kHighLowState);
-        v.optional("Address", Address, I32AsUnsigned());
+        v.optional("Address", Address, Decimal());
     }
 };
 

@@ -44,11 +44,11 @@ public:
     template <class V> void Members(V& v)
     {
         CListItem::Members(v);
-        v.value("Index", Index, I32());
-        v.value("Locked", Locked, ExactTrue());
-        v.value("Active", Active, ExactTrue());
-        v.value("Frozen", Frozen, ExactTrue());
-        v.value("Blank", Blank, ExactTrue());
+        v.value("Index", Index, SignedDecimal());
+        v.value("Locked", Locked, EmptyReads<ExactTrue, false>());
+        v.value("Active", Active, EmptyReads<ExactTrue, false>());
+        v.value("Frozen", Frozen, EmptyReads<ExactTrue, false>());
+        v.value("Blank", Blank, EmptyReads<ExactTrue, false>());
         v.element("TotalSize", TotalSize);
         v.element("ActiveSize", ActiveSize);
         v.element("Frequency", Frequency);

@@ -4,8 +4,8 @@
 //                  (of the class that its "xsi:type" names, for a family).
 //   KeyedList:     Parse re-reads the item with the same "number" in place
 //                  and appends items for numbers it does not hold.
-#include "config/xml_values.h"
 #include "status/base_status.h"
+#include "xml/values.h"
 
 #include <memory>
 #include <vector>

@@ -42,9 +42,9 @@ public:
 
     template <class V> void Members(V& v)
     {
-        v.value("Average", Average, U16());
-        v.value("AverageMax", AverageMax, U16());
-        v.value("AverageMin", AverageMin, U16());
+        v.value("Average", Average, Decimal());
+        v.value("AverageMax", AverageMax, Decimal());
+        v.value("AverageMin", AverageMin, Decimal());
     }
 };
 
@@ -56,8 +56,8 @@ public:
 
     template <class V> void Members(V& v)
     {
-        v.value("Height", Height, U32());
-        v.value("Width", Width, U32());
+        v.value("Height", Height, Decimal());
+        v.value("Width", Width, Decimal());
     }
 };
 
@@ -69,8 +69,8 @@ public:
 
     template <class V> void Members(V& v)
     {
-        v.value("Top", Top, I32());
-        v.value("Left", Left, I32());
+        v.value("Top", Top, SignedDecimal());
+        v.value("Left", Left, SignedDecimal());
         CArea::Members(v);
     }
 };
@@ -84,9 +84,9 @@ public:
 
     template <class V> void Members(V& v)
     {
-        v.value("Vertical", Vertical, FrequencyText());
-        v.value("Horizontal", Horizontal, FrequencyText());
-        v.value("Pixel", Pixel, FrequencyText());
+        v.value("Vertical", Vertical, Fixed3OrZero());
+        v.value("Horizontal", Horizontal, Fixed3OrZero());
+        v.value("Pixel", Pixel, Fixed3OrZero());
     }
 };
 
@@ -102,9 +102,9 @@ public:
     template <class V> void Members(V& v)
     {
         v.value("Mode", Mode, EnumCodec<WordTable<kDimmingModeWords, 0>>());
-        v.value("Level", Level, Real1());
-        v.value("ActualLevel", ActualLevel, Real1());
-        v.value("ThermalScaler", ThermalScaler, Real1());
+        v.value("Level", Level, Fixed1());
+        v.value("ActualLevel", ActualLevel, Fixed1());
+        v.value("ThermalScaler", ThermalScaler, Fixed1());
         v.element("Content", Content);
     }
 };
@@ -120,8 +120,8 @@ public:
     template <class V> void Members(V& v)
     {
         CListItem::Members(v);
-        v.value("Type", Type, U32());
-        v.value("Count", Count, U32());
+        v.value("Type", Type, Decimal());
+        v.value("Count", Count, Decimal());
     }
 };
 
@@ -157,20 +157,20 @@ public:
 
     template <class V> void Members(V& v)
     {
-        v.value("Title", Title, Text());
-        v.value("Author", Author, Text());
-        v.value("Contract", Contract, Text());
-        v.value("Task", Task, Text());
-        v.value("ED", ED, Text());
-        v.value("Date", Date, Text());
-        v.value("Time", Time, Text());
-        v.value("Rows", Rows, U32());
-        v.value("Columns", Columns, U32());
-        v.value("Faces", Faces, U32());
-        v.value("Interleave", Interleave, U32());
-        v.value("ModHeight", ModHeight, U32());
-        v.value("ModWidth", ModWidth, U32());
-        v.value("PixelPitch", PixelPitch, Real6());
+        v.value("Title", Title, Verbatim());
+        v.value("Author", Author, Verbatim());
+        v.value("Contract", Contract, Verbatim());
+        v.value("Task", Task, Verbatim());
+        v.value("ED", ED, Verbatim());
+        v.value("Date", Date, Verbatim());
+        v.value("Time", Time, Verbatim());
+        v.value("Rows", Rows, Decimal());
+        v.value("Columns", Columns, Decimal());
+        v.value("Faces", Faces, Decimal());
+        v.value("Interleave", Interleave, Decimal());
+        v.value("ModHeight", ModHeight, Decimal());
+        v.value("ModWidth", ModWidth, Decimal());
+        v.value("PixelPitch", PixelPitch, Fixed6());
         v.element("Devices", Devices);
     }
 };
@@ -183,7 +183,7 @@ public:
 
     template <class V> void Members(V& v)
     {
-        v.value("Enabled", Enabled, TrueOrOneOrFalse());
+        v.value("Enabled", Enabled, EmptyReads<TrueFalse, false>());
         v.value("Override", Override, EnumCodec<WordTable<kFanOverrideWords>>());
     }
 };
@@ -199,8 +199,8 @@ public:
     template <class V> void Members(V& v)
     {
         CListItem::Members(v);
-        v.value("SyncLossCounter", SyncLossCounter, U32());
-        v.value("ChecksumErrorCounter", ChecksumErrorCounter, U32());
+        v.value("SyncLossCounter", SyncLossCounter, Decimal());
+        v.value("ChecksumErrorCounter", ChecksumErrorCounter, Decimal());
     }
 };
 
@@ -241,14 +241,14 @@ public:
         CListItem::Members(v);
         v.element("Fans", Fans);
         v.element("TranslationTable", TranslationTable);
-        v.value("FrameRate", FrameRate, Real2());
+        v.value("FrameRate", FrameRate, Fixed2());
         v.element("DisplayInterfaces", DisplayInterfaces);
         v.element("Dimming", Dimming);
         v.element("TotalSize", TotalSize);
         v.element("ActiveSize", ActiveSize);
         v.element("Frequency", Frequency);
         v.element("Stats", Stats);
-        v.value("ErrorFlags", ErrorFlags, FlagsText());
+        v.value("ErrorFlags", ErrorFlags, LowerHex8());
     }
 };
 
@@ -262,7 +262,7 @@ public:
     template <class V> void Members(V& v)
     {
         CVessix6Output::Members(v);
-        v.value("ErrorStatus", ErrorStatus, ExactTrue());
+        v.value("ErrorStatus", ErrorStatus, EmptyReads<ExactTrue, false>());
     }
 };
 

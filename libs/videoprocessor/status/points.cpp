@@ -2,10 +2,10 @@
 
 namespace VpSts {
 
-const TwoStates kActivityState{"NotActive", 1, "Active", 0};
-const TwoStates kDoorState{"Open", 2, "Closed", 1};
-const TwoStates kPassFailState{"Fail", 0, "Pass", 1};
-const TwoStates kOutputState{"Active", 0, "NotActive", 1, true};
+const TwoWords kActivityState{"NotActive", 1, "Active", 0};
+const TwoWords kDoorState{"Open", 2, "Closed", 1};
+const TwoWords kPassFailState{"Fail", 0, "Pass", 1};
+const TwoWords kOutputState{"Active", 0, "NotActive", 1, true};
 
 void BaseInputType::WriteTypeName(xmlNodePtr node) const
 {

@@ -5,12 +5,12 @@ namespace VpSts {
 bool CSensor::ConnectedText::Read(const char* text, CSensor& sensor)
 {
     bool connected = false;
-    TrueOrOne::Read(text, connected);
+    TrueFalse::Read(text, connected);
     sensor.SetConnected(connected);
     return true;
 }
 
-void CSensor::ConnectedText::ReadMissing(CSensor& sensor)
+void CSensor::ConnectedText::ReadEmpty(CSensor& sensor)
 {
     sensor.SetConnected(false);
 }

@@ -1,6 +1,6 @@
 #include "status/status.h"
 
-#include "config/xml_document.h"
+#include "xml/document.h"
 
 #include <cstdio>
 
@@ -20,7 +20,7 @@ struct SiliconIdText
     }
     static bool Read(const char* text, SiliconIdWords& id)
     {
-        id.Low = static_cast<uint32_t>(read_hex(text));
+        id.Low = static_cast<uint32_t>(vpxml::ahextoi(text));
         return true;
     }
 };
@@ -29,24 +29,24 @@ struct SiliconIdText
 
 template <class V> void CStatus::Members(V& v)
 {
-    v.value("SchemaVersion", SchemaVersion, Text());
-    v.value("GUID", GUID, Text());
+    v.value("SchemaVersion", SchemaVersion, Verbatim());
+    v.value("GUID", GUID, Verbatim());
     v.value("ProductFamily", ProductFamily,
             EnumOrUnknown<WordTable<kProductFamilyWords, 0, static_cast<int>(ProductFamilyType::Unknown)>>());
-    v.value("FirmwareVersion", FirmwareVersion, Text());
-    v.value("DisplayFirmwareVersion", DisplayFirmwareVersion, Text());
-    v.value("Uptime", Uptime, Text());
-    v.value("TimeOfDay", TimeOfDay, Text());
-    v.value("DSTActive", DSTActive, LooseBool());
-    v.value("TotalSystemMemoryKB", TotalSystemMemoryKB, U64());
-    v.value("FreeSystemMemoryKB", FreeSystemMemoryKB, U64());
-    v.value("TotalSystemStorageKB", TotalSystemStorageKB, U64());
-    v.value("FreeSystemStorageKB", FreeSystemStorageKB, U64());
-    v.value("ResetRequired", ResetRequired, TrueOrOneOrFalse());
-    v.value("ConfigurationTimestamp", ConfigurationTimestamp, Text());
-    v.value("HardwareID", HardwareID, HardwareIdText());
+    v.value("FirmwareVersion", FirmwareVersion, Verbatim());
+    v.value("DisplayFirmwareVersion", DisplayFirmwareVersion, Verbatim());
+    v.value("Uptime", Uptime, Verbatim());
+    v.value("TimeOfDay", TimeOfDay, Verbatim());
+    v.value("DSTActive", DSTActive, EmptyReads<TruePrefix, false>());
+    v.value("TotalSystemMemoryKB", TotalSystemMemoryKB, Decimal64());
+    v.value("FreeSystemMemoryKB", FreeSystemMemoryKB, Decimal64());
+    v.value("TotalSystemStorageKB", TotalSystemStorageKB, Decimal64());
+    v.value("FreeSystemStorageKB", FreeSystemStorageKB, Decimal64());
+    v.value("ResetRequired", ResetRequired, EmptyReads<TrueFalse, false>());
+    v.value("ConfigurationTimestamp", ConfigurationTimestamp, Verbatim());
+    v.value("HardwareID", HardwareID, Hex26());
     v.value("SiliconID", SiliconID, SiliconIdText());
-    v.value("SerialNumber", SerialNumber, I32());
+    v.value("SerialNumber", SerialNumber, SignedDecimal());
     v.element("Network", Network);
     v.element("DCIO", DCIO);
     v.element("Sensors", Sensors);
@@ -55,7 +55,7 @@ template <class V> void CStatus::Members(V& v)
     v.element("Outputs", Outputs);
     v.element("SolarInfo", SolarInfo);
     v.fixed("DiagnosticsServiceVersion", "1.0");
-    v.value("ErrorFlags", ErrorFlags, WriteOnly<Text>());
+    v.value("ErrorFlags", ErrorFlags, WriteOnly<Verbatim>());
 }
 
 CStatus::CStatus()

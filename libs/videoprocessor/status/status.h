@@ -1,7 +1,5 @@
 #pragma once
 // The root of the status document, the element "State", and its text form.
-#include "config/xml_document.h"
-#include "config/xml_schema.h"
 #include "status/base_status.h"
 #include "status/compositors.h"
 #include "status/dcio.h"
@@ -10,6 +8,8 @@
 #include "status/outputs.h"
 #include "status/sensors.h"
 #include "status/solar_info.h"
+#include "xml/document.h"
+#include "xml/schema.h"
 
 #include <cstdint>
 #include <sstream>

@@ -173,7 +173,7 @@ TEST_F(BrightnessLimitersTest, MergeReplacesTheWholeVectorOnlyWhenDifferent)
     EXPECT_FALSE(limiters.IsChanged());
 }
 
-TEST(BrightnessLimiter, TimeOfDayText)
+TEST(BrightnessLimiter, ClockTime)
 {
     struct Case
     {

@@ -2,8 +2,8 @@
 // and diagnostics, and the list's merge, copy and renumbering operations.
 
 #include "config/display_interfaces.h"
-#include "config/xml_document.h"
 #include "test_support.h"
+#include "xml/document.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // written, and the list's handling of the shared type value.
 
 #include "config/outputs.h"
-#include "config/xml_document.h"
 #include "test_support.h"
+#include "xml/document.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "config/address_list.h"
 #include "config/dimming.h"
-#include "config/xml_document.h"
 #include "test_support.h"
+#include "xml/document.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // the kinds' own values, merge by kind and position, search by address.
 
 #include "config/sensors.h"
-#include "config/xml_document.h"
 #include "test_support.h"
+#include "xml/document.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "config/base_config.h"
-#include "config/xml_document.h"
-#include "config/xml_values.h"
+#include "xml/document.h"
+#include "xml/values.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "config/xml_values.h"
+#include "xml/values.h"
 
 #include <libxml/chvalid.h>
 #include <libxml/xmlstring.h>
