@@ -107,11 +107,9 @@ const FieldTable<CConfig>& CConfig::Fields()
         F::Value<&C::SchemaVersion, Verbatim>("SchemaVersion").Bits(SchemaVersionChanged),
         F::Value<&C::Description, Verbatim>("Description").Bits(DescriptionChanged),
         F::Value<&C::TimeZone, Verbatim>("TimeZone").Bits(TimeZoneChanged),
-        [] {
-            Field<C> name = F::Value<&C::ComputerName, Verbatim>("ComputerName").Bits(ComputerNameChanged);
-            name.read = &ReadComputerName;
-            return name;
-        }(),
+        F::Value<&C::ComputerName, Verbatim>("ComputerName")
+            .Bits(ComputerNameChanged)
+            .ReadWith(&ReadComputerName),
         F::Member<&C::GPS>("GPS"),
         F::Member<&C::FanTripCelsius>("FanTripCelsius"),
         F::Member<&C::Network>("Network"),

@@ -8,7 +8,7 @@
 #include "config/compositors.h"
 #include "config/dcio_devices.h"
 #include "config/dimming.h"
-#include "config/element_extras.h"
+#include "config/element_fields.h"
 #include "config/inputs.h"
 #include "config/network.h"
 #include "config/outputs.h"

@@ -161,7 +161,7 @@ const FieldTable<CCabinetFanControlSensor>& CCabinetFanControlSensor::Fields()
     using S = CCabinetFanControlSensor;
     using F = VpCfg::Fields<S>;
     static const FieldTable<S> fields{
-        F::Optional<&S::Offset, Fixed2, 0, kEmptyRemoves>("Offset"),
+        F::Optional<&S::Offset, Fixed2, kEmptyRemoves>("Offset"),
         F::Member<&S::ThermalTripCelsius>("ThermalTripCelsius"),
     };
     return fields;

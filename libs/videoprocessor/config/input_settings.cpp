@@ -5,16 +5,17 @@ namespace {
 
 using W = CInputWatchdog;
 
-/// A watchdog value whose text also marks the watchdog present.
+/// Reads a watchdog value; its text also marks the watchdog present.
+template <auto M, class Codec> bool ReadWatchdogValue(W& self, xmlNode* child)
+{
+    if (vpxml::element_text(child) != nullptr)
+        self.Present = true;
+    return detail::ReadValue<W, M, Codec>(self, child);
+}
+
 template <auto M, class Codec> Field<W> WatchdogValue(const char* name)
 {
-    Field<W> f = Fields<W>::Value<M, Codec>(name);
-    f.read = [](W& self, xmlNode* child) {
-        if (vpxml::element_text(child) != nullptr)
-            self.Present = true;
-        return detail::ReadValue<W, M, Codec>(self, child);
-    };
-    return f;
+    return Fields<W>::Value<M, Codec>(name).ReadWith(&ReadWatchdogValue<M, Codec>);
 }
 
 } // namespace
@@ -76,7 +77,7 @@ const FieldTable<CTrackerPixel>& CTrackerPixel::Fields()
         F::Value<&CTrackerPixel::SyncEnable, OneZero>("SyncEnable"),
         F::Value<&CTrackerPixel::BlankEnable, OneZero>("BlankEnable"),
         F::Value<&CTrackerPixel::BlankTimeout, IsoDuration>("BlankTimeout"),
-        MoreFields<CTrackerPixel>::Group<&CTrackerPixel::LocationFields>("PixelLocation"),
+        VpCfg::Fields<CTrackerPixel>::Group<&CTrackerPixel::LocationFields>("PixelLocation"),
     };
     return fields;
 }

@@ -27,7 +27,7 @@ const FieldTable<CNetworkDevice>& CNetworkDevice::Fields()
         F::Value<&D::IPv6, Verbatim>("IPv6"),
         F::Value<&D::Gateway, Verbatim>("Gateway"),
         F::Value<&D::SubnetMask, Verbatim>("SubnetMask"),
-        MoreFields<D>::Removable<&D::MTU, Decimal>("MTU"),
+        VpCfg::Fields<D>::Removable<&D::MTU, Decimal>("MTU"),
     };
     return fields;
 }
@@ -62,7 +62,7 @@ const FieldTable<CDNS>& CDNS::Fields()
     static const FieldTable<CDNS> fields{
         F::Value<&CDNS::Auto, TrueFalse>("Auto"),
         F::Value<&CDNS::Domain, Verbatim>("Domain"),
-        MoreFields<CDNS>::Inline<&CDNS::Addresses>(),
+        VpCfg::Fields<CDNS>::Inline<&CDNS::Addresses>(),
     };
     return fields;
 }
@@ -79,7 +79,7 @@ const FieldTable<CNAT>& CNAT::Fields()
     using F = VpCfg::Fields<CNAT>;
     static const FieldTable<CNAT> fields{
         F::Value<&CNAT::ForwardingAddress, Verbatim>("ForwardingAddress"),
-        MoreFields<CNAT>::Removable<&CNAT::ThroughputMbps, Decimal>("ThroughputMbps"),
+        VpCfg::Fields<CNAT>::Removable<&CNAT::ThroughputMbps, Decimal>("ThroughputMbps"),
         [] {
             Field<CNAT> ports;
             ports.name = "PortExceptions"; // read by CNAT::Parse
@@ -121,7 +121,7 @@ const FieldTable<CProxy>& CProxy::Fields()
     static const FieldTable<CProxy> fields{
         F::Value<&CProxy::Enabled, TrueFalse>("Enabled"),
         F::Value<&CProxy::Host, Verbatim>("Host"),
-        MoreFields<CProxy>::Removable<&CProxy::Port, Decimal>("Port"),
+        VpCfg::Fields<CProxy>::Removable<&CProxy::Port, Decimal>("Port"),
     };
     return fields;
 }

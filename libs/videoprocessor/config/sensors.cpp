@@ -50,12 +50,11 @@ const char* SensorTypeText(SensorType type)
 const FieldTable<CCANSensor>& CCANSensor::Fields()
 {
     // Face and Bus: the first child counts; absent or empty gives 0.
-    constexpr unsigned kZeroUnlessGiven = kAbsentSetsDefault | kEmptySetsDefault;
     using F = VpCfg::Fields<CCANSensor>;
     static const FieldTable<CCANSensor> fields{
         F::Value<&CCANSensor::Address, Decimal>("Address"),
-        F::Optional<&CCANSensor::Face, Decimal, 0, kZeroUnlessGiven>("Face").FirstChildOnly(),
-        F::Optional<&CCANSensor::Bus, Decimal, 0, kZeroUnlessGiven>("Bus").FirstChildOnly(),
+        F::Optional<&CCANSensor::Face, EmptyReads<Decimal, 0>, kAbsentReadsEmpty>("Face").FirstChildOnly(),
+        F::Optional<&CCANSensor::Bus, EmptyReads<Decimal, 0>, kAbsentReadsEmpty>("Bus").FirstChildOnly(),
     };
     return fields;
 }
