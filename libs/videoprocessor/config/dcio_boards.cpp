@@ -5,7 +5,8 @@ namespace {
 
 struct PortConfigTable : EnumWords
 {
-    static constexpr EnumText kWrite[] = {{PortsAreInputs, "Inputs"}, {PortsAreOutputs, "Outputs"}};
+    static constexpr EnumWord<PortConfigType> kWrite[] = {{PortsAreInputs, "Inputs"},
+                                                          {PortsAreOutputs, "Outputs"}};
 };
 
 /// A new list with `limit` holding the points of `old` that it accepts (in

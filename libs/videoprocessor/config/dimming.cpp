@@ -3,24 +3,27 @@
 namespace VpCfg {
 namespace {
 
+/// The configuration writes the modes it knows; any other value as "auto".
 struct DimmingModeTable : EnumWords
 {
-    static constexpr EnumText kWrite[] = {{0, "auto"}, {1, "manual"}, {2, "schedule"},
-                                          {3, "gps"},  {4, "vmax"},   {5, "remote"}};
-    static constexpr int kWriteOther = 0;
+    static constexpr auto kWrite = FirstWords<vpxml::kConfiguredDimmingModes>(vpxml::kDimmingModeWords);
+    static constexpr int kWriteOther = static_cast<int>(DimmingModeType::Auto);
 };
 
+/// Any text but "Sunrise" and "Sunset" reads as a manual time.
 struct LimiterModeTable : EnumWords
 {
-    static constexpr EnumText kWrite[] = {{0, "Manual"}, {1, "Sunrise"}, {2, "Sunset"}};
-    static constexpr EnumText kRead[] = {{1, "Sunrise"}, {2, "Sunset"}};
-    static constexpr int kWriteOther = 0;
-    static constexpr int kReadOther = 0;
+    using L = LimiterModeType;
+    static constexpr EnumWord<L> kWrite[] = {
+        {L::Manual, "Manual"}, {L::Sunrise, "Sunrise"}, {L::Sunset, "Sunset"}};
+    static constexpr EnumWord<L> kRead[] = {{L::Sunrise, "Sunrise"}, {L::Sunset, "Sunset"}};
+    static constexpr int kWriteOther = static_cast<int>(L::Manual);
+    static constexpr int kReadOther = static_cast<int>(L::Manual);
 };
 
 bool FollowsTheSun(const CBrightnessLimiter& limiter)
 {
-    return limiter.Mode == 1 || limiter.Mode == 2;
+    return limiter.Mode == LimiterModeType::Sunrise || limiter.Mode == LimiterModeType::Sunset;
 }
 
 bool FollowsTheClock(const CBrightnessLimiter& limiter)
@@ -67,7 +70,7 @@ bool CBrightnessLimiters::IsDifferent(const std::vector<CBrightnessLimiter>& a,
         if (x.Name != y.Name || !(x.MaxBrightness == y.MaxBrightness) ||
             !(x.MinBrightness == y.MinBrightness) || x.Mode != y.Mode)
             return true;
-        if (x.Mode == 0 && x.LimiterTime != y.LimiterTime)
+        if (x.Mode == LimiterModeType::Manual && x.LimiterTime != y.LimiterTime)
             return true;
         if (FollowsTheSun(x) && x.OffsetMinutes != y.OffsetMinutes)
             return true;

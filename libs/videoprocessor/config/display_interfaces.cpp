@@ -5,7 +5,7 @@
 namespace VpCfg {
 namespace {
 
-constexpr EnumText kDisplayInterfaceTypeTexts[] = {
+constexpr EnumWord<DisplayInterfaceType> kDisplayInterfaceTypeTexts[] = {
     {VessixRouter, "VessixRouterType"},
     {KeldarControlBoard, "KeldarControlBoardType"},
     {ClusterController, "ClusterControllerType"},
@@ -13,17 +13,17 @@ constexpr EnumText kDisplayInterfaceTypeTexts[] = {
 
 struct ColorTechnologyTable : EnumWords
 {
-    static constexpr EnumText kWrite[] = {{0, "Mono"}, {1, "RA"}, {2, "RG"}, {3, "RGB"}};
+    static constexpr EnumWord<int> kWrite[] = {{0, "Mono"}, {1, "RA"}, {2, "RG"}, {3, "RGB"}};
 };
 
 struct FailuresTable : EnumWords
 {
-    static constexpr EnumText kWrite[] = {{0, "Open"}, {1, "Short"}, {2, "All"}};
+    static constexpr EnumWord<int> kWrite[] = {{0, "Open"}, {1, "Short"}, {2, "All"}};
 };
 
 struct StringsTable : EnumWords
 {
-    static constexpr EnumText kWrite[] = {
+    static constexpr EnumWord<int> kWrite[] = {
         {0, "StringOne"}, {1, "StringTwo"}, {2, "StringThree"}, {3, "AllStrings"}};
 };
 

@@ -5,14 +5,19 @@ namespace {
 
 struct VideoSignalTable : EnumWords
 {
-    static constexpr EnumText kWrite[] = {{0, "Composite"}, {1, "S-Video"}, {2, "Component"},
-                                          {3, "SDI"},       {4, "VGA"},     {5, "DVI"}};
+    static constexpr EnumWord<VideoSignalType> kWrite[] = {{CompositeSignal, "Composite"},
+                                                           {SVideoSignal, "S-Video"},
+                                                           {ComponentSignal, "Component"},
+                                                           {SDISignal, "SDI"},
+                                                           {VGASignal, "VGA"},
+                                                           {DVISignal, "DVI"}};
     static constexpr int kWriteOther = CompositeSignal;
 };
 
 struct BootSequenceTable : EnumWords
 {
-    static constexpr EnumText kWrite[] = {{0, "normal"}, {1, "compact"}, {2, "none"}};
+    static constexpr EnumWord<BootSequenceType> kWrite[] = {
+        {BootNormal, "normal"}, {BootCompact, "compact"}, {BootNone, "none"}};
 };
 
 bool WatchdogPresent(const CVideoInput& input)

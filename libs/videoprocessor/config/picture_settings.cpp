@@ -7,8 +7,8 @@ namespace {
 
 struct GammaMethodTable : EnumWords
 {
-    static constexpr EnumText kWrite[] = {{0, "Value"}, {1, "Points"}};
-    static constexpr EnumText kRead[] = {{0, "Value"}, {1, "Point"}};
+    static constexpr EnumWord<int> kWrite[] = {{0, "Value"}, {1, "Points"}};
+    static constexpr EnumWord<int> kRead[] = {{0, "Value"}, {1, "Point"}};
 };
 
 } // namespace

@@ -5,7 +5,7 @@
 namespace VpCfg {
 namespace {
 
-constexpr EnumText kSensorTypeTexts[] = {
+constexpr EnumWord<SensorType> kSensorTypeTexts[] = {
     {CANTempSensor, "CANTempSensorType"},
     {CANLightSensor, "CANLightSensorType"},
     {CANLightLuxSensor, "CANLightLuxSensorType"},

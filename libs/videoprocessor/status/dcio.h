@@ -70,7 +70,8 @@ public:
 struct DCIODeviceTraits
 {
     static constexpr const char* kItem = "Device";
-    static const KindEntry<CDCIODevice> kKinds[5];
+    static constexpr const auto& kKinds =
+        KindTable<CDCIODevice, CDoorSwitch, CPowerMonitor, CRunLED, CGenericInput, CGenericOutput>::kEntries;
     // The kind named by the literal attribute "xsi:type", else by "type".
     static std::unique_ptr<CDCIODevice> Make(const xmlNode* node);
 };

@@ -80,7 +80,9 @@ public:
 struct DisplayInterfaceTraits
 {
     static constexpr const char* kItem = "DisplayInterface";
-    static const KindEntry<CDisplayInterface> kKinds[3];
+    static constexpr const auto& kKinds =
+        KindTable<CDisplayInterface, CVessixRouterDisplayInterface, CKeldarControlBoardDisplayInterface,
+                  ClusterControllerDisplayInterface>::kEntries;
     static std::unique_ptr<CDisplayInterface> Make(const xmlNode* node)
     {
         return make_typed_item(kKinds, node);

@@ -64,6 +64,12 @@ template <class Base, class T> constexpr KindEntry<Base> kind_entry()
     return {T::kTypeName, [] { return std::unique_ptr<Base>(new T()); }};
 }
 
+/// The type table of a family, built from the one list of its kinds.
+template <class Base, class... Kinds> struct KindTable
+{
+    static constexpr KindEntry<Base> kEntries[] = {kind_entry<Base, Kinds>()...};
+};
+
 template <class Base, std::size_t N>
 std::unique_ptr<Base> make_kind(const KindEntry<Base> (&table)[N], const char* type_name)
 {

@@ -3,21 +3,14 @@
 #include "status/base_status.h"
 #include "status/display_interfaces.h"
 #include "status/lists.h"
+#include "xml/dimming_mode.h"
 
 #include <string>
 
 namespace VpSts {
 
-enum class DimmingModeType : int
-{
-    Auto = 0,
-    Manual = 1,
-    Schedule = 2,
-    Gps = 3,
-    Vmax = 4,
-    Remote = 5,
-    Override = 6,
-};
+using vpxml::DimmingModeType;
+using vpxml::kDimmingModeWords;
 
 enum class FanOverrideType : int
 {
@@ -28,10 +21,12 @@ enum class FanOverrideType : int
     Brightness = 4,
 };
 
-inline constexpr EnumText kDimmingModeWords[] = {{0, "auto"}, {1, "manual"}, {2, "schedule"}, {3, "gps"},
-                                                 {4, "vmax"}, {5, "remote"}, {6, "override"}};
-inline constexpr EnumText kFanOverrideWords[] = {
-    {0, "none"}, {1, "player"}, {2, "thermal"}, {3, "sensor"}, {4, "brightness"}};
+inline constexpr EnumWord<FanOverrideType> kFanOverrideWords[] = {
+    {FanOverrideType::None, "none"},
+    {FanOverrideType::Player, "player"},
+    {FanOverrideType::Thermal, "thermal"},
+    {FanOverrideType::Sensor, "sensor"},
+    {FanOverrideType::Brightness, "brightness"}};
 
 class CContent : public Declared<CContent, CBaseStatus>
 {
@@ -269,7 +264,7 @@ public:
 struct OutputTraits
 {
     static constexpr const char* kItem = "Output";
-    static const KindEntry<COutput> kKinds[2];
+    static constexpr const auto& kKinds = KindTable<COutput, CVessix6Output, ImageControllerOutput>::kEntries;
     static std::unique_ptr<COutput> Make(const xmlNode* node) { return make_typed_item(kKinds, node); }
 };
 

@@ -348,14 +348,23 @@ struct InputPointTraits
 {
     static constexpr const char* kList = "Inputs";
     static constexpr const char* kItem = "Input";
-    static const KindEntry<BaseInputType> kKinds[12];
+    static constexpr const auto& kKinds =
+        KindTable<BaseInputType, GeneralPurposeInputType, AirflowSensorInputType, CFanPowerSenseInputType,
+                  CDoorSensorInputType, SurgeSuppressorInputType, CPowerSupplyStatusRelayInputType,
+                  CIntakeFanStatusRelayInputType, CPixelFanStatusRelayInputType,
+                  CFrontFanStatusRelayInputType, CHeaterStatusRelayInputType,
+                  CMaintHeaterStatusRelayInputType, InvalidInputType>::kEntries;
 };
 
 struct OutputPointTraits
 {
     static constexpr const char* kList = "Outputs";
     static constexpr const char* kItem = "Output";
-    static const KindEntry<BaseOutputType> kKinds[10];
+    static constexpr const auto& kKinds =
+        KindTable<BaseOutputType, CIntakeFanOutputType, CPixelFanOutputType, CFrontFanOutputType,
+                  CGenOneBeaconOutputType, CMaintHeaterOutputType, CHeaterOutputType,
+                  CGeneralPurposeOutputType, CAuxiliaryOutputType, CFaultOkLedOutputType,
+                  CCurrentMessageOutputType>::kEntries;
 };
 
 class InputListType : public PointList<BaseInputType, InputPointTraits>

@@ -155,8 +155,11 @@ public:
     }
 };
 
-inline constexpr EnumText kLockStateWords[] = {
-    {0, "locked-location"}, {1, "locked-time"}, {2, "locked-not-locked"}, {3, "disconnected"}};
+inline constexpr EnumWord<LockStateType> kLockStateWords[] = {
+    {LockStateType::LockedLocation, "locked-location"},
+    {LockStateType::LockedTime, "locked-time"},
+    {LockStateType::LockedNotLocked, "locked-not-locked"},
+    {LockStateType::Disconnected, "disconnected"}};
 
 class CCANMultiDirectionalSensor
     : public Kind<CCANMultiDirectionalSensor, CCANLightSensorBase, SensorType::CANMultiDirectional>
@@ -425,7 +428,12 @@ public:
 struct SensorTraits
 {
     static constexpr const char* kItem = "Sensor";
-    static const KindEntry<CSensor> kKinds[18];
+    static constexpr const auto& kKinds =
+        KindTable<CSensor, CCANTempSensor, CCANLightSensor, CCANLightLuxSensor, CCANMultiDirectionalSensor,
+                  CCANDoorSensor, CCANHumiditySensor, CCANDcio16in3out8cfg, CCANDcio2in1out,
+                  CCANDcioAndFanRpm, CCANFanRpmSensor, CCANAirflowSensor, CCANIsolationBoardSensor,
+                  CCANLvdbSensor, CCANPsrbSensor, CPowerMonitorSensor, COnboardTempSensor,
+                  CProcessorTempSensor, COnboardCabinetFanControlSensor>::kEntries;
     static std::unique_ptr<CSensor> Make(const xmlNode* node) { return make_typed_item(kKinds, node); }
 };
 

@@ -31,9 +31,11 @@ enum class ProductFamilyType : int
     Unknown = 8, // text that names no product
 };
 
-inline constexpr EnumText kProductFamilyWords[] = {{0, "QX-3160"}, {1, "QX-3060"}, {2, "QX-2060"},
-                                                   {3, "QX-3250"}, {4, "QX-3150"}, {5, "QX-3050"},
-                                                   {6, "QM-4420"}, {7, "QM-4400"}};
+inline constexpr EnumWord<ProductFamilyType> kProductFamilyWords[] = {
+    {ProductFamilyType::QX3160, "QX-3160"}, {ProductFamilyType::QX3060, "QX-3060"},
+    {ProductFamilyType::QX2060, "QX-2060"}, {ProductFamilyType::QX3250, "QX-3250"},
+    {ProductFamilyType::QX3150, "QX-3150"}, {ProductFamilyType::QX3050, "QX-3050"},
+    {ProductFamilyType::QM4420, "QM-4420"}, {ProductFamilyType::QM4400, "QM-4400"}};
 
 struct SiliconIdWords
 {

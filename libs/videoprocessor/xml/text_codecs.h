@@ -35,11 +35,14 @@
 
 #include "xml/values.h"
 
+#include <array>
 #include <cfloat>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <type_traits>
 
@@ -285,10 +288,11 @@ struct ClockTime
     }
 };
 
-/// One word of an enumeration's text table.
-struct EnumText
+/// One word of an enumeration's word table, typed on the enumeration (plain
+/// int for a member that has none).
+template <class E> struct EnumWord
 {
-    int value;
+    E value;
     const char* text;
 };
 
@@ -298,11 +302,22 @@ constexpr int kNoFallback = -0x7fffffff;
 /// The word of `value` in a table, or null.
 template <class Table> const char* WordOf(const Table& table, int value)
 {
-    for (const EnumText& entry : table) {
-        if (entry.value == value)
+    for (const auto& entry : table) {
+        if (static_cast<int>(entry.value) == value)
             return entry.text;
     }
     return nullptr;
+}
+
+/// The first `N` words of a table, for a document that knows fewer values.
+template <std::size_t N, class E, std::size_t M>
+constexpr std::array<EnumWord<E>, N> FirstWords(const EnumWord<E> (&words)[M])
+{
+    static_assert(N <= M, "a table cannot give more words than it has");
+    std::array<EnumWord<E>, N> first{};
+    for (std::size_t i = 0; i < N; ++i)
+        first[i] = words[i];
+    return first;
 }
 
 /// Base of an enumeration's word table: by default a value outside the table
@@ -342,7 +357,9 @@ template <class Table> struct EnumCodec
 {
     template <class T> static bool Read(const char* text, T& value)
     {
-        if (const EnumText* entry = find_by_name(detail::ReadWords<Table>::get(), &EnumText::text, text)) {
+        const auto& words = detail::ReadWords<Table>::get();
+        using Word = std::decay_t<decltype(*std::begin(words))>;
+        if (const Word* entry = find_by_name(words, &Word::text, text)) {
             value = static_cast<T>(entry->value);
             return true;
         }

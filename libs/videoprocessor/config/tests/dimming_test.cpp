@@ -80,6 +80,9 @@ TEST(Dimming, ModeWordsAndRange)
     ASSERT_EQ(vpcfg_test::load(dimming, "<Dimming><Mode>Auto</Mode></Dimming>"), 0);
     EXPECT_EQ(dimming.Mode, 3);
     EXPECT_FALSE(dimming.IsChanged());
+    // The status reports an override; a configuration holds no such mode.
+    ASSERT_EQ(vpcfg_test::load(dimming, "<Dimming><Mode>override</Mode></Dimming>"), 0);
+    EXPECT_EQ(dimming.Mode, 3);
 }
 
 TEST(Dimming, LoneDocumentChangesOnlyWhatItHolds)
