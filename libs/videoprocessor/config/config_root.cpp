@@ -171,7 +171,7 @@ int CConfig::SaveResources(const char* directory) const
 {
     PathBuffer path;
     if (directory == nullptr || !FormatPath(path, "%s/configuration", directory))
-        return -1;
+        return ResultCode::Failed;
     MakeDirectory("%s", directory);
     Save(path);
 
@@ -213,7 +213,7 @@ int CConfig::LoadResources(const char* directory)
 {
     PathBuffer path;
     if (directory == nullptr || !FormatPath(path, "%s/configuration", directory))
-        return -9;
+        return ResultCode::NoDirectory;
     const int code = CBaseConfig::Load(path);
     if (code < 0)
         return code;
@@ -264,7 +264,7 @@ int TestPatternList::Load(const char* text, unsigned length)
     vpxml::DocumentPtr doc = vpxml::parse_memory(text, length);
     xmlNode* root = vpxml::root_element(doc.get());
     if (root == nullptr)
-        return -1;
+        return ResultCode::Failed;
     return Parse(root);
 }
 

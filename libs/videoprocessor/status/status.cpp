@@ -95,13 +95,13 @@ vpxml::DocumentPtr CStatus::NewDocument()
 int CStatus::LoadDocument(xmlDocPtr doc)
 {
     if (doc == nullptr)
-        return -1;
+        return ResultCode::Failed;
     if (Validate(doc) != 0)
-        return -1;
+        return ResultCode::Failed;
     xmlNodePtr root = xmlDocGetRootElement(doc);
     if (root == nullptr)
-        return -1;
-    return Parse(root) < 0 ? -1 : 0;
+        return ResultCode::Failed;
+    return Parse(root) < 0 ? ResultCode::Failed : ResultCode::Ok;
 }
 
 int CStatus::Load(const char* text, uint32_t length)
@@ -134,23 +134,23 @@ std::string CStatus::ToString()
 int CStatus::Save(const char* path)
 {
     vpxml::DocumentPtr doc = NewDocument();
-    return doc ? vpxml::save_document(doc.get(), path) : -1;
+    return doc ? vpxml::save_document(doc.get(), path) : ResultCode::Failed;
 }
 
 int CStatus::Save(char** buffer, uint32_t* length)
 {
     if (buffer == nullptr || length == nullptr)
-        return -1;
+        return ResultCode::Failed;
     const std::string text = ToString();
     if (text.empty())
-        return -1;
+        return ResultCode::Failed;
     return vpxml::copy_to_buffer(text, buffer, length);
 }
 
 int CStatus::Save(std::stringstream* stream)
 {
     if (stream == nullptr || !stream->good())
-        return -1;
+        return ResultCode::Failed;
     const std::string text = ToString();
     stream->write(text.data(), static_cast<std::streamsize>(text.size()));
     return static_cast<int>(text.size());

@@ -18,6 +18,19 @@
 
 namespace VpSts {
 
+/// Result codes of the status document's Load and Save. The values are
+/// fixed; Save returns a byte count instead of Ok.
+struct ResultCode
+{
+    enum : int
+    {
+        Ok = 0,
+        /// Load: no document (not well-formed, unreadable file), refused by
+        /// the loaded schema, or no root element. Save: nothing written.
+        Failed = -1,
+    };
+};
+
 enum class ProductFamilyType : int
 {
     QX3160 = 0,
@@ -81,13 +94,14 @@ public:
     int Parse(xmlNodePtr node) override;
     int Write(xmlNodePtr node) override;
 
-    // Read a document into this object: 0, or -1 when the text gives no
-    // document, the loaded schema rejects it or it has no root element.
+    // Read a document into this object: ResultCode::Ok, or Failed when the
+    // text gives no document, the loaded schema rejects it or it has no root
+    // element.
     int Load(const char* text, uint32_t length);
     int Load(const char* path);
     int Load(const std::vector<char>& data);
 
-    // Write the document: the byte count, or -1. The file is replaced only
+    // Write the document: the byte count, or ResultCode::Failed. The file is replaced only
     // when it has been written whole.
     int Save(const char* path);
     // Allocates the text with new[] (no terminating zero); the caller releases

@@ -195,7 +195,7 @@ TEST_F(ConfigRoot, BadInputGivesCodesAndLeavesTheRootAlone)
         EXPECT_EQ(text_of(*config), before) << c.name;
         EXPECT_FALSE(config->IsChanged()) << c.name;
     }
-    EXPECT_EQ(config->Load((dir.path() + "/missing.xml").c_str()), -3);
+    EXPECT_EQ(config->Load((dir.path() + "/missing.xml").c_str()), VpCfg::ResultCode::FileUnreadable);
     EXPECT_EQ(text_of(*config), before);
 
     // A document with another root element is read as a root: it knows none
@@ -265,13 +265,13 @@ TEST_F(ConfigRoot, SaveAndLoadOfFilesAndTheResourceTree)
 
     // Missing or unusable directories.
     auto untouched = make();
-    EXPECT_EQ(untouched->LoadResources(dir.file("nothing").c_str()), -3);
+    EXPECT_EQ(untouched->LoadResources(dir.file("nothing").c_str()), VpCfg::ResultCode::FileUnreadable);
     EXPECT_EQ(text_of(*untouched), fixture("default_config.xml"));
-    EXPECT_EQ(untouched->LoadResources(nullptr), -9);
-    EXPECT_EQ(untouched->SaveResources(nullptr), -1);
+    EXPECT_EQ(untouched->LoadResources(nullptr), VpCfg::ResultCode::NoDirectory);
+    EXPECT_EQ(untouched->SaveResources(nullptr), VpCfg::ResultCode::Failed);
     const std::string long_dir = dir.path() + "/" + std::string(250, 'd');
-    EXPECT_EQ(config->SaveResources(long_dir.c_str()), -1);
-    EXPECT_EQ(untouched->LoadResources(long_dir.c_str()), -9);
+    EXPECT_EQ(config->SaveResources(long_dir.c_str()), VpCfg::ResultCode::Failed);
+    EXPECT_EQ(untouched->LoadResources(long_dir.c_str()), VpCfg::ResultCode::NoDirectory);
 }
 
 TEST_F(ConfigRoot, ResourcePathsThatDoNotFitAreRefusedNotCut)
@@ -397,8 +397,8 @@ TEST(TestPatterns, ReadsBothListsOfNames)
     EXPECT_EQ(names.back(), "vx6_st-pixeltest_lod");
     list.GetDiPatterns(names);
     EXPECT_EQ(names, std::vector<std::string>{"di_grid"});
-    EXPECT_EQ(list.Load("<TestPatternList>", 17), -1);
-    EXPECT_EQ(list.Load(nullptr, 0), -1);
+    EXPECT_EQ(list.Load("<TestPatternList>", 17), VpCfg::ResultCode::Failed);
+    EXPECT_EQ(list.Load(nullptr, 0), VpCfg::ResultCode::Failed);
 
     auto doc = vpcfg_test::parse("<Name>x</Name>");
     EXPECT_EQ(VpCfg::xmlElementValue(xmlDocGetRootElement(doc.get())), std::optional<std::string>("x"));

@@ -96,7 +96,7 @@ TEST(Dimming, LoneDocumentChangesOnlyWhatItHolds)
     EXPECT_EQ(dimming.MinLevel, 20.0f);
     EXPECT_EQ(dimming.MaxLevel, 100.0f);
     EXPECT_EQ(dimming.ChangeFlags, VpCfg::kAllChanged);
-    EXPECT_EQ(vpcfg_test::load(dimming, "<Dimming><ManualLevel>"), -1);
+    EXPECT_EQ(vpcfg_test::load(dimming, "<Dimming><ManualLevel>"), VpCfg::ResultCode::Failed);
     EXPECT_EQ(dimming.ManualLevel, 75.0f);
 }
 
