@@ -1,3 +1,6 @@
+// The value functions of the configuration base: hexadecimal and duration
+// texts, element text and the number attribute.
+
 #include "config/base_config.h"
 #include "xml/document.h"
 #include "xml/values.h"
@@ -10,7 +13,7 @@
 
 namespace {
 
-TEST(XmlValues, AhextoiNeedsPrefix)
+TEST(BaseConfig, AhextoiNeedsPrefix)
 {
     struct Case
     {
@@ -23,7 +26,7 @@ TEST(XmlValues, AhextoiNeedsPrefix)
         EXPECT_EQ(VpCfg::CBaseConfig::ahextoi(c.text), c.value) << (c.text ? c.text : "null");
 }
 
-TEST(XmlValues, DurationTextToMilliseconds)
+TEST(BaseConfig, DurationTextToMilliseconds)
 {
     struct Case
     {
@@ -61,7 +64,7 @@ TEST(XmlValues, DurationTextToMilliseconds)
         EXPECT_EQ(VpCfg::CBaseConfig::DurationtoMS(c.text), c.ms) << (c.text ? c.text : "null");
 }
 
-TEST(XmlValues, MillisecondsToDurationTextAndBack)
+TEST(BaseConfig, MillisecondsToDurationTextAndBack)
 {
     struct Case
     {
@@ -90,7 +93,7 @@ TEST(XmlValues, MillisecondsToDurationTextAndBack)
     EXPECT_EQ(VpCfg::CBaseConfig::MStoDuration(1500, nullptr, 100), -1);
 }
 
-TEST(XmlValues, ElementTextAndNumberAttribute)
+TEST(BaseConfig, ElementTextAndNumberAttribute)
 {
     const std::string text = "<R><A><!-- note -->640</A><B/><C number='-1'/><D number='12abc'/><E/></R>";
     vpxml::DocumentPtr doc = vpxml::parse_memory(text.data(), text.size());

@@ -126,7 +126,7 @@ TEST(Dimming, MergeMarksTheRightElement)
     EXPECT_FALSE(live.IsChanged());
 }
 
-class BrightnessLimitersTest : public testing::Test
+class BrightnessLimiters : public testing::Test
 {
 protected:
     const std::string sunrise = "<BrightnessLimiters><BrightnessLimiter><Mode>Sunrise</Mode>"
@@ -140,13 +140,13 @@ protected:
     VpCfg::CBrightnessLimiters limiters;
 };
 
-TEST_F(BrightnessLimitersTest, EqualTextSetsNothing)
+TEST_F(BrightnessLimiters, EqualTextSetsNothing)
 {
     ASSERT_EQ(vpcfg_test::load(limiters, sunrise), 0);
     EXPECT_FALSE(limiters.IsChanged());
 }
 
-TEST_F(BrightnessLimitersTest, TimeOfASunriseLimiterIsIgnoredOffsetIsNot)
+TEST_F(BrightnessLimiters, TimeOfASunriseLimiterIsIgnoredOffsetIsNot)
 {
     std::string other_time = sunrise;
     other_time.replace(other_time.find("01:00:00"), 8, "02:00:00");
@@ -162,7 +162,7 @@ TEST_F(BrightnessLimitersTest, TimeOfASunriseLimiterIsIgnoredOffsetIsNot)
     EXPECT_EQ(limiters.Limiters[0].ChangeFlags, VpCfg::kAllChanged);
 }
 
-TEST_F(BrightnessLimitersTest, MergeReplacesTheWholeVectorOnlyWhenDifferent)
+TEST_F(BrightnessLimiters, MergeReplacesTheWholeVectorOnlyWhenDifferent)
 {
     VpCfg::CBrightnessLimiters other;
     other.Limiters.resize(2);
