@@ -360,6 +360,7 @@ TEST_F(CacheTest, WriterEndsWithTheLastDocumentOnDisk)
     }
     ASSERT_TRUE(wait_until([&] { return file_holds(*last); }));
 
+    // The file is gone, so only the save at destruction can bring it back.
     ASSERT_EQ(0, ::unlink(config_path.c_str()));
     store.reset();
     EXPECT_TRUE(file_holds(*last));
