@@ -107,9 +107,9 @@ bool fill_and_close(int fd, absl::string_view data, mode_t mode)
     return true;
 }
 
-} // namespace
-
-bool write_file_atomically(const std::string& path, absl::string_view data, mode_t mode)
+// Prepares a complete temporary file beside `path` and puts it in place:
+// renamed over any old file, or linked only when the name is free.
+bool place_file(const std::string& path, absl::string_view data, mode_t mode, bool replace)
 {
     const std::size_t slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -135,12 +135,39 @@ bool write_file_atomically(const std::string& path, absl::string_view data, mode
         return false;
     }
 
-    if (!fill_and_close(fd, data, mode) || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!fill_and_close(fd, data, mode)) {
         ErrnoKeeper keep;
         ::unlink(temporary.c_str());
         return false;
     }
+    if (replace) {
+        if (::rename(temporary.c_str(), path.c_str()) != 0) {
+            ErrnoKeeper keep;
+            ::unlink(temporary.c_str());
+            return false;
+        }
+    } else {
+        // The temporary name goes in either case; the target keeps the data.
+        const bool linked = ::link(temporary.c_str(), path.c_str()) == 0;
+        ErrnoKeeper keep;
+        ::unlink(temporary.c_str());
+        if (!linked) {
+            return false;
+        }
+    }
     return sync_directory(directory);
+}
+
+} // namespace
+
+bool write_file_atomically(const std::string& path, absl::string_view data, mode_t mode)
+{
+    return place_file(path, data, mode, true);
+}
+
+bool create_file_atomically(const std::string& path, absl::string_view data, mode_t mode)
+{
+    return place_file(path, data, mode, false);
 }
 
 } // namespace tulvar

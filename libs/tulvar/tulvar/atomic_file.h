@@ -21,4 +21,11 @@ namespace tulvar {
 // directory (the rename may then not survive a power loss).
 bool write_file_atomically(const std::string& path, absl::string_view data, mode_t mode = 0644);
 
+// Creates `path` with `data` only when no file of that name exists, and
+// whole or not at all: the temporary file is prepared as above and then
+// linked under the target name, which fails with EEXIST when the name is
+// taken. On failure returns false with errno set and no file of the target
+// name has been made.
+bool create_file_atomically(const std::string& path, absl::string_view data, mode_t mode = 0644);
+
 } // namespace tulvar

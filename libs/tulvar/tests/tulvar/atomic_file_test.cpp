@@ -166,4 +166,32 @@ TEST_F(AtomicFileTest, FailedWriteKeepsOldFile)
     EXPECT_EQ(std::vector<std::string>{"settings"}, entries(dir_.path()));
 }
 
+// The exclusive form makes a file only where none exists, at the exact mode,
+// and a write that fails half way leaves nothing under the target name.
+TEST_F(AtomicFileTest, ExclusiveCreateTakesOnlyAFreeNameAndWritesWhole)
+{
+    {
+        qm_test::UmaskScope scope(077);
+        ASSERT_TRUE(tulvar::create_file_atomically(path("pid"), "4242\n", 0644));
+    }
+    EXPECT_EQ("4242\n", read_bytes(path("pid")));
+    EXPECT_EQ(0644u, mode_of(path("pid")));
+
+    errno = 0;
+    EXPECT_FALSE(tulvar::create_file_atomically(path("pid"), "1\n"));
+    EXPECT_EQ(EEXIST, errno);
+    EXPECT_EQ("4242\n", read_bytes(path("pid")));
+
+    bool ok = true;
+    int error = 0;
+    {
+        qm_test::FileSizeLimit limit(4);
+        ok = tulvar::create_file_atomically(path("cut"), "123456\n");
+        error = errno;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(EFBIG, error);
+    EXPECT_EQ(std::vector<std::string>{"pid"}, entries(dir_.path()));
+}
+
 } // namespace
