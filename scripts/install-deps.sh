@@ -13,6 +13,8 @@ packages=(
     liburiparser-dev
     catch
     libgtest-dev libgmock-dev libbenchmark-dev
+    libjs-jquery
+    libcurl4-openssl-dev chromium python3-websocket wrk
     curl util-linux iproute2 procps
 )
 

@@ -1,0 +1,65 @@
+#include "routes/backup_route.h"
+
+#include "routes/http_context.h"
+#include "routes/http_format.h"
+#include "routes/request_body.h"
+#include "service.pb.h"
+#include "tulvar/log.h"
+
+#include <civetweb.h>
+
+#include <utility>
+
+BackupRoute::BackupRoute(std::shared_ptr<app_config> settings, std::shared_ptr<ChangeNotifier> notifier,
+                         std::shared_ptr<cache> documents)
+    : settings_(std::move(settings)), notifier_(std::move(notifier)), cache_(std::move(documents))
+{
+}
+
+bool BackupRoute::handleGet(CivetServer*, mg_connection* connection)
+{
+    const auto context = buildHttpContext(connection);
+    format_type format = format_type::none;
+    if (!request_format(connection, *context, format)) {
+        return true;
+    }
+    if (format == format_type::html) {
+        write_response(connection, 415);
+        return true;
+    }
+    auto record = std::make_shared<qm4420::Backup>();
+    record->mutable_config()->MergeFrom(*settings_->get());
+    record->set_xml(cache_->save_config_to_string());
+    write_message_reply(*context, format == format_type::none ? format_type::txt : format, record, "backup");
+    return true;
+}
+
+bool BackupRoute::handlePut(CivetServer*, mg_connection* connection)
+{
+    // The record carries a whole configuration document.
+    request_parts request;
+    if (!read_request(connection, document_body_limit, request)) {
+        return true;
+    }
+    const auto record = proto_as<qm4420::Backup>(request.content_type(), request.body);
+    if (!record || !cache_->parse_config_from_string(record->xml())) {
+        write_response(connection, 400);
+        return true;
+    }
+    tulvar::Log(tulvar::TraceLevel::Info) << "loading config from backup";
+    auto settings = std::make_shared<qm4420::Config>();
+    if (record->has_config()) {
+        settings->CopyFrom(record->config());
+    }
+    settings_->set(settings);
+    notifier_->raise();
+    write_response(connection, 200);
+    return true;
+}
+
+std::shared_ptr<IRoute> buildBackupRoute(const std::shared_ptr<app_config>& settings,
+                                         const std::shared_ptr<ChangeNotifier>& notifier,
+                                         const std::shared_ptr<cache>& cache)
+{
+    return std::make_shared<BackupRoute>(settings, notifier, cache);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The backup route: the service settings and the configuration document in
+// one record. GET saves it in the asked-for format (protobuf text when none
+// is asked for); PUT restores the configuration first, then the settings,
+// and raises the settings notifier.
+
+#include "cache.h"
+#include "change_notifier.h"
+#include "routes/i_route.h"
+#include "settings/app_config.h"
+
+#include <memory>
+
+class BackupRoute : public IRoute
+{
+public:
+    BackupRoute(std::shared_ptr<app_config> settings, std::shared_ptr<ChangeNotifier> notifier,
+                std::shared_ptr<cache> documents);
+
+    bool handleGet(CivetServer* server, mg_connection* connection) override;
+    bool handlePut(CivetServer* server, mg_connection* connection) override;
+
+private:
+    const std::shared_ptr<app_config> settings_;
+    const std::shared_ptr<ChangeNotifier> notifier_;
+    const std::shared_ptr<cache> cache_;
+};
+
+std::shared_ptr<IRoute> buildBackupRoute(const std::shared_ptr<app_config>& settings,
+                                         const std::shared_ptr<ChangeNotifier>& notifier,
+                                         const std::shared_ptr<cache>& cache);

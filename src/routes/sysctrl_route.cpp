@@ -1,0 +1,177 @@
+#include "routes/sysctrl_route.h"
+
+#include "config/config_root.h"
+#include "config/outputs.h"
+#include "routes/http_context.h"
+#include "routes/request_body.h"
+#include "status/status.h"
+#include "tulvar/log.h"
+
+#include <civetweb.h>
+
+#include <sstream>
+#include <utility>
+
+const char* const test_pattern_list = "<TestPatternList>\n"
+                                      "<PlayerGenerated>\n"
+                                      "<Name>all_on_red</Name>\n"
+                                      "<Name>all_on_green</Name>\n"
+                                      "<Name>all_on_blue</Name>\n"
+                                      "<Name>all_on_white</Name>\n"
+                                      "<Name>all_off</Name>\n"
+                                      "</PlayerGenerated>\n"
+                                      "<DisplayInterface>\n"
+                                      "<Name>vx6_st-pixeltest_lod</Name>\n"
+                                      "</DisplayInterface>\n"
+                                      "</TestPatternList>\n";
+
+namespace {
+
+int write_xml(mg_connection* connection, const std::string& body)
+{
+    write_reply(connection, 200, {{"Content-Type", "text/xml"}, {"Content-Length", length_of(body)}}, body);
+    return 200;
+}
+
+// Answers with the status reply of the status and gives it back.
+int answer(mg_connection* connection, int status)
+{
+    write_response(connection, status);
+    return status;
+}
+
+std::string request_path(mg_connection* connection)
+{
+    const mg_request_info* info = mg_get_request_info(connection);
+    return info != nullptr && info->local_uri != nullptr ? info->local_uri : "";
+}
+
+void log_request(mg_connection* connection, const char* method, const std::string& path, int status)
+{
+    tulvar::Log(tulvar::TraceLevel::Verbose)
+        << method << path << " => " << mg_get_response_code_text(connection, status);
+}
+
+} // namespace
+
+SysCtrlRoute::SysCtrlRoute(std::shared_ptr<cache> documents, std::shared_ptr<ChangeNotifier> notifier)
+    : cache_(std::move(documents)), notifier_(std::move(notifier)), prefix_("quellorn/syscontrol/1.0/")
+{
+}
+
+bool SysCtrlRoute::operation_of(const std::string& path, std::string& operation) const
+{
+    const size_t at = path.find(prefix_);
+    if (at == std::string::npos) {
+        return false;
+    }
+    operation = path.substr(at + prefix_.size());
+    return true;
+}
+
+bool SysCtrlRoute::handleGet(CivetServer*, mg_connection* connection)
+{
+    const std::string path = request_path(connection);
+    std::string operation;
+    const int status = operation_of(path, operation) ? get(operation, connection) : answer(connection, 500);
+    log_request(connection, "get ", path, status);
+    return true;
+}
+
+int SysCtrlRoute::get(const std::string& operation, mg_connection* connection)
+{
+    if (operation == "configuration") {
+        const std::string text = cache_->save_config_to_string();
+        return text.empty() ? answer(connection, 500) : write_xml(connection, text);
+    }
+    if (operation == "status") {
+        const auto status = cache_->get_status();
+        if (!status) {
+            return answer(connection, 404);
+        }
+        std::stringstream text;
+        if (status->Save(&text) == 0) {
+            return answer(connection, 400);
+        }
+        return write_xml(connection, text.str());
+    }
+    if (operation == "testpatternlist") {
+        return write_xml(connection, test_pattern_list);
+    }
+    return answer(connection, 500);
+}
+
+bool SysCtrlRoute::handlePut(CivetServer*, mg_connection* connection)
+{
+    const std::string path = request_path(connection);
+    std::string operation;
+    int status = 500;
+    if (operation_of(path, operation) && operation == "configuration") {
+        status = put_configuration(connection);
+    } else if (operation_of(path, operation) && operation == "configuration/output/0/dimming") {
+        status = put_dimming(connection);
+    }
+    // A refused oversized body has been answered already.
+    if (status != 413) {
+        write_response(connection, status);
+    }
+    log_request(connection, "put ", path, status);
+    return true;
+}
+
+int SysCtrlRoute::put_configuration(mg_connection* connection)
+{
+    if (refuse_oversized(connection, document_body_limit)) {
+        return 413;
+    }
+    const mg_request_info* info = mg_get_request_info(connection);
+    const std::string body = get_body_str(connection, info, document_body_limit);
+    const auto headers = get_headers(info);
+    const std::string if_match = lookup(*headers, "If-Match");
+    if (!if_match.empty() && if_match != "*" && if_match != calc_hash(cache_->save_config_to_string())) {
+        return 412;
+    }
+    if (!cache_->parse_config_from_string(body)) {
+        return 400;
+    }
+    notifier_->raise();
+    return 200;
+}
+
+int SysCtrlRoute::put_dimming(mg_connection* connection)
+{
+    if (refuse_oversized(connection, settings_body_limit)) {
+        return 413;
+    }
+    const std::string body = get_body_str(connection, mg_get_request_info(connection), settings_body_limit);
+    const auto config = cache_->get_config();
+    VpCfg::COutput* output = config ? config->Outputs[0] : nullptr;
+    auto* sign_output = dynamic_cast<VpCfg::CVessix6Output*>(output);
+    if (sign_output == nullptr) {
+        return 400;
+    }
+    if (sign_output->Dimming.Load(body.data(), static_cast<unsigned>(body.size())) != 0) {
+        return 400;
+    }
+    if (!cache_->set_config(config)) {
+        return 403;
+    }
+    notifier_->raise();
+    return 200;
+}
+
+bool SysCtrlRoute::handlePost(CivetServer*, mg_connection* connection)
+{
+    const std::string path = request_path(connection);
+    std::string operation;
+    const int status = operation_of(path, operation) && operation == "reboot" ? 200 : 500;
+    write_response(connection, status);
+    log_request(connection, "post ", path, status);
+    return true;
+}
+
+std::shared_ptr<IRoute> buildSysCtrlRoute(const std::shared_ptr<cache>& cache,
+                                          const std::shared_ptr<ChangeNotifier>& notifier)
+{
+    return std::make_shared<SysCtrlRoute>(cache, notifier);
+}

@@ -1,0 +1,113 @@
+// Request bodies that are too long or never arrive whole: refused before
+// they are read, or read as failures, never a hang and never a change.
+#include "route_server.h"
+
+#include "qm_test/log_capture.h"
+#include "service.pb.h"
+
+#include <google/protobuf/util/message_differencer.h>
+#include <gtest/gtest.h>
+
+using route_test::head;
+
+namespace {
+
+class BodyLimits : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.documents->parse_config_from_string(route_test::sample_config()));
+        settings_before = *server.settings->get();
+        config_before = server.documents->save_config_to_string();
+    }
+    void expect_nothing_changed(const std::string& what)
+    {
+        EXPECT_TRUE(
+            google::protobuf::util::MessageDifferencer::Equals(*server.settings->get(), settings_before))
+            << what;
+        EXPECT_EQ(server.documents->save_config_to_string(), config_before) << what;
+        EXPECT_FALSE(server.settings_changed->take()) << what;
+        EXPECT_FALSE(server.config_changed->take()) << what;
+    }
+    // The request head announcing `length` bytes, followed by `sent` bytes.
+    static std::string announced(const std::string& method, const std::string& path, const std::string& type,
+                                 long long length, size_t sent)
+    {
+        return method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + type +
+               "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n" + std::string(sent, 'x');
+    }
+
+    route_test::RouteServer server;
+    qm4420::Config settings_before;
+    std::string config_before;
+};
+
+struct Target
+{
+    const char* method;
+    const char* path;
+    const char* type;
+    long long limit;
+};
+
+const long long MiB = 1024 * 1024;
+const Target targets[] = {
+    {"PUT", "/qm4420/config", "application/json", 1 * MiB},
+    {"POST", "/qm4420/config", "application/x-www-form-urlencoded", 1 * MiB},
+    {"PUT", "/qm4420/backup", "application/x-protobuf", 16 * MiB},
+    {"PUT", "/quellorn/syscontrol/1.0/configuration", "text/xml", 16 * MiB},
+    {"PUT", "/quellorn/syscontrol/1.0/configuration/output/0/dimming", "text/xml", 1 * MiB},
+};
+
+} // namespace
+
+TEST_F(BodyLimits, OversizedBodiesAreRefusedBeforeTheyAreRead)
+{
+    for (const auto& target : targets) {
+        // Only the head is sent: the answer must not wait for the body.
+        const std::string reply =
+            server.raw(announced(target.method, target.path, target.type, target.limit + 1, 0), true);
+        EXPECT_EQ(reply.rfind("HTTP/1.1 413 Request Entity Too Large\r\nContent-Type: text/html\r\n", 0), 0u)
+            << target.method << " " << target.path << "\n"
+            << reply.substr(0, 60);
+        expect_nothing_changed(target.path);
+    }
+}
+
+TEST_F(BodyLimits, BodiesAtTheLimitAreRead)
+{
+    const auto reply = route_test::request("PUT", server.url("/qm4420/config"), {"Content-Type: text/plain"},
+                                           std::string(1 * MiB, ' '));
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_TRUE(server.settings_changed->take());
+}
+
+TEST_F(BodyLimits, ShortBodiesAreReadFailures)
+{
+    qm_test::ScopedLogCapture log;
+    for (const auto& target : targets) {
+        // The client sends 10 of 100 bytes and closes its side.
+        const std::string reply =
+            server.raw(announced(target.method, target.path, target.type, 100, 10), true);
+        const std::string expected = std::string(target.method) == "POST" ? "HTTP/1.1 500 " : "HTTP/1.1 400 ";
+        EXPECT_EQ(reply.rfind(expected, 0), 0u) << target.method << " " << target.path << "\n"
+                                                << reply.substr(0, 60);
+        expect_nothing_changed(target.path);
+    }
+    EXPECT_EQ(log->count(tulvar::TraceLevel::Error, "mg_read failed"), 5u);
+
+    // A client that stalls with its side open is given up at the server's
+    // request time-out.
+    const std::string reply = server.raw(announced("PUT", "/qm4420/config", "application/json", 100, 10));
+    EXPECT_EQ(reply.rfind("HTTP/1.1 400 ", 0), 0u) << reply.substr(0, 60);
+    expect_nothing_changed("stalled");
+}
+
+TEST_F(BodyLimits, ClientSendingAnOversizedBodyStillGetsTheAnswer)
+{
+    const auto reply = route_test::request("PUT", server.url("/qm4420/config"), {"Content-Type: text/plain"},
+                                           std::string(2 * MiB, ' '));
+    EXPECT_EQ(reply.status, 413);
+    expect_nothing_changed("2 MiB settings");
+}

@@ -1,0 +1,112 @@
+#include "route_server.h"
+
+#include "routes/backup_route.h"
+#include "routes/config_route.h"
+#include "routes/licensing_route.h"
+#include "routes/root_route.h"
+#include "routes/sysctrl_route.h"
+
+#include "config/config_root.h"
+#include "config/display_interfaces.h"
+#include "config/outputs.h"
+#include "status/display_interfaces.h"
+#include "status/outputs.h"
+#include "status/status.h"
+
+#include "qm_test/file_bytes.h"
+
+#include <CivetServer.h>
+
+namespace route_test {
+
+RouteServer::RouteServer()
+{
+    assets = dir.file("assets") + "/";
+    EXPECT_EQ(::mkdir(assets.c_str(), 0755), 0);
+    for (const char* name : {"stylesheet.css", "qm4420.js", "licensing.html"}) {
+        qm_test::write_bytes(assets + name,
+                             qm_test::read_bytes(std::string(QM_SOURCE_DIR) + "/assets/" + name));
+    }
+    qm_test::write_bytes(assets + "jquery.min.js",
+                         qm_test::read_bytes("/usr/share/javascript/jquery/jquery.min.js"));
+
+    settings = build_app_config(dir.file("qm4420.conf"));
+    documents = buildCache(settings, dir.file("config.xml"));
+
+    // As the service sets up its server, with a port the system picks and a
+    // short request time-out so a client that stalls is given up soon.
+    const std::vector<std::string> options = {"listening_ports",    "127.0.0.1:0", "num_threads", "3",
+                                              "request_timeout_ms", "2000"};
+    server_ = std::make_unique<CivetServer>(options);
+    const auto ports = server_->getListeningPorts();
+    EXPECT_FALSE(ports.empty());
+    port = ports.empty() ? 0 : ports.front();
+
+    const std::vector<std::pair<std::string, std::shared_ptr<IRoute>>> table = {
+        {"/qm4420/licensing", buildLicensingRoute(assets)},
+        {"/qm4420/config", buildConfigRoute(settings, settings_changed, documents)},
+        {"/qm4420/assets", buildRootRoute(assets)},
+        {"/qm4420/backup", buildBackupRoute(settings, settings_changed, documents)},
+        {"/quellorn/syscontrol/1.0", buildSysCtrlRoute(documents, config_changed)},
+    };
+    for (const auto& entry : table) {
+        routes_.push_back(entry.second);
+        server_->addHandler(entry.first, entry.second.get());
+    }
+}
+
+RouteServer::~RouteServer()
+{
+    server_->close();
+}
+
+std::string RouteServer::url(const std::string& path) const
+{
+    return "http://127.0.0.1:" + std::to_string(port) + path;
+}
+
+std::string RouteServer::raw(const std::string& request_text, bool close_sending) const
+{
+    return raw_exchange(port, request_text, close_sending);
+}
+
+std::string sample_config(float min_level, float max_level, unsigned clusters)
+{
+    VpCfg::CConfig config;
+    auto* output = new VpCfg::ImageControllerOutput;
+    output->Dimming.MinLevel = min_level;
+    output->Dimming.MaxLevel = max_level;
+    for (unsigned i = 0; i < clusters; ++i) {
+        auto* cluster = new VpCfg::ClusterControllerDisplayInterface;
+        cluster->Number = i + 1;
+        output->DisplayInterfaces.Add(cluster);
+    }
+    config.Outputs.Add(output);
+    std::string text;
+    EXPECT_EQ(config.SerializeToString(text), 1);
+    return text;
+}
+
+std::shared_ptr<VpSts::CStatus> sample_status(unsigned clusters)
+{
+    auto status = std::make_shared<VpSts::CStatus>();
+    auto* output = new VpSts::ImageControllerOutput;
+    for (unsigned i = 0; i < clusters; ++i) {
+        auto* cluster = new VpSts::ClusterControllerDisplayInterface;
+        cluster->number = i + 1;
+        output->DisplayInterfaces.Add(cluster);
+    }
+    status->Outputs.Add(output);
+    return status;
+}
+
+std::string head(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines) {
+        text += line + "\r\n";
+    }
+    return text + "\r\n";
+}
+
+} // namespace route_test

@@ -1,0 +1,57 @@
+// A real CivetWeb server on 127.0.0.1 with every route of the service
+// registered over a real settings store, document cache and notifiers on
+// temporary paths, as the service sets them up.
+#pragma once
+
+#include "cache.h"
+#include "change_notifier.h"
+#include "http_client.h"
+#include "routes/i_route.h"
+#include "settings/app_config.h"
+
+#include "qm_test/temp_dir.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace route_test {
+
+class RouteServer
+{
+public:
+    // The asset folder holds `stylesheet.css`, `qm4420.js`, `jquery.min.js`
+    // and `licensing.html` copied from the repository (and Debian's jQuery).
+    RouteServer();
+    // Stops the server before the routes and what they hold are released.
+    ~RouteServer();
+
+    std::string url(const std::string& path) const;
+    // The bytes of the server's whole reply to the raw request text.
+    std::string raw(const std::string& request_text, bool close_sending = false) const;
+
+    qm_test::TempDir dir{"qm4420-routes"};
+    std::string assets;
+    std::shared_ptr<app_config> settings;
+    std::shared_ptr<cache> documents;
+    std::shared_ptr<ChangeNotifier> settings_changed = std::make_shared<ChangeNotifier>();
+    std::shared_ptr<ChangeNotifier> config_changed = std::make_shared<ChangeNotifier>();
+    int port = 0;
+
+private:
+    std::vector<std::shared_ptr<IRoute>> routes_;
+    std::unique_ptr<CivetServer> server_;
+};
+
+// A configuration whose output 0 is an image-controller output with the
+// given brightness limits and `clusters` cluster display interfaces, as XML.
+std::string sample_config(float min_level = 10.9f, float max_level = 95.2f, unsigned clusters = 2);
+
+// A status document with an image-controller output and `clusters` cluster
+// display interfaces.
+std::shared_ptr<VpSts::CStatus> sample_status(unsigned clusters = 7);
+
+// "\r\n"-joined head lines followed by the empty line.
+std::string head(const std::vector<std::string>& lines);
+
+} // namespace route_test

@@ -1,0 +1,166 @@
+// The system-control route: documents as XML, configuration and dimming
+// changes, and its failure table.
+#include "route_server.h"
+#include "routes/http_context.h"
+
+#include "config/config_root.h"
+#include "config/outputs.h"
+#include "qm_test/log_capture.h"
+#include "status/status.h"
+
+#include <gtest/gtest.h>
+
+using route_test::head;
+using route_test::raw_request;
+using route_test::request;
+
+namespace {
+
+const std::string base = "/quellorn/syscontrol/1.0/";
+
+class SystemControl : public testing::Test
+{
+protected:
+    route_test::Reply get(const std::string& operation) const
+    {
+        return request("GET", server.url(base + operation));
+    }
+    route_test::Reply put(const std::string& operation, const std::string& body,
+                          std::vector<std::string> headers = {}) const
+    {
+        return request("PUT", server.url(base + operation), headers, body);
+    }
+    float manual_level() const
+    {
+        const auto config = server.documents->get_config();
+        auto* output = dynamic_cast<VpCfg::CVessix6Output*>(config->Outputs[0]);
+        return output == nullptr ? -1.0f : output->Dimming.ManualLevel;
+    }
+
+    route_test::RouteServer server;
+};
+
+} // namespace
+
+TEST_F(SystemControl, TestPatternListIsTheFixedXmlText)
+{
+    const std::string reply = server.raw(raw_request("GET", base + "testpatternlist"));
+    const std::string expected_head =
+        head({"HTTP/1.1 200 OK", "Content-Type: text/xml", "Content-Length: 269"});
+    ASSERT_EQ(reply.substr(0, expected_head.size()), expected_head);
+    const std::string list = reply.substr(expected_head.size());
+    EXPECT_EQ(list.size(), 269u);
+    EXPECT_EQ(list.rfind("<TestPatternList>\n<PlayerGenerated>\n<Name>all_on_red</Name>\n", 0), 0u);
+    EXPECT_NE(list.find("<DisplayInterface>\n<Name>vx6_st-pixeltest_lod</Name>\n</DisplayInterface>\n"),
+              std::string::npos);
+    EXPECT_EQ(list.find('\r'), std::string::npos);
+}
+
+TEST_F(SystemControl, ConfigurationRoundTripGuardedByIfMatch)
+{
+    EXPECT_EQ(get("configuration").status, 500);
+    ASSERT_EQ(put("configuration", route_test::sample_config()).status, 200);
+    EXPECT_TRUE(server.config_changed->take());
+
+    const std::string reply = server.raw(raw_request("GET", base + "configuration"));
+    const std::string xml = server.documents->save_config_to_string();
+    EXPECT_EQ(reply, head({"HTTP/1.1 200 OK", "Content-Type: text/xml",
+                           "Content-Length: " + std::to_string(xml.size())}) +
+                         xml);
+    const std::string tag = calc_hash(xml);
+
+    for (const std::string& stale : {std::string("junk"), "\"" + tag + "\"", calc_hash(std::string())}) {
+        EXPECT_EQ(put("configuration", xml, {"If-Match: " + stale}).status, 412) << stale;
+        EXPECT_FALSE(server.config_changed->take());
+    }
+    EXPECT_EQ(put("configuration", xml, {"If-Match: " + tag}).status, 200);
+    EXPECT_TRUE(server.config_changed->take());
+    EXPECT_EQ(put("configuration", xml, {"If-Match: *"}).status, 200);
+    EXPECT_EQ(put("configuration", xml, {"If-Match:"}).status, 200);
+}
+
+TEST_F(SystemControl, RefusedConfigurationsChangeNothing)
+{
+    ASSERT_EQ(put("configuration", route_test::sample_config()).status, 200);
+    server.config_changed->take();
+    const std::string before = server.documents->save_config_to_string();
+    std::string router_output = route_test::sample_config();
+    const std::string cluster_type = "ClusterControllerType";
+    router_output.replace(router_output.find(cluster_type), cluster_type.size(), "VessixRouterType");
+    for (const std::string& body :
+         {std::string(), std::string("not xml"), std::string("<Config><Outputs>"), router_output}) {
+        EXPECT_EQ(put("configuration", body).status, 400) << body;
+        EXPECT_EQ(server.documents->save_config_to_string(), before);
+        EXPECT_FALSE(server.config_changed->take());
+    }
+}
+
+TEST_F(SystemControl, DimmingChangesOnlyWhatTheBodyHolds)
+{
+    EXPECT_EQ(
+        put("configuration/output/0/dimming", "<Dimming><ManualLevel>33</ManualLevel></Dimming>").status,
+        400);
+    ASSERT_EQ(put("configuration", route_test::sample_config(10.0f, 90.0f)).status, 200);
+    server.config_changed->take();
+
+    EXPECT_EQ(
+        put("configuration/output/0/dimming", "<Dimming><ManualLevel>33</ManualLevel></Dimming>").status,
+        200);
+    EXPECT_TRUE(server.config_changed->take());
+    EXPECT_FLOAT_EQ(manual_level(), 33.0f);
+    EXPECT_EQ(server.settings->get()->min_brightness(), 10u);
+    EXPECT_EQ(server.settings->get()->max_brightness(), 90u);
+
+    EXPECT_EQ(put("configuration/output/0/dimming", "not xml").status, 400);
+    EXPECT_FLOAT_EQ(manual_level(), 33.0f);
+    EXPECT_FALSE(server.config_changed->take());
+}
+
+TEST_F(SystemControl, DimmingOfAnOutputTheCacheRefusesIsForbidden)
+{
+    // Stored, but not an image-controller output: the cache keeps it and
+    // reports false.
+    auto config = std::make_shared<VpCfg::CConfig>();
+    config->Outputs.Add(new VpCfg::CVessix6Output);
+    EXPECT_FALSE(server.documents->set_config(config));
+    EXPECT_EQ(
+        put("configuration/output/0/dimming", "<Dimming><ManualLevel>20</ManualLevel></Dimming>").status,
+        403);
+    EXPECT_FALSE(server.config_changed->take());
+}
+
+TEST_F(SystemControl, StatusDocument)
+{
+    EXPECT_EQ(get("status").status, 404);
+    server.documents->set_status(route_test::sample_status(7));
+    const auto reply = get("status");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.header("Content-Type"), "text/xml");
+    VpSts::CStatus read;
+    EXPECT_EQ(read.Load(reply.body.data(), static_cast<uint32_t>(reply.body.size())), 0);
+    EXPECT_EQ(read.Outputs.size(), 1u);
+}
+
+TEST_F(SystemControl, UnknownOperationsAndTheLogLine)
+{
+    qm_test::ScopedLogCapture log;
+    EXPECT_EQ(server.raw(raw_request("POST", base + "reboot")).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+    EXPECT_EQ(log->count(tulvar::TraceLevel::Verbose, "post /quellorn/syscontrol/1.0/reboot => OK"), 1u);
+
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"GET", base + "configuration/"}, {"GET", "/quellorn/syscontrol/1.0"},
+        {"GET", base + "nothing"},        {"GET", "/QUELLORN/SYSCONTROL/1.0/status"},
+        {"PUT", base + "status"},         {"PUT", base + "configuration/output/1/dimming"},
+        {"POST", base + "restart"},       {"POST", base + "reboot/"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(request(c.first, server.url(c.second), {}, "").status, 500) << c.first << " " << c.second;
+    }
+    EXPECT_EQ(log->count(tulvar::TraceLevel::Verbose,
+                         "get /quellorn/syscontrol/1.0/nothing => Internal Server Error"),
+              1u);
+    // Methods the route does not handle are answered by the web server
+    // itself; CivetWeb 1.15 without a document root says 405.
+    EXPECT_EQ(request("DELETE", server.url(base + "configuration")).status, 405);
+    EXPECT_EQ(request("PATCH", server.url("/qm4420/config")).status, 405);
+}
