@@ -1,6 +1,7 @@
 #include "settings/app_config.h"
 
 #include "settings/proto_file.h"
+#include "settings/service_definition.h"
 #include "tulvar/log.h"
 
 #include <boost/lexical_cast.hpp>
@@ -43,6 +44,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         save_app_config(settings_, path_);
     }
+
+    void save_service_definition(const std::string& path) override { save_service_definition_file(path); }
 
     bool set(const std::shared_ptr<qm4420::Config>& settings) override
     {

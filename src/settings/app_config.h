@@ -10,9 +10,15 @@
 // Where the service keeps its settings.
 inline constexpr const char* settings_file_path = "/etc/qm4420.conf";
 
+// Where the platform gateway reads which public paths lead to the service.
+inline constexpr const char* service_definition_path = "/srv/qsp/us/qm4420/service_definition.pb.bin";
+
 class app_config
 {
 public:
+    // Writes the gateway's service-definition file when it cannot be read;
+    // a file that reads is left as it is. Failures are logged, never thrown.
+    virtual void save_service_definition(const std::string& path = service_definition_path) = 0;
     // Replaces the stored settings by a copy of the given ones and saves
     // them; the result is that of the save.
     virtual bool set(const std::shared_ptr<qm4420::Config>& settings) = 0;

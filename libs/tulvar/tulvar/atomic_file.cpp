@@ -227,6 +227,47 @@ bool take_over_attributes(int fd, const std::string& target, mode_t mode)
     return ::fchmod(fd, old_file.st_mode & 07777) == 0;
 }
 
+// Whether the path can name a file; errno tells why not.
+bool is_file_name(const std::string& path)
+{
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (path.back() == '/') {
+        errno = EISDIR;
+        return false;
+    }
+    return true;
+}
+
+// Writes the data into the temporary file for `target` and puts it in place:
+// renamed over the old file, which hands on its owner and mode, or linked
+// under the target name only when that name is free, with `mode`.
+bool put_in_place(const std::string& target, absl::string_view data, mode_t mode, bool replace)
+{
+    const std::string temporary = temporary_for(target);
+    const int fd = open_temporary(temporary);
+    if (fd < 0) {
+        return false;
+    }
+    // The descriptor stays open, and so the name stays ours, until the
+    // temporary file is renamed or removed.
+    FileCloser closer(fd);
+    const bool attributes = replace ? take_over_attributes(fd, target, mode) : ::fchmod(fd, mode) == 0;
+    bool placed = attributes && write_all(fd, data) && fsync_retrying(fd);
+    if (placed) {
+        placed = replace ? ::rename(temporary.c_str(), target.c_str()) == 0
+                         : ::link(temporary.c_str(), target.c_str()) == 0;
+    }
+    // A linked file keeps its data under the target name alone.
+    if (!placed || !replace) {
+        ErrnoKeeper keep;
+        ::unlink(temporary.c_str());
+    }
+    return placed && sync_directory(directory_of(target));
+}
+
 } // namespace
 
 std::string atomic_temporary_path(const std::string& path)
@@ -238,33 +279,19 @@ std::string atomic_temporary_path(const std::string& path)
 
 bool write_file_atomically(const std::string& path, absl::string_view data, mode_t mode)
 {
-    if (path.empty()) {
-        errno = ENOENT;
-        return false;
-    }
-    if (path.back() == '/') {
-        errno = EISDIR;
+    if (!is_file_name(path)) {
         return false;
     }
     std::string target = path;
     if (!follow_links(target)) {
         return false;
     }
-    const std::string temporary = temporary_for(target);
-    const int fd = open_temporary(temporary);
-    if (fd < 0) {
-        return false;
-    }
-    // The descriptor stays open, and so the name stays ours, until the rename
-    // is done or the temporary file is removed.
-    FileCloser closer(fd);
-    if (!take_over_attributes(fd, target, mode) || !write_all(fd, data) || !fsync_retrying(fd) ||
-        ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ErrnoKeeper keep;
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return sync_directory(directory_of(target));
+    return put_in_place(target, data, mode, true);
+}
+
+bool create_file_atomically(const std::string& path, absl::string_view data, mode_t mode)
+{
+    return is_file_name(path) && put_in_place(path, data, mode, false);
 }
 
 } // namespace tulvar

@@ -30,6 +30,13 @@ namespace tulvar {
 // directory (the rename may then not survive a power loss).
 bool write_file_atomically(const std::string& path, absl::string_view data, mode_t mode = 0644);
 
+// Creates `path` with `data` only when no file of that name exists, whole or
+// not at all: the temporary file is prepared as above, given `mode` and then
+// linked under the target name, which fails with EEXIST when the name is
+// taken (also by a symbolic link, which is not followed). On failure returns
+// false with errno set and no file of the target name has been made.
+bool create_file_atomically(const std::string& path, absl::string_view data, mode_t mode = 0644);
+
 // The temporary name that write_file_atomically uses for the file at `path`
 // (after following symbolic links).
 std::string atomic_temporary_path(const std::string& path);

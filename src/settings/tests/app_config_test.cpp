@@ -1,6 +1,7 @@
 // The settings store over a settings file in a temporary directory.
 #include "settings/app_config.h"
 
+#include "qm_test/command_output.h"
 #include "qm_test/file_bytes.h"
 #include "qm_test/log_capture.h"
 #include "qm_test/process_limits.h"
@@ -44,23 +45,6 @@ ino_t inode_of(const std::string& path)
     {
     };
     return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
-// Runs a shell command and returns what it printed.
-std::string run(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return output;
-    }
-    char buffer[512];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        output.append(buffer, n);
-    }
-    EXPECT_EQ(pclose(pipe), 0) << command;
-    return output;
 }
 
 class SettingsStore : public ::testing::Test
@@ -237,7 +221,8 @@ TEST_F(SettingsStore, FileDecodesWithTheSchemaAlone)
     ASSERT_TRUE(store->set(settings));
 
     const std::string schema = std::string(QM_SOURCE_DIR) + "/proto";
-    EXPECT_EQ(run("protoc --decode=qm4420.Config -I '" + schema + "' service.proto < '" + path + "'"),
+    EXPECT_EQ(qm_test::command_output("protoc --decode=qm4420.Config -I '" + schema + "' service.proto < '" +
+                                      path + "'"),
               "rev: 1\n"
               "enabled: true\n"
               "serial_port: \"/dev/ttyACM0\"\n"
@@ -248,15 +233,16 @@ TEST_F(SettingsStore, FileDecodesWithTheSchemaAlone)
               "min_brightness: 20\n"
               "max_brightness: 80\n");
     // The field numbers, read without any schema.
-    EXPECT_EQ(run("protoc --decode_raw < '" + path + "'"), "1: 1\n"
-                                                           "2: 1\n"
-                                                           "3: \"/dev/ttyACM0\"\n"
-                                                           "5: 1000\n"
-                                                           "6: 2\n"
-                                                           "7: \"0b8c3c8e-5f4e-4d7a-9a43-2f0c1b9e6d11\"\n"
-                                                           "8: \"2026-12-12T19:00:00Z\"\n"
-                                                           "9: 20\n"
-                                                           "10: 80\n");
+    EXPECT_EQ(qm_test::command_output("protoc --decode_raw < '" + path + "'"),
+              "1: 1\n"
+              "2: 1\n"
+              "3: \"/dev/ttyACM0\"\n"
+              "5: 1000\n"
+              "6: 2\n"
+              "7: \"0b8c3c8e-5f4e-4d7a-9a43-2f0c1b9e6d11\"\n"
+              "8: \"2026-12-12T19:00:00Z\"\n"
+              "9: 20\n"
+              "10: 80\n");
 }
 
 TEST_F(SettingsStore, SettingsFileIsCreatedReadableByAll)

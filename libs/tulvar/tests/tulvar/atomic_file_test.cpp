@@ -278,4 +278,36 @@ TEST_F(AtomicFileTest, ConcurrentWritersOfOneTargetTakeTurns)
     EXPECT_EQ(std::vector<std::string>{"shared"}, entries(dir_.path()));
 }
 
+// The exclusive form makes a file only where none exists, at the exact mode,
+// and a write that fails half way leaves nothing under the target name.
+TEST_F(AtomicFileTest, ExclusiveCreateTakesOnlyAFreeNameAndWritesWhole)
+{
+    {
+        qm_test::UmaskScope scope(077);
+        ASSERT_TRUE(tulvar::create_file_atomically(path("pid"), "4242\n", 0644));
+    }
+    EXPECT_EQ("4242\n", read_bytes(path("pid")));
+    EXPECT_EQ(0644u, mode_of(path("pid")));
+
+    errno = 0;
+    EXPECT_FALSE(tulvar::create_file_atomically(path("pid"), "1\n"));
+    EXPECT_EQ(EEXIST, errno);
+    EXPECT_EQ("4242\n", read_bytes(path("pid")));
+    ASSERT_EQ(0, ::symlink(path("elsewhere").c_str(), path("link")));
+    EXPECT_FALSE(tulvar::create_file_atomically(path("link"), "1\n"));
+    EXPECT_EQ("", read_bytes(path("elsewhere")));
+    ::unlink(path("link").c_str());
+
+    bool ok = true;
+    int error = 0;
+    {
+        qm_test::FileSizeLimit limit(4);
+        ok = tulvar::create_file_atomically(path("cut"), "123456\n");
+        error = errno;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(EFBIG, error);
+    EXPECT_EQ(std::vector<std::string>{"pid"}, entries(dir_.path()));
+}
+
 } // namespace
