@@ -1,0 +1,15 @@
+# The running service: the core service thread with its loop and readings
+# step, and the program qm4420 around it.
+add_library(qm4420_service STATIC core_service_thread.cpp pixel_test.cpp readings_pass.cpp)
+target_include_directories(qm4420_service PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(qm4420_service PUBLIC qm4420_core qm4420_routes qm_civetweb vpstatus)
+
+if(TARGET qm4420_entry)
+    add_executable(qm4420 main.cpp)
+    target_link_libraries(qm4420 PRIVATE qm4420_service qm4420_entry qm4420_entry_checks qm4420_route_checks)
+    # Linked as objects, so that the schema registers itself before main.
+    target_link_libraries(qm4420 PRIVATE qm4420_config_schema)
+    install(TARGETS qm4420 RUNTIME DESTINATION sbin)
+endif()
+
+qm_add_test_folder(service_tests DIR service_tests LIBS qm4420_service qm4420_controller_sim_core qm_test_support)

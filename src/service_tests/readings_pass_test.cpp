@@ -1,0 +1,408 @@
+#include "readings_pass.h"
+
+#include "brightness_observer.h"
+#include "cache.h"
+#include "core_service.h"
+#include "pixel_test.h"
+#include "pool.h"
+#include "sensors_observer.h"
+
+#include "content_codes.h"
+#include "link_settings.h"
+
+#include "config/config_root.h"
+#include "controller_simulator.h"
+#include "devices/image_controller_proxy.h"
+#include "devices/kvrp2_commands.h"
+#include "devices/status_decoding.h"
+#include "qm_test/log_capture.h"
+#include "qm_test/temp_dir.h"
+#include "status/status.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sim::ControllerSimulator;
+using sim::Target;
+using tulvar::TraceLevel;
+
+constexpr int kClusters = 7;
+
+std::unique_ptr<VpCfg::CCANTempSensor> temperature_sensor(std::uint32_t address)
+{
+    auto sensor = std::make_unique<VpCfg::CCANTempSensor>();
+    sensor->Address = address;
+    return sensor;
+}
+
+std::unique_ptr<VpCfg::CCANLightLuxSensor> light_sensor(std::uint32_t address)
+{
+    auto sensor = std::make_unique<VpCfg::CCANLightLuxSensor>();
+    sensor->Address = address;
+    return sensor;
+}
+
+// A display of width x height pixels on `clusters` cluster controllers, each
+// with one temperature sensor, and the given number of light-lux sensors
+// beside one temperature sensor among the root sensors.
+std::shared_ptr<VpCfg::CConfig> display_config(unsigned clusters, unsigned width, unsigned height,
+                                               unsigned light_sensors = 1)
+{
+    auto config = std::make_shared<VpCfg::CConfig>();
+    auto output = std::make_unique<VpCfg::ImageControllerOutput>();
+    output->SignRect.Width = width;
+    output->SignRect.Height = height;
+    for (unsigned i = 0; i < clusters; ++i) {
+        auto interface = std::make_unique<VpCfg::ClusterControllerDisplayInterface>();
+        interface->Number = 10 + i;
+        interface->Sensors.Add(temperature_sensor(i));
+        output->DisplayInterfaces.Add(std::move(interface));
+    }
+    config->Outputs.Add(std::move(output));
+    config->Sensors.Add(temperature_sensor(100));
+    for (unsigned i = 0; i < light_sensors; ++i) {
+        config->Sensors.Add(light_sensor(200 + i));
+    }
+    return config;
+}
+
+sim::Bytes with_byte(sim::Bytes bytes, std::size_t at, std::uint8_t value)
+{
+    bytes.at(at) = value;
+    return bytes;
+}
+
+// An image-controller status reply whose light sensor reads `level`.
+sim::Bytes image_status_with_light(unsigned level)
+{
+    auto bytes = ControllerSimulator::default_image_status();
+    bytes.at(19) = static_cast<std::uint8_t>(level >> 8);
+    bytes.at(20) = static_cast<std::uint8_t>(level & 0xFF);
+    return bytes;
+}
+
+float cluster_temperature()
+{
+    return static_cast<float>(
+        cluster_status_of(ControllerSimulator::default_cluster_status()).temp_celsius());
+}
+
+float image_temperature()
+{
+    return static_cast<float>(
+        controller_status_of(ControllerSimulator::default_image_status()).temp_celsius());
+}
+
+// The controller simulator with seven clusters on a pseudo-terminal, the real
+// proxy over it, the status document built by the sensors observer from a
+// configuration, and the readings step storing into a real cache. Waits are
+// recorded instead of slept.
+class ReadingsPassTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(simulator.ok()) << simulator.error();
+        settings = settings_on_port(dir.file("qm4420.conf"), simulator.port());
+        proxy = build_image_controller_proxy(settings);
+        documents = buildCache(settings, dir.file("config.xml"));
+        sensors = std::make_shared<sensors_observer>(status, proxy, settings);
+    }
+
+    void configure(const std::shared_ptr<VpCfg::CConfig>& config)
+    {
+        sensors->handle(config);
+        brightness->handle(config);
+        extract_height_and_width(config, height, width);
+    }
+
+    bool pass(bool pixel_test = false, qm4420::DisplayMode saved = qm4420::dvi)
+    {
+        readings_pass readings({status, proxy, light_pool, brightness, documents},
+                               [this](std::chrono::milliseconds wait) { waits.push_back(wait); });
+        return readings.run(height, width, pixel_test, saved);
+    }
+
+    VpSts::ImageControllerOutput& output()
+    {
+        return dynamic_cast<VpSts::ImageControllerOutput&>(*status->Outputs[0]);
+    }
+    VpSts::ClusterControllerDisplayInterface& interface(unsigned index)
+    {
+        return dynamic_cast<VpSts::ClusterControllerDisplayInterface&>(*output().DisplayInterfaces[index]);
+    }
+    VpSts::CCANTempSensor& interface_sensor(unsigned index)
+    {
+        return dynamic_cast<VpSts::CCANTempSensor&>(*interface(index).Sensors[0]);
+    }
+    VpSts::CCANTempSensor& root_temperature()
+    {
+        return dynamic_cast<VpSts::CCANTempSensor&>(*status->Sensors[0]);
+    }
+    VpSts::CCANLightLuxSensor& root_light(unsigned index)
+    {
+        return dynamic_cast<VpSts::CCANLightLuxSensor&>(*status->Sensors[1 + index]);
+    }
+    std::size_t requests_of(std::uint8_t command)
+    {
+        std::size_t count = 0;
+        for (const auto& frame : simulator.frames()) {
+            if (frame.bytes.size() > 2 && frame.bytes[2] == command) {
+                ++count;
+            }
+        }
+        return count;
+    }
+
+    const qm_test::TempDir dir{"service_tests"};
+    qm_test::ScopedLogCapture logs{TraceLevel::Info, "service_tests"};
+    ControllerSimulator simulator{kClusters};
+    std::shared_ptr<app_config> settings;
+    std::shared_ptr<image_controller_proxy> proxy;
+    std::shared_ptr<cache> documents;
+    std::shared_ptr<VpSts::CStatus> status = std::make_shared<VpSts::CStatus>();
+    std::shared_ptr<pool_impl> light_pool = std::make_shared<pool_impl>(400);
+    std::shared_ptr<brightness_observer> brightness = std::make_shared<brightness_observer>();
+    std::shared_ptr<sensors_observer> sensors;
+    unsigned height = 0;
+    unsigned width = 0;
+    std::vector<std::chrono::milliseconds> waits;
+};
+
+TEST_F(ReadingsPassTest, AnsweringControllersFillTheDocumentAndTheCacheWithoutWaiting)
+{
+    configure(display_config(kClusters, 64, 32));
+    simulator.set_image_brightness(42);
+    brightness->level = 37;
+    ASSERT_TRUE(pass());
+
+    EXPECT_TRUE(waits.empty());
+    EXPECT_EQ(output().Dimming.Mode, VpSts::DimmingModeType::Manual);
+    EXPECT_EQ(output().Dimming.Level, 42.0f);
+    EXPECT_EQ(output().Dimming.ActualLevel, 37.0f);
+    EXPECT_EQ(output().Dimming.ThermalScaler, 100.0f);
+    EXPECT_FALSE(output().ErrorStatus);
+    for (unsigned k = 0; k < kClusters; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_FALSE(interface(k).ErrorStatus);
+        EXPECT_FALSE(interface(k).Blank);
+        EXPECT_TRUE(interface_sensor(k).Connected);
+        EXPECT_EQ(interface_sensor(k).TempC, cluster_temperature());
+    }
+    EXPECT_TRUE(root_temperature().Connected);
+    EXPECT_EQ(root_temperature().TempC, image_temperature());
+    // Outside a pixel test no LED error counts are asked for.
+    EXPECT_EQ(requests_of(kvrp2::led_errors_command), 0u);
+
+    const auto stored = documents->get_status();
+    ASSERT_NE(stored, nullptr);
+    const auto* stored_output = dynamic_cast<VpSts::ImageControllerOutput*>(stored->Outputs[0]);
+    ASSERT_NE(stored_output, nullptr);
+    EXPECT_EQ(stored_output->Dimming.Level, 42.0f);
+    EXPECT_EQ(stored_output->DisplayInterfaces.size(), unsigned(kClusters));
+}
+
+TEST_F(ReadingsPassTest, EveryLightSensorFeedsTheOnePoolAndReportsLux)
+{
+    configure(display_config(1, 10, 10, 2));
+    light_pool->add(1); // an average of 1 so far
+    simulator.set_image_status(image_status_with_light(25));
+    ASSERT_TRUE(pass());
+
+    // 201 values from the first reading, then one per light sensor.
+    EXPECT_EQ(light_pool->size(), 203u);
+    for (unsigned i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(root_light(i).Connected);
+        EXPECT_EQ(root_light(i).Level, 25.0f);
+        EXPECT_EQ(root_light(i).LuxLevel, 2625.0f);
+        EXPECT_EQ(root_light(i).TenMinLevel, 1.0f);
+        EXPECT_EQ(root_light(i).TenMinLuxLevel, 8.0f);
+    }
+}
+
+TEST_F(ReadingsPassTest, SilentImageControllerSharesThePixelsAndZeroesTheSensorsAfterAWait)
+{
+    configure(display_config(kClusters, 1920, 1080));
+    simulator.set_image_status(image_status_with_light(30));
+    ASSERT_TRUE(pass());
+    ASSERT_TRUE(root_light(0).Connected);
+    const std::size_t pool_before = light_pool->size();
+
+    simulator.set_fault(Target::image_controller(), sim::Fault::silent);
+    ASSERT_TRUE(pass());
+
+    EXPECT_TRUE(output().ErrorStatus);
+    for (unsigned k = 0; k < kClusters; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(interface(k).PixelFailureCount, k + 1 < kClusters ? 296228u : 296232u);
+    }
+    EXPECT_FALSE(root_temperature().Connected);
+    EXPECT_EQ(root_temperature().SyncLossCounter, 1);
+    EXPECT_EQ(root_temperature().TempC, 0.0f);
+    EXPECT_FALSE(root_light(0).Connected);
+    EXPECT_EQ(root_light(0).SyncLossCounter, 1);
+    for (float value : {root_light(0).Level, root_light(0).LuxLevel, root_light(0).TenMinLevel,
+                        root_light(0).TenMinLuxLevel}) {
+        EXPECT_EQ(value, 0.0f);
+    }
+    EXPECT_EQ(light_pool->size(), pool_before);
+    EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>{readings_pass::idle_wait});
+    ASSERT_NE(documents->get_status(), nullptr);
+}
+
+TEST_F(ReadingsPassTest, ClusterThatFallsSilentIsFlaggedAndRecoversKeepingItsLossCount)
+{
+    configure(display_config(kClusters, 1920, 1080));
+    const Target silent = Target::cluster(3);
+    simulator.set_fault(silent, sim::Fault::silent);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(pass());
+    }
+    EXPECT_TRUE(interface(2).ErrorStatus);
+    EXPECT_EQ(interface(2).PixelFailureCount, 296228u);
+    EXPECT_FALSE(interface_sensor(2).Connected);
+    EXPECT_EQ(interface_sensor(2).SyncLossCounter, 2);
+    EXPECT_EQ(interface_sensor(2).TempC, 0.0f);
+    // The others were read as usual.
+    EXPECT_FALSE(interface(1).ErrorStatus);
+    EXPECT_TRUE(interface_sensor(3).Connected);
+    EXPECT_TRUE(waits.empty());
+
+    simulator.set_fault(silent, sim::Fault::none);
+    ASSERT_TRUE(pass());
+    EXPECT_FALSE(interface(2).ErrorStatus);
+    EXPECT_TRUE(interface_sensor(2).Connected);
+    EXPECT_EQ(interface_sensor(2).TempC, cluster_temperature());
+    EXPECT_EQ(interface_sensor(2).SyncLossCounter, 2);
+}
+
+TEST_F(ReadingsPassTest, ErrorFlagsExceptPowerUpMarkTheClusterAndTheOutput)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint8_t first_byte;
+        bool error;
+        bool blank;
+    };
+    // Bits of the first status byte: 0x40 temperature off, 0x80 power-up,
+    // 0x08 firmware (cluster); 0x02 firmware, 0x80 power-up (image controller).
+    const Case cluster_cases[] = {
+        {"temperature off", 0x40, true, true},
+        {"power-up only", 0x80, false, false},
+        {"firmware", 0x08, true, false},
+        {"none", 0x00, false, false},
+    };
+    const Case image_cases[] = {
+        {"power-up only", 0x80, false, false},
+        {"firmware", 0x02, true, false},
+    };
+    configure(display_config(1, 10, 10));
+    for (const Case& c : cluster_cases) {
+        SCOPED_TRACE(c.name);
+        simulator.set_cluster_status(
+            1, with_byte(ControllerSimulator::default_cluster_status(), 0, c.first_byte));
+        ASSERT_TRUE(pass());
+        EXPECT_EQ(interface(0).ErrorStatus, c.error);
+        EXPECT_EQ(interface(0).Blank, c.blank);
+    }
+    for (const Case& c : image_cases) {
+        SCOPED_TRACE(c.name);
+        simulator.set_image_status(with_byte(ControllerSimulator::default_image_status(), 0, c.first_byte));
+        ASSERT_TRUE(pass());
+        EXPECT_EQ(output().ErrorStatus, c.error);
+    }
+}
+
+sim::Bytes led_errors(unsigned red, unsigned green, unsigned blue)
+{
+    sim::Bytes bytes(kvrp2::led_errors_size, 0);
+    const unsigned counts[] = {red, green, blue};
+    for (unsigned i = 0; i < 3; ++i) {
+        bytes[2 * i] = static_cast<std::uint8_t>(counts[i] >> 8);
+        bytes[2 * i + 1] = static_cast<std::uint8_t>(counts[i] & 0xFF);
+    }
+    return bytes;
+}
+
+TEST_F(ReadingsPassTest, PixelTestTakesTheLargestLedCountLogsItAndRestoresTheContent)
+{
+    configure(display_config(2, 10, 10));
+    simulator.set_cluster_led_errors(1, led_errors(3, 7, 5));
+    simulator.set_cluster_led_errors(2, led_errors(0, 0, 0));
+    simulator.set_display_content(line_code(qm4420::crash));
+    logs->clear();
+    ASSERT_TRUE(pass(true, qm4420::blue));
+
+    EXPECT_EQ(interface(0).PixelFailureCount, 7u);
+    EXPECT_EQ(interface(1).PixelFailureCount, 0u);
+    for (unsigned k = 0; k < 2; ++k) {
+        const std::string& stamp = interface(k).PixelFailureTimestamp;
+        EXPECT_EQ(stamp.size(), std::string("2021-12-03T14:05:09Z").size()) << stamp;
+        EXPECT_EQ(stamp.back(), 'Z');
+    }
+    EXPECT_EQ(logs->lines(TraceLevel::Info), std::vector<std::string>{"led fail count: 7 cluster: 10"});
+    EXPECT_EQ(simulator.display_content(), line_code(qm4420::blue));
+
+    // A cluster that gives no counts keeps what it had.
+    simulator.set_fault(Target::cluster(1), sim::Fault::silent, 0, -1, kvrp2::led_errors_command);
+    const std::string stamp = interface(0).PixelFailureTimestamp;
+    ASSERT_TRUE(pass(true, qm4420::dvi));
+    EXPECT_EQ(interface(0).PixelFailureCount, 7u);
+    EXPECT_EQ(interface(0).PixelFailureTimestamp, stamp);
+}
+
+TEST_F(ReadingsPassTest, OutputZeroWithoutDisplayInterfacesDividesNothing)
+{
+    configure(display_config(0, 1920, 1080));
+    simulator.set_fault(Target::image_controller(), sim::Fault::silent);
+    ASSERT_TRUE(pass());
+    EXPECT_TRUE(output().ErrorStatus);
+    EXPECT_EQ(output().DisplayInterfaces.size(), 0u);
+}
+
+TEST_F(ReadingsPassTest, ClustersBeyondTheDisplayInterfacesAreNotRead)
+{
+    configure(display_config(2, 10, 10));
+    proxy->add_cluster(3); // no display interface at index 2
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(output().DisplayInterfaces.size(), 2u);
+    for (const auto& frame : simulator.frames()) {
+        EXPECT_NE(frame.bytes.at(1), 3) << "cluster 3 was asked";
+    }
+}
+
+TEST_F(ReadingsPassTest, DocumentWithoutImageControllerOutputWaitsAndStoresNothing)
+{
+    ASSERT_FALSE(pass());
+    EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>{readings_pass::idle_wait});
+    EXPECT_EQ(documents->get_status(), nullptr);
+    EXPECT_TRUE(simulator.frames().empty());
+}
+
+TEST(PixelShare, SharesAddUpToThePixelsWithTheRemainderLast)
+{
+    struct Case
+    {
+        unsigned height, width, interfaces, index;
+        std::uint32_t share;
+    };
+    const Case cases[] = {
+        {1080, 1920, 7, 0, 296228},  {1080, 1920, 7, 5, 296228}, {1080, 1920, 7, 6, 296232},
+        {1080, 1920, 0, 0, 0},       {10, 10, 1, 0, 100},        {0, 1920, 3, 2, 0},
+        {65536, 65536, 2, 1, 0}, // the product wraps at 2^32
+        {65537, 65536, 3, 2, 21846},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pixel_share(c.height, c.width, c.interfaces, c.index), c.share)
+            << c.height << "x" << c.width << " over " << c.interfaces << " at " << c.index;
+    }
+}
+
+} // namespace
