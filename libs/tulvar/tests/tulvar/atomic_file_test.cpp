@@ -293,7 +293,7 @@ TEST_F(AtomicFileTest, ExclusiveCreateTakesOnlyAFreeNameAndWritesWhole)
     EXPECT_FALSE(tulvar::create_file_atomically(path("pid"), "1\n"));
     EXPECT_EQ(EEXIST, errno);
     EXPECT_EQ("4242\n", read_bytes(path("pid")));
-    ASSERT_EQ(0, ::symlink(path("elsewhere").c_str(), path("link")));
+    ASSERT_EQ(0, ::symlink(path("elsewhere").c_str(), path("link").c_str()));
     EXPECT_FALSE(tulvar::create_file_atomically(path("link"), "1\n"));
     EXPECT_EQ("", read_bytes(path("elsewhere")));
     ::unlink(path("link").c_str());
