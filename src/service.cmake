@@ -12,4 +12,14 @@ if(TARGET qm4420_entry)
     install(TARGETS qm4420 RUNTIME DESTINATION sbin)
 endif()
 
+# The readings step against the controller simulator, and the program as a
+# black box in private namespaces (skipped without root).
 qm_add_test_folder(service_tests DIR service_tests LIBS qm4420_service qm4420_controller_sim_core qm_test_support)
+if(TARGET service_tests)
+    target_compile_definitions(service_tests PRIVATE QM_CONTROLLER_SIM="$<TARGET_FILE:qm4420_controller_sim>")
+    add_dependencies(service_tests qm4420_controller_sim)
+    if(TARGET qm4420)
+        target_compile_definitions(service_tests PRIVATE QM_PROGRAM="$<TARGET_FILE:qm4420>")
+        add_dependencies(service_tests qm4420)
+    endif()
+endif()

@@ -8,6 +8,7 @@
 #include "sensors_observer.h"
 
 #include "content_codes.h"
+#include "display_config.h"
 #include "link_settings.h"
 
 #include "config/config_root.h"
@@ -27,49 +28,12 @@
 
 namespace {
 
+using service_test::display_config;
 using sim::ControllerSimulator;
 using sim::Target;
 using tulvar::TraceLevel;
 
 constexpr int kClusters = 7;
-
-std::unique_ptr<VpCfg::CCANTempSensor> temperature_sensor(std::uint32_t address)
-{
-    auto sensor = std::make_unique<VpCfg::CCANTempSensor>();
-    sensor->Address = address;
-    return sensor;
-}
-
-std::unique_ptr<VpCfg::CCANLightLuxSensor> light_sensor(std::uint32_t address)
-{
-    auto sensor = std::make_unique<VpCfg::CCANLightLuxSensor>();
-    sensor->Address = address;
-    return sensor;
-}
-
-// A display of width x height pixels on `clusters` cluster controllers, each
-// with one temperature sensor, and the given number of light-lux sensors
-// beside one temperature sensor among the root sensors.
-std::shared_ptr<VpCfg::CConfig> display_config(unsigned clusters, unsigned width, unsigned height,
-                                               unsigned light_sensors = 1)
-{
-    auto config = std::make_shared<VpCfg::CConfig>();
-    auto output = std::make_unique<VpCfg::ImageControllerOutput>();
-    output->SignRect.Width = width;
-    output->SignRect.Height = height;
-    for (unsigned i = 0; i < clusters; ++i) {
-        auto interface = std::make_unique<VpCfg::ClusterControllerDisplayInterface>();
-        interface->Number = 10 + i;
-        interface->Sensors.Add(temperature_sensor(i));
-        output->DisplayInterfaces.Add(std::move(interface));
-    }
-    config->Outputs.Add(std::move(output));
-    config->Sensors.Add(temperature_sensor(100));
-    for (unsigned i = 0; i < light_sensors; ++i) {
-        config->Sensors.Add(light_sensor(200 + i));
-    }
-    return config;
-}
 
 sim::Bytes with_byte(sim::Bytes bytes, std::size_t at, std::uint8_t value)
 {

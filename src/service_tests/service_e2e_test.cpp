@@ -1,0 +1,383 @@
+// The program qm4420 as a black box: started as an owner starts it, driven
+// over HTTP with curl, polling the controller simulator on a
+// pseudo-terminal, stopped with SIGTERM.
+#include "display_config.h"
+#include "service_host.h"
+
+#include "config/config_root.h"
+#include "status/status.h"
+#include "tulvar/md5.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace service_test;
+
+#ifdef QM_PROGRAM
+constexpr const char* kProgram = QM_PROGRAM;
+#else
+constexpr const char* kProgram = nullptr;
+#endif
+
+constexpr const char* kSysctrl = "/quellorn/syscontrol/1.0/";
+
+// One frame the simulator received: address, command and data.
+struct Frame
+{
+    unsigned baud = 0;
+    unsigned address = 0;
+    unsigned command = 0;
+    std::string data; // hexadecimal
+};
+
+std::vector<Frame> frames_of(const std::vector<std::string>& lines)
+{
+    std::vector<Frame> frames;
+    for (const auto& line : lines) {
+        std::istringstream words(line);
+        std::string word;
+        std::string hex;
+        Frame frame;
+        words >> word >> frame.baud >> hex;
+        if (word != "frame" || hex.size() < 16) {
+            continue;
+        }
+        frame.address = std::stoul(hex.substr(2, 2), nullptr, 16);
+        frame.command = std::stoul(hex.substr(4, 2), nullptr, 16);
+        const unsigned length = std::stoul(hex.substr(8, 2) + hex.substr(6, 2), nullptr, 16);
+        frame.data = hex.substr(10, 2 * length);
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+std::size_t count_frames(const std::vector<Frame>& frames, unsigned address, unsigned command,
+                         const std::string& data)
+{
+    std::size_t count = 0;
+    for (const auto& frame : frames) {
+        if (frame.address == address && frame.command == command && frame.data == data) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// The first line of the text that begins with the prefix.
+std::string line_of(const std::string& text, const std::string& prefix)
+{
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(prefix, 0) == 0) {
+            return line;
+        }
+    }
+    return "";
+}
+
+std::string config_text(const VpCfg::CConfig& config)
+{
+    std::string text;
+    config.SerializeToString(text);
+    return text;
+}
+
+// The configuration with an enabled player input that shows the pixel-test
+// pattern.
+std::shared_ptr<VpCfg::CConfig> pixel_test_config()
+{
+    auto config = display_config(7, 1920, 1080);
+    auto player = std::make_unique<VpCfg::CPlayerInput>();
+    player->TestPatterns.Enabled = true;
+    player->TestPatterns.Pattern = "vx6_st-pixeltest_lod";
+    config->Inputs.Add(std::move(player));
+    return config;
+}
+
+class ServiceE2E : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (kProgram == nullptr) {
+            GTEST_SKIP() << "the program qm4420 is not built";
+        }
+        host = std::make_unique<ServiceHost>(std::string(QM_SOURCE_DIR) + "/assets");
+        if (!host->unavailable.empty()) {
+            GTEST_SKIP() << "end-to-end tests skipped: " << host->unavailable;
+        }
+    }
+
+    void TearDown() override
+    {
+        if (service && !service->ended()) {
+            stop_service();
+        }
+        service.reset();
+        host.reset();
+    }
+
+    // Starts the service in the foreground and waits for its first answer.
+    void start_service()
+    {
+        service = std::make_unique<Child>(host->inside({kProgram}), false, host->log_file());
+        ASSERT_TRUE(eventually([&] { return host->http("GET", "/qm4420/config.txt").code == 200; }))
+            << read_file(host->log_file());
+        const auto children = children_of(service->pid());
+        ASSERT_EQ(children.size(), 1u);
+        service_pid = children.front();
+    }
+
+    // SIGTERM, then the exit status of the service.
+    int stop_service()
+    {
+        kill(service_pid, SIGTERM);
+        const int status = service->wait();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The settings as protobuf text with these lines replaced.
+    std::string settings_with(const std::vector<std::string>& lines)
+    {
+        std::istringstream stored(host->http("GET", "/qm4420/config.txt").body);
+        std::string text;
+        for (std::string line; std::getline(stored, line);) {
+            bool replaced = false;
+            for (const auto& wanted : lines) {
+                replaced = replaced || line.substr(0, line.find(':')) == wanted.substr(0, wanted.find(':'));
+            }
+            if (!replaced) {
+                text += line + "\n";
+            }
+        }
+        for (const auto& wanted : lines) {
+            text += wanted + "\n";
+        }
+        return text;
+    }
+
+    // The status document served now; null when none is served.
+    std::shared_ptr<VpSts::CStatus> served_status()
+    {
+        const auto reply = host->http("GET", std::string(kSysctrl) + "status");
+        if (reply.code != 200) {
+            return nullptr;
+        }
+        auto status = std::make_shared<VpSts::CStatus>();
+        if (status->Load(reply.body.data(), static_cast<std::uint32_t>(reply.body.size())) != 0) {
+            return nullptr;
+        }
+        return status;
+    }
+
+    static VpSts::ImageControllerOutput* output_of(VpSts::CStatus& status)
+    {
+        return dynamic_cast<VpSts::ImageControllerOutput*>(status.Outputs[0]);
+    }
+    static VpSts::ClusterControllerDisplayInterface* interface_of(VpSts::CStatus& status, unsigned index)
+    {
+        auto* output = output_of(status);
+        return output
+                   ? dynamic_cast<VpSts::ClusterControllerDisplayInterface*>(output->DisplayInterfaces[index])
+                   : nullptr;
+    }
+    static VpSts::CCANTempSensor* cluster_sensor(VpSts::CStatus& status, unsigned index)
+    {
+        auto* interface = interface_of(status, index);
+        return interface ? dynamic_cast<VpSts::CCANTempSensor*>(interface->Sensors[0]) : nullptr;
+    }
+
+    // Waits until the served status document satisfies the condition.
+    bool status_shows(const std::function<bool(VpSts::CStatus&)>& condition)
+    {
+        return eventually([&] {
+            const auto status = served_status();
+            return status && condition(*status);
+        });
+    }
+
+    std::unique_ptr<ServiceHost> host;
+    std::unique_ptr<Child> service;
+    pid_t service_pid = 0;
+};
+
+TEST_F(ServiceE2E, FreshStartServesItsSettingsDisabledIgnoresSighupAndStopsWithItsFilesSaved)
+{
+    start_service();
+    const auto settings = host->http("GET", "/qm4420/config.txt");
+    EXPECT_NE(settings.body.find("serial_port: \"/dev/ttyACM0\""), std::string::npos) << settings.body;
+    EXPECT_EQ(settings.body.find("enabled"), std::string::npos) << settings.body;
+    const auto form = host->http("GET", "/qm4420/config", "", {"Accept: text/html"});
+    EXPECT_EQ(form.code, 200);
+    EXPECT_NE(form.body.find("<form"), std::string::npos);
+    for (const char* asset : {"stylesheet.css", "qm4420.js", "jquery.min.js"}) {
+        EXPECT_EQ(host->http("GET", std::string("/qm4420/assets/") + asset).code, 200) << asset;
+    }
+    EXPECT_EQ(host->http("GET", "/qm4420/licensing").code, 200);
+    // Disabled: no system-control route.
+    EXPECT_EQ(host->http("GET", std::string(kSysctrl) + "status").code, 404);
+    const std::string definition_fixture =
+        read_file(std::string(QM_SOURCE_DIR) + "/src/settings/tests/fixtures/service_definition.pb.bin");
+    EXPECT_EQ(read_file(host->service_definition_file()), definition_fixture);
+
+    kill(service_pid, SIGHUP);
+    EXPECT_EQ(host->http("GET", "/qm4420/config.txt").body, settings.body);
+    EXPECT_FALSE(service->ended());
+
+    EXPECT_EQ(stop_service(), 0);
+    // The settings file loads as the service loads it: same settings.
+    Child exported(host->inside({kProgram, "--export"}), false);
+    EXPECT_EQ(exported.read_all(), settings.body);
+    EXPECT_EQ(exported.wait(), 0);
+}
+
+TEST_F(ServiceE2E, InitDetachesReplacesAStalePidFileAndStopsOnSigterm)
+{
+    write_file(host->pid_file(), "99999\n");
+    Child parent(host->inside({kProgram, "--init"}), false, host->log_file());
+    const int status = parent.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    std::string pid_text;
+    ASSERT_TRUE(eventually([&] {
+        pid_text = read_file(host->pid_file());
+        return pid_text != "99999\n" && !pid_text.empty();
+    }));
+    ASSERT_EQ(pid_text.back(), '\n');
+    struct stat info = {};
+    ASSERT_EQ(stat(host->pid_file().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    const pid_t daemon = outer_pid(host->first_process(), std::atoi(pid_text.c_str()));
+    ASSERT_NE(daemon, 0) << pid_text;
+    EXPECT_TRUE(eventually([&] { return host->http("GET", "/qm4420/config.txt").code == 200; }));
+
+    kill(daemon, SIGTERM);
+    EXPECT_TRUE(eventually([&] { return process_ended(daemon); }));
+    EXPECT_EQ(read_file(host->pid_file()), pid_text);
+}
+
+TEST_F(ServiceE2E, DrivesTheDisplayFromEnableToDisableAndComesBackWithItsConfiguration)
+{
+    SimulatorProgram simulator(QM_CONTROLLER_SIM, 7, host->scratch("ttyQM"));
+    ASSERT_FALSE(simulator.port().empty());
+    start_service();
+
+    // Enable through the settings form, on the simulator's port.
+    const auto posted =
+        host->http("POST", "/qm4420/config",
+                   "enabled=on&serialPort=" + simulator.port() + "&timeout=1000&retries=0&min=20&max=80",
+                   {"Content-Type: application/x-www-form-urlencoded"});
+    ASSERT_EQ(posted.code, 200);
+    ASSERT_TRUE(
+        eventually([&] { return host->http("GET", std::string(kSysctrl) + "testpatternlist").code == 200; }));
+
+    // A configuration PUT guarded by If-Match: a stale tag is refused.
+    const std::string configuration = config_text(*display_config(7, 1920, 1080));
+    EXPECT_EQ(host->http("PUT", std::string(kSysctrl) + "configuration", configuration,
+                         {"If-Match: c3RhbGUgdGFnIG9mIG5vdGhpbmc="})
+                  .code,
+              412);
+    ASSERT_EQ(host->http("PUT", std::string(kSysctrl) + "configuration", configuration).code, 200);
+
+    // The status document fills with the readings of all seven clusters.
+    ASSERT_TRUE(status_shows([](VpSts::CStatus& status) {
+        auto* output = output_of(status);
+        if (output == nullptr || output->DisplayInterfaces.size() != 7 || output->ErrorStatus) {
+            return false;
+        }
+        for (unsigned k = 0; k < 7; ++k) {
+            auto* sensor = cluster_sensor(status, k);
+            if (sensor == nullptr || !sensor->Connected || sensor->TempC == 0) {
+                return false;
+            }
+        }
+        auto* light = dynamic_cast<VpSts::CCANLightLuxSensor*>(status.Sensors[1]);
+        return light != nullptr && light->Connected && light->Level == 291.0f;
+    })) << read_file(host->log_file());
+
+    // Brightness on the wire: 99 broadcast to the clusters, the automatic
+    // limits to the image controller.
+    auto frames = frames_of(simulator.command("frames"));
+    EXPECT_EQ(count_frames(frames, 0, 0xA1, "636363"), 1u);
+    EXPECT_GE(count_frames(frames, 1, 0xA1, "141414"), 1u);
+
+    // A cluster that falls silent is flagged; answering again it recovers and
+    // keeps its loss count.
+    simulator.command("fault cluster 3 silent");
+    int losses = 0;
+    ASSERT_TRUE(status_shows([&](VpSts::CStatus& status) {
+        auto* sensor = cluster_sensor(status, 2);
+        losses = sensor ? sensor->SyncLossCounter : 0;
+        return interface_of(status, 2)->ErrorStatus && !sensor->Connected && sensor->TempC == 0 &&
+               interface_of(status, 2)->PixelFailureCount == 296228u && losses >= 1;
+    }));
+    simulator.command("fault cluster 3 none");
+    ASSERT_TRUE(status_shows([&](VpSts::CStatus& status) {
+        auto* sensor = cluster_sensor(status, 2);
+        return !interface_of(status, 2)->ErrorStatus && sensor->Connected &&
+               sensor->SyncLossCounter >= losses;
+    }));
+
+    // The pixel test, asked for by a configuration PUT with the current tag.
+    simulator.command("cluster 1 leds 0003000700050000");
+    simulator.command("clear");
+    const std::string current = host->http("GET", std::string(kSysctrl) + "configuration").body;
+    ASSERT_EQ(host->http("PUT", std::string(kSysctrl) + "configuration", config_text(*pixel_test_config()),
+                         {"If-Match: " + tulvar::md5_hash_string(current)})
+                  .code,
+              200);
+    ASSERT_TRUE(status_shows([](VpSts::CStatus& status) {
+        auto* interface = interface_of(status, 0);
+        return interface && interface->PixelFailureCount == 7 && !interface->PixelFailureTimestamp.empty();
+    }));
+    EXPECT_TRUE(eventually([&] {
+        return read_file(host->log_file()).find("led fail count: 7 cluster: 10") != std::string::npos;
+    }));
+    frames = frames_of(simulator.command("frames"));
+    // Switched to the test content, then back to what was shown before.
+    EXPECT_EQ(count_frames(frames, 1, 0xD3, "01"), 1u);
+    EXPECT_EQ(count_frames(frames, 1, 0xD3, "00"), 1u);
+
+    // The backup goes out and comes back unchanged.
+    const auto backup = host->http("GET", "/qm4420/backup");
+    ASSERT_EQ(backup.code, 200);
+    EXPECT_NE(backup.body.find("vx6_st-pixeltest_lod"), std::string::npos);
+    EXPECT_EQ(host->http("PUT", "/qm4420/backup", backup.body, {"Content-Type: text/plain"}).code, 200);
+    EXPECT_EQ(host->http("GET", "/qm4420/backup").body, backup.body);
+
+    // Disable through a settings PUT with the current tag: the route goes and
+    // automatic brightness 20..80 is written once.
+    const auto settings = host->http("GET", "/qm4420/config.txt");
+    simulator.command("clear");
+    ASSERT_EQ(host->http("PUT", "/qm4420/config", settings_with({"enabled: false"}),
+                         {"Content-Type: text/plain", "If-Match: " + settings.header("ETag")})
+                  .code,
+              200);
+    ASSERT_TRUE(eventually([&] { return host->http("GET", std::string(kSysctrl) + "status").code == 404; }));
+    ASSERT_TRUE(eventually(
+        [&] { return count_frames(frames_of(simulator.command("frames")), 1, 0xA1, "141414") == 1; }));
+    // Two disabled passes later nothing more has been written.
+    std::this_thread::sleep_for(11s);
+    EXPECT_EQ(count_frames(frames_of(simulator.command("frames")), 1, 0xA1, "141414"), 1u);
+
+    const std::string stored_settings = host->http("GET", "/qm4420/config.txt").body;
+    ASSERT_EQ(stop_service(), 0);
+    // Every file is saved and loads again.
+    auto saved = std::make_shared<VpCfg::CConfig>();
+    ASSERT_EQ(saved->Load(host->config_file().c_str()), 0);
+    EXPECT_EQ(saved->Inputs.size(), 1u);
+
+    start_service();
+    EXPECT_EQ(host->http("GET", "/qm4420/config.txt").body, stored_settings);
+    const auto restored = host->http("GET", "/qm4420/backup");
+    EXPECT_NE(restored.body.find("vx6_st-pixeltest_lod"), std::string::npos);
+    EXPECT_EQ(line_of(restored.body, "xml:"), line_of(backup.body, "xml:"));
+}
+
+} // namespace
