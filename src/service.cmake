@@ -12,6 +12,20 @@ if(TARGET qm4420_entry)
     install(TARGETS qm4420 RUNTIME DESTINATION sbin)
 endif()
 
+# What the program reads and writes at its fixed paths: the web assets and
+# the notice page (with Debian's jQuery), the folder of the configuration
+# document and the folder of the pid file.
+set(QM_ASSET_FOLDER /srv/qsp/us/qm4420)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/ DESTINATION ${QM_ASSET_FOLDER})
+set(QM_JQUERY /usr/share/javascript/jquery/jquery.min.js)
+if(EXISTS ${QM_JQUERY})
+    install(FILES ${QM_JQUERY} DESTINATION ${QM_ASSET_FOLDER})
+else()
+    message(WARNING "${QM_JQUERY} is missing (Debian package libjs-jquery): the settings form will lack it")
+endif()
+install(DIRECTORY DESTINATION /etc/qm4420.d)
+install(DIRECTORY DESTINATION /var/run)
+
 # The readings step against the controller simulator, and the program as a
 # black box in private namespaces (skipped without root).
 qm_add_test_folder(service_tests DIR service_tests LIBS qm4420_service qm4420_controller_sim_core qm_test_support)
