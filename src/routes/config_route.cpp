@@ -3,6 +3,7 @@
 #include "routes/http_context.h"
 #include "routes/http_format.h"
 #include "routes/request_body.h"
+#include "routes/utf8_strings.h"
 #include "service.pb.h"
 #include "tulvar/convert.h"
 
@@ -105,7 +106,7 @@ bool ConfigRoute::handlePut(CivetServer*, mg_connection* connection)
         return true;
     }
     const auto parsed = proto_as<qm4420::Config>(request.content_type(), request.body);
-    if (!parsed) {
+    if (!parsed || !strings_are_utf8(*parsed)) {
         write_response(connection, 400);
         return true;
     }
@@ -152,6 +153,10 @@ bool ConfigRoute::handlePost(CivetServer*, mg_connection* connection)
         }
         settings->set_min_brightness(static_cast<std::uint32_t>(min));
         settings->set_max_brightness(static_cast<std::uint32_t>(max));
+    }
+    if (!strings_are_utf8(*settings)) {
+        write_post_failure(connection);
+        return true;
     }
     settings_->set(settings);
     notifier_->raise();
