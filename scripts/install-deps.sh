@@ -13,6 +13,8 @@ packages=(
     liburiparser-dev
     catch
     libgtest-dev libgmock-dev libbenchmark-dev
+    clang-format
+    clang libclang-rt-14-dev  # the fuzz harnesses; the runtimes are only recommended by clang
     curl util-linux iproute2 procps
 )
 
