@@ -20,8 +20,10 @@ build=build/fuzz
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# Assertions stay on; line tables are enough for the sanitizers' reports.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_WERROR=ON -DQM_SANITIZE=OFF -DQM_TSAN=OFF -DQM_FUZZ=ON \
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DQM_WERROR=ON -DQM_SANITIZE=OFF -DQM_TSAN=OFF -DQM_FUZZ=ON \
     -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCHMARKS=OFF
 cmake --build "$build" --parallel "$(nproc)" --target qm_fuzzers
 
