@@ -280,7 +280,7 @@ TEST_F(AtomicFile, ConcurrentWritersOfOneTargetTakeTurns)
 
 // The exclusive form makes a file only where none exists, at the exact mode,
 // and a write that fails half way leaves nothing under the target name.
-TEST_F(AtomicFileTest, ExclusiveCreateTakesOnlyAFreeNameAndWritesWhole)
+TEST_F(AtomicFile, ExclusiveCreateTakesOnlyAFreeNameAndWritesWhole)
 {
     {
         qm_test::UmaskScope scope(077);
