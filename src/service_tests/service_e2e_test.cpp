@@ -1,8 +1,7 @@
 // The program qm4420 as a black box: started as an owner starts it, driven
 // over HTTP with curl, polling the controller simulator on a
 // pseudo-terminal, stopped with SIGTERM.
-#include "display_config.h"
-#include "service_host.h"
+#include "service_fixture.h"
 
 #include "config/config_root.h"
 #include "status/status.h"
@@ -17,194 +16,6 @@
 namespace {
 
 using namespace service_test;
-
-#ifdef QM_PROGRAM
-constexpr const char* kProgram = QM_PROGRAM;
-#else
-constexpr const char* kProgram = nullptr;
-#endif
-
-constexpr const char* kSysctrl = "/quellorn/syscontrol/1.0/";
-
-// One frame the simulator received: address, command and data.
-struct Frame
-{
-    unsigned baud = 0;
-    unsigned address = 0;
-    unsigned command = 0;
-    std::string data; // hexadecimal
-};
-
-std::vector<Frame> frames_of(const std::vector<std::string>& lines)
-{
-    std::vector<Frame> frames;
-    for (const auto& line : lines) {
-        std::istringstream words(line);
-        std::string word;
-        std::string hex;
-        Frame frame;
-        words >> word >> frame.baud >> hex;
-        if (word != "frame" || hex.size() < 16) {
-            continue;
-        }
-        frame.address = std::stoul(hex.substr(2, 2), nullptr, 16);
-        frame.command = std::stoul(hex.substr(4, 2), nullptr, 16);
-        const unsigned length = std::stoul(hex.substr(8, 2) + hex.substr(6, 2), nullptr, 16);
-        frame.data = hex.substr(10, 2 * length);
-        frames.push_back(frame);
-    }
-    return frames;
-}
-
-std::size_t count_frames(const std::vector<Frame>& frames, unsigned address, unsigned command,
-                         const std::string& data)
-{
-    std::size_t count = 0;
-    for (const auto& frame : frames) {
-        if (frame.address == address && frame.command == command && frame.data == data) {
-            ++count;
-        }
-    }
-    return count;
-}
-
-// The first line of the text that begins with the prefix.
-std::string line_of(const std::string& text, const std::string& prefix)
-{
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind(prefix, 0) == 0) {
-            return line;
-        }
-    }
-    return "";
-}
-
-std::string config_text(const VpCfg::CConfig& config)
-{
-    std::string text;
-    config.SerializeToString(text);
-    return text;
-}
-
-// The configuration with an enabled player input that shows the pixel-test
-// pattern.
-std::shared_ptr<VpCfg::CConfig> pixel_test_config()
-{
-    auto config = display_config(7, 1920, 1080);
-    auto player = std::make_unique<VpCfg::CPlayerInput>();
-    player->TestPatterns.Enabled = true;
-    player->TestPatterns.Pattern = "vx6_st-pixeltest_lod";
-    config->Inputs.Add(std::move(player));
-    return config;
-}
-
-class ServiceE2E : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (kProgram == nullptr) {
-            GTEST_SKIP() << "the program qm4420 is not built";
-        }
-        host = std::make_unique<ServiceHost>(std::string(QM_SOURCE_DIR) + "/assets");
-        if (!host->unavailable.empty()) {
-            GTEST_SKIP() << "end-to-end tests skipped: " << host->unavailable;
-        }
-    }
-
-    void TearDown() override
-    {
-        if (service && !service->ended()) {
-            stop_service();
-        }
-        service.reset();
-        host.reset();
-    }
-
-    // Starts the service in the foreground and waits for its first answer.
-    void start_service()
-    {
-        service = std::make_unique<Child>(host->inside({kProgram}), false, host->log_file());
-        ASSERT_TRUE(eventually([&] { return host->http("GET", "/qm4420/config.txt").code == 200; }))
-            << read_file(host->log_file());
-        const auto children = children_of(service->pid());
-        ASSERT_EQ(children.size(), 1u);
-        service_pid = children.front();
-    }
-
-    // SIGTERM, then the exit status of the service.
-    int stop_service()
-    {
-        kill(service_pid, SIGTERM);
-        const int status = service->wait();
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    // The settings as protobuf text with these lines replaced.
-    std::string settings_with(const std::vector<std::string>& lines)
-    {
-        std::istringstream stored(host->http("GET", "/qm4420/config.txt").body);
-        std::string text;
-        for (std::string line; std::getline(stored, line);) {
-            bool replaced = false;
-            for (const auto& wanted : lines) {
-                replaced = replaced || line.substr(0, line.find(':')) == wanted.substr(0, wanted.find(':'));
-            }
-            if (!replaced) {
-                text += line + "\n";
-            }
-        }
-        for (const auto& wanted : lines) {
-            text += wanted + "\n";
-        }
-        return text;
-    }
-
-    // The status document served now; null when none is served.
-    std::shared_ptr<VpSts::CStatus> served_status()
-    {
-        const auto reply = host->http("GET", std::string(kSysctrl) + "status");
-        if (reply.code != 200) {
-            return nullptr;
-        }
-        auto status = std::make_shared<VpSts::CStatus>();
-        if (status->Load(reply.body.data(), static_cast<std::uint32_t>(reply.body.size())) != 0) {
-            return nullptr;
-        }
-        return status;
-    }
-
-    static VpSts::ImageControllerOutput* output_of(VpSts::CStatus& status)
-    {
-        return dynamic_cast<VpSts::ImageControllerOutput*>(status.Outputs[0]);
-    }
-    static VpSts::ClusterControllerDisplayInterface* interface_of(VpSts::CStatus& status, unsigned index)
-    {
-        auto* output = output_of(status);
-        return output
-                   ? dynamic_cast<VpSts::ClusterControllerDisplayInterface*>(output->DisplayInterfaces[index])
-                   : nullptr;
-    }
-    static VpSts::CCANTempSensor* cluster_sensor(VpSts::CStatus& status, unsigned index)
-    {
-        auto* interface = interface_of(status, index);
-        return interface ? dynamic_cast<VpSts::CCANTempSensor*>(interface->Sensors[0]) : nullptr;
-    }
-
-    // Waits until the served status document satisfies the condition.
-    bool status_shows(const std::function<bool(VpSts::CStatus&)>& condition)
-    {
-        return eventually([&] {
-            const auto status = served_status();
-            return status && condition(*status);
-        });
-    }
-
-    std::unique_ptr<ServiceHost> host;
-    std::unique_ptr<Child> service;
-    pid_t service_pid = 0;
-};
 
 TEST_F(ServiceE2E, FreshStartServesItsSettingsDisabledIgnoresSighupAndStopsWithItsFilesSaved)
 {
@@ -269,13 +80,7 @@ TEST_F(ServiceE2E, DrivesTheDisplayFromEnableToDisableAndComesBackWithItsConfigu
     start_service();
 
     // Enable through the settings form, on the simulator's port.
-    const auto posted =
-        host->http("POST", "/qm4420/config",
-                   "enabled=on&serialPort=" + simulator.port() + "&timeout=1000&retries=0&min=20&max=80",
-                   {"Content-Type: application/x-www-form-urlencoded"});
-    ASSERT_EQ(posted.code, 200);
-    ASSERT_TRUE(
-        eventually([&] { return host->http("GET", std::string(kSysctrl) + "testpatternlist").code == 200; }));
+    enable_through_form(simulator.port());
 
     // A configuration PUT guarded by If-Match: a stale tag is refused.
     const std::string configuration = config_text(*display_config(7, 1920, 1080));

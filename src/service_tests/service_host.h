@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -365,9 +366,12 @@ public:
     HttpReply http(const std::string& method, const std::string& path, const std::string& body = "",
                    const std::vector<std::string>& headers = {}) const
     {
-        const std::string head_file = scratch("reply-head");
-        const std::string body_file = scratch("reply-body");
-        const std::string request_file = scratch("request-body");
+        // Files of their own, so that clients on several threads never meet.
+        static std::atomic<unsigned> requests{0};
+        const std::string name = "request-" + std::to_string(++requests);
+        const std::string head_file = scratch(name + ".head");
+        const std::string body_file = scratch(name + ".reply");
+        const std::string request_file = scratch(name + ".body");
         write_file(request_file, body);
         std::vector<std::string> argv = {"nsenter", "-t",          std::to_string(first_),
                                          "-n",      "--",          "curl",
@@ -391,8 +395,9 @@ public:
         reply.code = std::atoi(code.c_str());
         reply.headers = read_file(head_file);
         reply.body = read_file(body_file);
-        std::remove(head_file.c_str());
-        std::remove(body_file.c_str());
+        for (const auto& file : {head_file, body_file, request_file}) {
+            std::remove(file.c_str());
+        }
         return reply;
     }
 

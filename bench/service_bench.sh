@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Figures of the running program qm4420, measured as a black box in private
+# mount, network and pid namespaces (needs root), against the controller
+# simulator with seven clusters:
+#   - time from start to the first HTTP answer;
+#   - CPU time over an idle minute, disabled and enabled (polling);
+#   - steady pass time of the loop with seven clusters (image-controller
+#     status requests counted on the simulator's line over a window), beside
+#     the polling floor of the line (one exchange timed alone);
+#   - resident memory after 10 000 HTTP requests.
+#
+#   bench/service_bench.sh <build-dir> [idle-seconds] [pass-window-seconds]
+set -euo pipefail
+build=$(cd "${1:?build directory}" && pwd)
+idle=${2:-60}
+window=${3:-30}
+root=$(cd "$(dirname "$0")/.." && pwd)
+program=$build/src/qm4420
+simulator=$build/src/devices/tests/qm4420_controller_sim
+[ "$(id -u)" = 0 ] || { echo "needs root for the namespaces" >&2; exit 1; }
+[ -x "$program" ] && [ -x "$simulator" ] || { echo "build qm4420 and qm4420_controller_sim first" >&2; exit 1; }
+
+if [ "${QM_BENCH_INSIDE:-}" != 1 ]; then
+    scratch=$(mktemp -d /tmp/qm4420-bench.XXXXXX)
+    trap 'rm -rf "$scratch"' EXIT
+    QM_BENCH_INSIDE=1 QM_BENCH_SCRATCH=$scratch unshare --mount --net --pid --fork --mount-proc --kill-child -- \
+        bash "$0" "$build" "$idle" "$window"
+    exit
+fi
+
+# Inside the namespaces: lay the fixed paths over the scratch folder.
+s=$QM_BENCH_SCRATCH
+mkdir -p "$s"/etc-upper "$s"/etc-work "$s"/srv/qsp/us/qm4420 "$s"/run "$s"/home/Qlr/.settings
+cp "$root"/assets/* /usr/share/javascript/jquery/jquery.min.js "$s"/srv/qsp/us/qm4420/
+ip link set lo up
+mount -t overlay overlay -o lowerdir=/etc,upperdir="$s"/etc-upper,workdir="$s"/etc-work /etc
+mount --bind "$s"/srv /srv
+mount --bind "$s"/run /run
+mount --bind "$s"/home /home
+url=http://127.0.0.1:85
+
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
+now_ns() { date +%s%N; }
+
+start=$(now_ns)
+"$program" >"$s"/service.log 2>&1 &
+service=$!
+until curl -s -o /dev/null "$url/qm4420/config"; do sleep 0.005; done
+echo "start to first HTTP answer: $(((($(now_ns) - start)) / 1000000)) ms"
+
+hz=$(getconf CLK_TCK)
+cpu_over() { # seconds -> CPU percent of one core
+    local before after
+    before=$(ticks "$service")
+    sleep "$1"
+    after=$(ticks "$service")
+    awk -v t=$((after - before)) -v hz="$hz" -v s="$1" 'BEGIN {printf "%.2f%%", 100 * t / hz / s}'
+}
+echo "CPU over ${idle} s idle, disabled: $(cpu_over "$idle")"
+
+# The simulator reads commands from a pipe and answers into a file.
+mkfifo "$s"/sim-in
+"$simulator" --clusters 7 <"$s"/sim-in >"$s"/sim-out 2>&1 &
+exec 3>"$s"/sim-in
+until grep -q '^port ' "$s"/sim-out; do sleep 0.01; done
+port=$(sed -n 's/^port //p' "$s"/sim-out)
+sim() { # command -> its answer lines, up to "ok"
+    local seen
+    seen=$(wc -l <"$s"/sim-out)
+    echo "$1" >&3
+    until tail -n +$((seen + 1)) "$s"/sim-out | grep -q '^ok$'; do sleep 0.02; done
+    tail -n +$((seen + 1)) "$s"/sim-out | grep -v '^ok$' || true
+}
+# A display of seven clusters of 1920 x 1080 pixels, dimmed automatically
+# between 20 and 80 percent.
+config=$(cat "$root"/bench/seven_clusters.xml)
+curl -s -o /dev/null -X POST -H 'Content-Type: application/x-www-form-urlencoded' \
+    --data "enabled=on&serialPort=$port&timeout=1000&retries=2&min=20&max=80" "$url/qm4420/config"
+until curl -sf -o /dev/null "$url/quellorn/syscontrol/1.0/testpatternlist"; do sleep 0.05; done
+code=$(curl -s -o /dev/null -w '%{http_code}' -X PUT --data-binary "$config" "$url/quellorn/syscontrol/1.0/configuration")
+[ "$code" = 200 ] || { echo "configuration refused: $code" >&2; exit 1; }
+until curl -s "$url/quellorn/syscontrol/1.0/status" | grep -q 'ClusterControllerType'; do sleep 0.1; done
+sleep 2
+
+sim clear >/dev/null
+sleep "$window"
+passes=$(sim frames | grep -c '^frame 115200 02018b' || true)
+exchanges=$(sim frames | grep -c '^frame' || true)
+echo "enabled loop: $passes passes, $exchanges exchanges in ${window} s:" \
+    "$(awk -v p="$passes" -v w="$window" 'BEGIN {printf "%.1f ms per pass", 1000 * w / p}')," \
+    "$(awk -v e="$exchanges" -v w="$window" 'BEGIN {printf "%.1f ms per exchange", 1000 * w / e}')"
+echo "CPU over ${idle} s idle, enabled (polling): $(cpu_over "$idle")"
+
+echo "resident memory before the requests: $(rss_kb "$service") kB"
+requests=$s/requests.curl
+for _ in $(seq 2500); do
+    printf 'url = "%s/qm4420/config.txt"\noutput = "/dev/null"\n' "$url"
+    printf 'url = "%s/quellorn/syscontrol/1.0/status"\noutput = "/dev/null"\n' "$url"
+    printf 'url = "%s/qm4420/backup"\noutput = "/dev/null"\n' "$url"
+    printf 'url = "%s/qm4420/assets/stylesheet.css"\noutput = "/dev/null"\n' "$url"
+done >"$requests"
+begin=$(now_ns)
+curl -s -K "$requests"
+echo "10000 HTTP requests in $(((($(now_ns) - begin)) / 1000000)) ms;" \
+    "resident memory after them: $(rss_kb "$service") kB; descriptors: $(ls /proc/$service/fd | wc -l)"
+
+echo quit >&3
+kill -TERM "$service"
+wait "$service"
+echo "stopped with status $?"
