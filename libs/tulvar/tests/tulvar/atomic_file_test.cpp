@@ -155,7 +155,7 @@ TEST_F(AtomicFile, FailedWriteKeepsOldFile)
 
 // An administrator's choices survive a save: the mode of an existing file
 // (whatever mode the caller asks for new files) and its owner.
-TEST_F(AtomicFileTest, ExistingFileKeepsItsModeAndOwner)
+TEST_F(AtomicFile, ExistingFileKeepsItsModeAndOwner)
 {
     write_bytes(path("settings"), "old");
     ASSERT_EQ(0, ::chmod(path("settings").c_str(), 0600));
@@ -178,7 +178,7 @@ TEST_F(AtomicFileTest, ExistingFileKeepsItsModeAndOwner)
 
 // A symbolic link (here a chain of two, one relative and one absolute) stays a
 // link; the file it points to gets the new content and keeps its mode.
-TEST_F(AtomicFileTest, SymbolicLinkIsFollowedNotReplaced)
+TEST_F(AtomicFile, SymbolicLinkIsFollowedNotReplaced)
 {
     ASSERT_EQ(0, ::mkdir(path("real").c_str(), 0755));
     write_bytes(path("real/config.xml"), "old");
@@ -211,7 +211,7 @@ TEST_F(AtomicFileTest, SymbolicLinkIsFollowedNotReplaced)
 // A temporary file left by a writer that died (it holds no lock any more) is
 // taken away by the next save; whatever sits at the temporary name is never
 // written through.
-TEST_F(AtomicFileTest, StaleTemporaryIsRemovedByTheNextSave)
+TEST_F(AtomicFile, StaleTemporaryIsRemovedByTheNextSave)
 {
     write_bytes(path("app.conf"), "old");
     const std::string temporary = tulvar::atomic_temporary_path(path("app.conf"));
@@ -233,7 +233,7 @@ TEST_F(AtomicFileTest, StaleTemporaryIsRemovedByTheNextSave)
 
 // Writers of one target take turns on its temporary name: every save
 // succeeds, the file ends whole as one of them wrote it, nothing is left over.
-TEST_F(AtomicFileTest, ConcurrentWritersOfOneTargetTakeTurns)
+TEST_F(AtomicFile, ConcurrentWritersOfOneTargetTakeTurns)
 {
     constexpr int kWriters = 4;
     constexpr int kRounds = 25;
@@ -263,7 +263,7 @@ TEST_F(AtomicFileTest, ConcurrentWritersOfOneTargetTakeTurns)
 
 // The exclusive form makes a file only where none exists, at the exact mode,
 // and a write that fails half way leaves nothing under the target name.
-TEST_F(AtomicFileTest, ExclusiveCreateTakesOnlyAFreeNameAndWritesWhole)
+TEST_F(AtomicFile, ExclusiveCreateTakesOnlyAFreeNameAndWritesWhole)
 {
     {
         qm_test::UmaskScope scope(077);
