@@ -221,6 +221,25 @@ TEST_F(AtomicFile, StaleTemporaryIsRemovedByTheNextSave)
     EXPECT_EQ("new", read_bytes(path("app.conf")));
     EXPECT_EQ(std::vector<std::string>{"app.conf"}, qm_test::directory_entries(dir_.path()));
 
+    // Uniquely named temporaries of the same target, as an earlier writer
+    // left them after a crash, go as well; other names stay.
+    write_bytes(path(".app.conf.tmp.4711.0.a1b2c3"), "old litter");
+    write_bytes(path(".app.conf.tmp.815.12.ffffff"), "old litter");
+    write_bytes(path(".other.conf.tmp.4711.0.a1b2c3"), "someone else's");
+    write_bytes(path(".app.conf.tmp.backup"), "an administrator's");
+    write_bytes(path(".app.conf.tmp.1.2."), "an administrator's");
+    ASSERT_TRUE(tulvar::write_file_atomically(path("app.conf"), "newest"));
+    auto left = qm_test::directory_entries(dir_.path());
+    std::sort(left.begin(), left.end());
+    const std::vector<std::string> kept = {".app.conf.tmp.1.2.", ".app.conf.tmp.backup",
+                                           ".other.conf.tmp.4711.0.a1b2c3"};
+    std::vector<std::string> expected = kept;
+    expected.push_back("app.conf");
+    EXPECT_EQ(expected, left);
+    for (const auto& name : kept) {
+        ASSERT_EQ(0, ::unlink(path(name).c_str()));
+    }
+
     write_bytes(path("victim"), "untouched");
     ASSERT_EQ(0, ::symlink(path("victim").c_str(), temporary.c_str()));
     ASSERT_TRUE(tulvar::write_file_atomically(path("app.conf"), "newer"));
