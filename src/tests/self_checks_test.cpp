@@ -57,17 +57,29 @@ TEST(SelfChecks, AllRegisteredChecksPass)
 {
     const auto run = run_checks({"qm4420", "--test"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(sorted(run.names),
-              (std::vector<std::string>{"find extension", "get_format", "get_resource_number"}));
+    EXPECT_EQ(sorted(run.names), (std::vector<std::string>{"find extension", "get_format",
+                                                           "get_resource_number", "to_lux bounds"}));
     EXPECT_NE(run.totals.find("failures=\"0\""), std::string::npos) << run.totals;
 }
 
 TEST(SelfChecks, RunnerSelectsChecksWhereverTestStands)
 {
-    const auto run = run_checks({"qm4420", "find extension", "--test"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.names, (std::vector<std::string>{"find extension"}));
-    EXPECT_EQ(run.totals, "successes=\"2\" failures=\"0\"");
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::vector<std::string> names;
+        const char* totals;
+    };
+    const Case cases[] = {
+        {{"qm4420", "[sensors]", "--test"}, {"to_lux bounds"}, "successes=\"8\" failures=\"0\""},
+        {{"qm4420", "--test", "find extension"}, {"find extension"}, "successes=\"2\" failures=\"0\""},
+    };
+    for (const auto& c : cases) {
+        const auto run = run_checks(c.arguments);
+        EXPECT_EQ(run.status, 0) << c.names[0];
+        EXPECT_EQ(run.names, c.names);
+        EXPECT_EQ(run.totals, c.totals) << c.names[0];
+    }
 }
 
 TEST(SelfChecks, RunnerRejectsAnOptionItDoesNotKnow)
