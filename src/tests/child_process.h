@@ -1,4 +1,4 @@
-// Running a piece of a test in a forked child process, for code that forks,
+// Running part of a test in a forked child process, for code that forks,
 // blocks signals or may only run once per process.
 #pragma once
 
