@@ -7,6 +7,7 @@
 
 #include "settings/app_config.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -50,3 +51,11 @@ std::shared_ptr<cache> buildCache(const std::shared_ptr<app_config>& settings,
 
 // The current UTC time as "2021-12-03T14:05:09Z".
 std::string time_of_day();
+
+// An uptime as ISO 8601 text in whole days, hours, minutes and seconds
+// ("P0DT1H2M3S").
+std::string uptime_text(std::chrono::steady_clock::duration elapsed);
+
+// The build date and the service version ("Dec  3 2021-1.5.0.145"), which
+// the status reports as both firmware versions.
+std::string firmware_version();

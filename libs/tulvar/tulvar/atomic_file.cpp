@@ -1,13 +1,12 @@
 #include "tulvar/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
+#include <vector>
 
 namespace tulvar {
 
@@ -26,19 +25,139 @@ private:
     int saved_;
 };
 
-// A hidden name for the temporary file beside the target, unique per process
-// and call. `prefix` is the target's directory with its trailing separator.
-std::string temporary_name(const std::string& prefix, const std::string& name)
+// Closes the descriptor on scope exit without touching errno.
+class FileCloser
 {
+public:
+    explicit FileCloser(int fd) : fd_(fd) {}
+    ~FileCloser()
+    {
+        if (fd_ >= 0) {
+            ErrnoKeeper keep;
+            ::close(fd_);
+        }
+    }
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+
+private:
+    int fd_;
+};
+
+// How often a writer starts again when another writer of the same target
+// took the temporary name from under it.
+constexpr int kAttempts = 100;
+// Symbolic links followed before giving up with ELOOP, as the kernel does.
+constexpr int kMaxLinks = 40;
+
+std::string directory_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The file that `path` names once symbolic links in its last component are
+// followed; a dangling link gives the path it points to.
+bool follow_links(std::string& path)
+{
+    for (int hops = 0; hops < kMaxLinks; ++hops) {
+        struct stat info = {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return true;
+        }
+        std::vector<char> text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+        const ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
+        if (length < 0) {
+            return false;
+        }
+        if (static_cast<std::size_t>(length) == text.size()) {
+            continue; // the link grew since lstat; read it again
+        }
+        const std::string target(text.data(), static_cast<std::size_t>(length));
+        if (target.empty()) {
+            errno = ENOENT;
+            return false;
+        }
+        if (target[0] == '/' || path.find('/') == std::string::npos) {
+            path = target;
+        } else {
+            path = path.substr(0, path.rfind('/') + 1) + target;
+        }
+    }
+    errno = ELOOP;
+    return false;
+}
+
+std::string temporary_for(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string prefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     // A long target name is shortened so the suffix still fits a file name.
-    const std::string stem = name.substr(0, 160);
-    static std::atomic<unsigned long> counter{0};
-    const auto ticks =
-        static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    char suffix[80];
-    std::snprintf(suffix, sizeof(suffix), ".tmp.%ld.%lu.%llx", static_cast<long>(getpid()), counter++,
-                  ticks & 0xFFFFFFULL);
-    return prefix + "." + stem + suffix;
+    return prefix + "." + name.substr(0, 200) + ".tmp";
+}
+
+bool lock_retrying(int fd)
+{
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the descriptor still refers to the file at `path`.
+bool is_file_at(int fd, const std::string& path)
+{
+    struct stat open_file = {};
+    struct stat named = {};
+    return ::fstat(fd, &open_file) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
+// Waits for the writer that holds the existing temporary file to finish and
+// removes the file when it is still there: its writer died.
+void clear_temporary(const std::string& temporary)
+{
+    const int fd = ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP) {
+            ::unlink(temporary.c_str()); // a symbolic link is never a temporary of ours
+        }
+        return;
+    }
+    FileCloser closer(fd);
+    if (lock_retrying(fd) && is_file_at(fd, temporary)) {
+        ::unlink(temporary.c_str());
+    }
+}
+
+// Creates the temporary file and locks it. The writer owns the temporary name
+// while it holds the lock of the file at that name.
+int open_temporary(const std::string& temporary)
+{
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                clear_temporary(temporary);
+            } else if (errno != EINTR) {
+                return -1;
+            }
+            continue;
+        }
+        if (lock_retrying(fd) && is_file_at(fd, temporary)) {
+            return fd;
+        }
+        ErrnoKeeper keep;
+        ::close(fd);
+    }
+    errno = EBUSY;
+    return -1;
 }
 
 bool write_all(int fd, absl::string_view data)
@@ -81,66 +200,71 @@ bool sync_directory(const std::string& directory)
     if (fd < 0) {
         return false;
     }
-    bool ok = fsync_retrying(fd) || errno == EINVAL;
-    {
-        ErrnoKeeper keep;
-        ::close(fd);
-    }
-    return ok;
+    FileCloser closer(fd);
+    return fsync_retrying(fd) || errno == EINVAL;
 }
 
-// Writes, sets the mode, syncs and closes the open temporary file. The file
-// descriptor is closed in every case.
-bool fill_and_close(int fd, absl::string_view data, mode_t mode)
+// Gives the temporary file the owner and mode of the file it replaces, or
+// `mode` when there is none. The owner goes first, since a change of owner
+// clears the set-user-ID and set-group-ID bits.
+bool take_over_attributes(int fd, const std::string& target, mode_t mode)
 {
-    bool ok = write_all(fd, data) && ::fchmod(fd, mode) == 0 && fsync_retrying(fd);
-    if (!ok) {
-        ErrnoKeeper keep;
-        ::close(fd);
+    struct stat old_file = {};
+    if (::stat(target.c_str(), &old_file) != 0) {
+        if (errno != ENOENT) {
+            return false;
+        }
+        return ::fchmod(fd, mode) == 0;
+    }
+    struct stat temporary = {};
+    if (::fstat(fd, &temporary) != 0) {
         return false;
     }
-    // On Linux the descriptor is released even when close reports EINTR; the
-    // data has been synced already, so only other errors count.
-    if (::close(fd) != 0 && errno != EINTR) {
+    if ((temporary.st_uid != old_file.st_uid || temporary.st_gid != old_file.st_gid) &&
+        ::fchown(fd, old_file.st_uid, old_file.st_gid) != 0) {
         return false;
     }
-    return true;
+    return ::fchmod(fd, old_file.st_mode & 07777) == 0;
 }
 
 } // namespace
 
+std::string atomic_temporary_path(const std::string& path)
+{
+    std::string target = path;
+    follow_links(target);
+    return temporary_for(target);
+}
+
 bool write_file_atomically(const std::string& path, absl::string_view data, mode_t mode)
 {
-    const std::size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty()) {
-        errno = path.empty() ? ENOENT : EISDIR;
+    if (path.empty()) {
+        errno = ENOENT;
         return false;
     }
-    const std::string prefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string directory = slash == std::string::npos
-                                      ? std::string(".")
-                                      : (slash == 0 ? std::string("/") : path.substr(0, slash));
-
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = temporary_name(prefix, name);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST && errno != EINTR) {
-            return false;
-        }
+    if (path.back() == '/') {
+        errno = EISDIR;
+        return false;
     }
+    std::string target = path;
+    if (!follow_links(target)) {
+        return false;
+    }
+    const std::string temporary = temporary_for(target);
+    const int fd = open_temporary(temporary);
     if (fd < 0) {
         return false;
     }
-
-    if (!fill_and_close(fd, data, mode) || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    // The descriptor stays open, and so the name stays ours, until the rename
+    // is done or the temporary file is removed.
+    FileCloser closer(fd);
+    if (!take_over_attributes(fd, target, mode) || !write_all(fd, data) || !fsync_retrying(fd) ||
+        ::rename(temporary.c_str(), target.c_str()) != 0) {
         ErrnoKeeper keep;
         ::unlink(temporary.c_str());
         return false;
     }
-    return sync_directory(directory);
+    return sync_directory(directory_of(target));
 }
 
 } // namespace tulvar

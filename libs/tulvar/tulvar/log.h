@@ -78,6 +78,8 @@ struct LogItem
 std::tm local_time(std::int64_t seconds);
 
 class ILog;
+class Path;
+class Provider;
 
 // The logger: filters records, hands them to its sinks and keeps a history.
 class Logger
@@ -106,11 +108,35 @@ public:
     virtual std::uint64_t etag() const = 0;
     // Writes the history as text lines; false for a null or failed stream.
     virtual bool save_to(std::ostream* stream) const = 0;
-    // Saving the history to a file path goes here, followed by the metric
-    // provider registry operations (make, add, find, list, default, remove).
+    // Writes the history to the file, replacing it; missing directories are
+    // made. False when the file cannot be opened or is a symbolic link.
+    virtual bool save_to(const Path& path) const = 0;
+
+    // Provider registry: providers by full name and by alias, held weakly.
+    // A new provider for this logger; not registered.
+    virtual std::shared_ptr<Provider> make_provider(const std::string& topic, const std::string& instance,
+                                                    bool remove_on_destroy) = 0;
+    // Makes a provider that leaves the registry when it goes, and registers it.
+    virtual std::shared_ptr<Provider> add_provider(const std::string& topic, const std::string& instance,
+                                                   bool make_default) = 0;
+    // Registers under the full name (a present entry stays) and, with
+    // make_default, under the alias. False for null.
+    virtual bool add_provider(std::shared_ptr<Provider> provider, bool make_default) = 0;
+    // Null when absent or expired.
+    virtual std::shared_ptr<Provider> find_provider(const std::string& name) const = 0;
+    // Every live provider once; expired entries are swept.
+    virtual std::vector<std::shared_ptr<Provider>> providers() const = 0;
+    // Points the alias of the named provider's topic at it.
+    virtual void set_default_provider(const std::string& name) = 0;
+    // Removes the entry and the entry it links to (alias or full name).
+    virtual bool remove_provider(const std::string& name) = 0;
+
     virtual bool add_log(std::shared_ptr<ILog> sink) = 0;
     virtual bool remove_log(const std::string& name) = 0;
-    // The provider registry's add and remove hooks go here.
+
+    // Registry hooks; they run with the logger's mutex held.
+    virtual void on_add_provider(const std::shared_ptr<Provider>& provider) = 0;
+    virtual void on_remove_provider(const std::string& name) = 0;
 };
 
 // Logging functions. Text parts are joined without separators; empty text is dropped.

@@ -1,6 +1,16 @@
 #include "tulvar/logger.h"
 
+#include "tulvar/filesystem.h"
+#include "tulvar/filesystem/internal/filesystem_linux.h"
+#include "tulvar/path.h"
+#include "tulvar/provider.h"
+
 #include <ostream>
+#include <set>
+#include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tulvar {
 
@@ -149,6 +159,129 @@ bool BaseLogger::save_to(std::ostream* stream) const
     stream->flush();
     // A write that failed on the way is reported, not hidden.
     return stream->good();
+}
+
+bool BaseLogger::save_to(const Path& path) const
+{
+    ensure_directories(path);
+    const int fd = ::open(path.text().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    std::ostringstream text;
+    const bool saved =
+        save_to(static_cast<std::ostream*>(&text)) && tulvar_internal::write_all(fd, text.str());
+    return ::close(fd) == 0 && saved;
+}
+
+std::shared_ptr<Provider> BaseLogger::make_provider(const std::string& topic, const std::string& instance,
+                                                    bool remove_on_destroy)
+{
+    const std::weak_ptr<Logger> self = shared_from_this();
+    return tulvar::make_provider(self, topic, instance, remove_on_destroy);
+}
+
+std::shared_ptr<Provider> BaseLogger::add_provider(const std::string& topic, const std::string& instance,
+                                                   bool make_default)
+{
+    auto provider = make_provider(topic, instance, true);
+    add_provider(provider, make_default);
+    return provider;
+}
+
+// No provider is ever released while mutex_ is held: a provider's destructor
+// takes it again. Shared pointers made from the registry's weak ones are
+// therefore declared before the lock.
+
+bool BaseLogger::add_provider(std::shared_ptr<Provider> provider, bool make_default)
+{
+    if (!provider) {
+        return false;
+    }
+    const std::string name = provider->full_name();
+    const std::string alias = make_default ? make_alias(provider) : std::string();
+    std::lock_guard<std::mutex> lock(mutex_);
+    providers_.emplace(name, ProviderEntry{alias, provider});
+    if (!alias.empty()) {
+        providers_[alias] = ProviderEntry{name, provider};
+    }
+    on_add_provider(provider);
+    ++etag_;
+    return true;
+}
+
+std::shared_ptr<Provider> BaseLogger::find_provider(const std::string& name) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = providers_.find(name);
+    return found == providers_.end() ? nullptr : found->second.provider.lock();
+}
+
+std::vector<std::shared_ptr<Provider>> BaseLogger::providers() const
+{
+    std::set<std::shared_ptr<Provider>> live;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto entry = providers_.begin(); entry != providers_.end();) {
+            if (auto provider = entry->second.provider.lock()) {
+                live.insert(std::move(provider));
+                ++entry;
+            } else {
+                entry = providers_.erase(entry);
+            }
+        }
+    }
+    return std::vector<std::shared_ptr<Provider>>(live.begin(), live.end());
+}
+
+void BaseLogger::set_default_provider(const std::string& name)
+{
+    std::shared_ptr<Provider> provider;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = providers_.find(name);
+    if (found == providers_.end()) {
+        return;
+    }
+    bool changed = false;
+    const std::string link = found->second.link;
+    if (!link.empty() && link != name && providers_.erase(link) > 0) {
+        changed = true;
+    }
+    provider = found->second.provider.lock();
+    const std::string alias = make_alias(provider);
+    if (!alias.empty() && alias != name) {
+        found->second.link = alias;
+        providers_[alias] = ProviderEntry{name, provider};
+        changed = true;
+    }
+    if (changed) {
+        ++etag_;
+    }
+}
+
+bool BaseLogger::remove_provider(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = providers_.find(name);
+    if (found == providers_.end()) {
+        return false;
+    }
+    const std::string link = found->second.link;
+    providers_.erase(found);
+    if (!link.empty()) {
+        providers_.erase(link);
+    }
+    on_remove_provider(name);
+    ++etag_;
+    return true;
+}
+
+std::string BaseLogger::make_alias(const std::shared_ptr<const Provider>& provider) const
+{
+    if (!provider || provider->instance().empty()) {
+        return std::string();
+    }
+    return provider->topic() + "[]";
 }
 
 bool BaseLogger::add_log(std::shared_ptr<ILog> sink)

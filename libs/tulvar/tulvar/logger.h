@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,8 +40,24 @@ public:
     std::uint64_t max_size() const override { return max_size_; }
     std::uint64_t etag() const override;
     bool save_to(std::ostream* stream) const override;
+    bool save_to(const Path& path) const override;
+    std::shared_ptr<Provider> make_provider(const std::string& topic, const std::string& instance,
+                                            bool remove_on_destroy) override;
+    std::shared_ptr<Provider> add_provider(const std::string& topic, const std::string& instance,
+                                           bool make_default) override;
+    bool add_provider(std::shared_ptr<Provider> provider, bool make_default) override;
+    std::shared_ptr<Provider> find_provider(const std::string& name) const override;
+    std::vector<std::shared_ptr<Provider>> providers() const override;
+    void set_default_provider(const std::string& name) override;
+    bool remove_provider(const std::string& name) override;
     bool add_log(std::shared_ptr<ILog> sink) override;
     bool remove_log(const std::string& name) override;
+    void on_add_provider(const std::shared_ptr<Provider>& /*provider*/) override {}
+    void on_remove_provider(const std::string& /*name*/) override {}
+
+    // The alias of the provider's topic ("T[]"); empty for null or a
+    // provider without an instance.
+    std::string make_alias(const std::shared_ptr<const Provider>& provider) const;
 
 private:
     // Called with mutex_ held.
@@ -53,6 +70,15 @@ private:
     std::uint64_t etag_ = 0;
     const std::uint64_t max_size_;
     std::deque<LogItem> history_;
+
+    // A registry entry: the name it links to (alias or full name) and the
+    // provider, held weakly. Guarded by mutex_.
+    struct ProviderEntry
+    {
+        std::string link;
+        std::weak_ptr<Provider> provider;
+    };
+    mutable std::map<std::string, ProviderEntry> providers_;
 };
 
 // A new, not yet initialised logger (no sinks).

@@ -7,9 +7,11 @@
 
 #include <uriparser/Uri.h>
 
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <type_traits>
 
@@ -176,6 +178,9 @@ public:
         return scheme() == other.scheme() && host() == other.host() && path() == other.path();
     }
 
+    // The parsed structure, for resolving references against this URI.
+    const UriUriStructA* parsed() const { return uri_.get(); }
+
 private:
     static bool is_empty(const UriTextRangeA& range)
     {
@@ -277,6 +282,81 @@ std::shared_ptr<const Uri> make_uri(const Path& path)
         if (c == '\\')
             c = '/';
     return file_name_to_uri(text, FileNameKind::Unix);
+}
+
+namespace {
+
+// scheme "://" host [":" port]
+std::ostringstream authority(const std::string& scheme, const std::string& host,
+                             const std::shared_ptr<unsigned short>& port)
+{
+    std::ostringstream text;
+    text << scheme << "://" << host;
+    if (port) {
+        text << ':' << *port;
+    }
+    return text;
+}
+
+} // namespace
+
+std::shared_ptr<const Uri> make_uri(const std::string& scheme, const std::string& host,
+                                    std::shared_ptr<unsigned short> port,
+                                    const std::shared_ptr<std::string>& path)
+{
+    std::ostringstream text = authority(scheme, host, port);
+    if (path) {
+        text << *path;
+    }
+    return make_uri(text.str());
+}
+
+std::shared_ptr<const Uri> make_uri(const std::string& scheme, const std::string& host,
+                                    std::shared_ptr<unsigned short> port, const std::string& path,
+                                    const std::vector<Uri::QueryItem>& query)
+{
+    std::ostringstream text = authority(scheme, host, port);
+    text << path;
+    const char* separator = "?";
+    for (const auto& item : query) {
+        text << separator << item.first;
+        if (item.second) {
+            text << '=' << encode_uri_component(*item.second, true);
+        }
+        separator = "&";
+    }
+    return make_uri(text.str());
+}
+
+std::shared_ptr<const Uri> make_uri(const std::shared_ptr<const Uri>& base, const std::string& relative)
+{
+    auto reference = make_uri(relative);
+    if (!reference) {
+        return nullptr;
+    }
+    const auto* base_impl = dynamic_cast<const UriImpl*>(base.get());
+    if (base_impl == nullptr) {
+        return reference;
+    }
+    const auto* reference_impl = dynamic_cast<const UriImpl*>(reference.get());
+    if (reference_impl == nullptr || reference_impl->parsed() == nullptr) {
+        return nullptr;
+    }
+    const auto resolved = make_shared_uri_struct();
+    if (uriAddBaseUriA(resolved.get(), reference_impl->parsed(), base_impl->parsed()) != URI_SUCCESS) {
+        return nullptr;
+    }
+    int required = 0;
+    if (uriToStringCharsRequiredA(resolved.get(), &required) != URI_SUCCESS || required < 1) {
+        return nullptr;
+    }
+    const int limit = required + 16;
+    const std::shared_ptr<char> buffer(static_cast<char*>(std::malloc(static_cast<std::size_t>(limit))),
+                                       std::free);
+    if (!buffer || uriToStringA(buffer.get(), resolved.get(), limit, nullptr) != URI_SUCCESS) {
+        return nullptr;
+    }
+    return make_uri(static_cast<const char*>(buffer.get()));
 }
 
 template <typename T> T Uri::query(absl::string_view key, T default_value) const

@@ -72,6 +72,19 @@ std::shared_ptr<const Uri> make_uri(const std::string& text);
 std::shared_ptr<const Uri> make_uri(const char* text);
 // A "file:" URI for the path (a relative path stays a relative reference).
 std::shared_ptr<const Uri> make_uri(const Path& path);
+// Parses scheme "://" host, ":" port when given, and the path when given
+// (no separator added). Nothing is encoded: the parts must be in URI form.
+std::shared_ptr<const Uri> make_uri(const std::string& scheme, const std::string& host,
+                                    std::shared_ptr<unsigned short> port,
+                                    const std::shared_ptr<std::string>& path);
+// As above with the path, then "?" and the items joined by "&": each key as
+// it is, and "=" with the value encoded (space as "+") when it has one.
+std::shared_ptr<const Uri> make_uri(const std::string& scheme, const std::string& host,
+                                    std::shared_ptr<unsigned short> port, const std::string& path,
+                                    const std::vector<Uri::QueryItem>& query);
+// The reference resolved against the base (RFC 3986). The reference itself
+// for a null base; null when the base cannot serve (no scheme).
+std::shared_ptr<const Uri> make_uri(const std::shared_ptr<const Uri>& base, const std::string& relative);
 
 extern template std::string Uri::query<std::string>(absl::string_view, std::string) const;
 extern template double Uri::query<double>(absl::string_view, double) const;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -27,12 +28,13 @@ protected:
 
     std::string path(const std::string& name) const { return dir_.file(name); }
 
-    static mode_t mode_of(const std::string& file)
+    static struct stat stat_of(const std::string& file)
     {
         struct stat info = {};
-        EXPECT_EQ(0, ::stat(file.c_str(), &info));
-        return info.st_mode & 07777;
+        EXPECT_EQ(0, ::stat(file.c_str(), &info)) << file;
+        return info;
     }
+    static mode_t mode_of(const std::string& file) { return stat_of(file).st_mode & 07777; }
 
     // Names in a directory, without "." and "..".
     static std::vector<std::string> entries(const std::string& directory)
@@ -89,14 +91,16 @@ TEST_F(AtomicFileTest, ModeIsExactWhateverTheUmask)
         mode_t mode;
     };
     const Case cases[] = {{077, 0644}, {000, 0644}, {022, 0600}, {077, 0664}};
+    int n = 0;
     for (const auto& c : cases) {
+        const std::string file = path("m" + std::to_string(n++)); // a new file each time
         bool ok = false;
         {
             qm_test::UmaskScope scope(c.umask);
-            ok = tulvar::write_file_atomically(path("m"), "x", c.mode);
+            ok = tulvar::write_file_atomically(file, "x", c.mode);
         }
         ASSERT_TRUE(ok);
-        EXPECT_EQ(c.mode, mode_of(path("m"))) << "umask " << std::oct << c.umask;
+        EXPECT_EQ(c.mode, mode_of(file)) << "umask " << std::oct << c.umask;
     }
     {
         qm_test::UmaskScope scope(077);
@@ -164,6 +168,114 @@ TEST_F(AtomicFileTest, FailedWriteKeepsOldFile)
     EXPECT_EQ(EFBIG, error);
     EXPECT_EQ("old settings", read_bytes(path("settings")));
     EXPECT_EQ(std::vector<std::string>{"settings"}, entries(dir_.path()));
+}
+
+// An administrator's choices survive a save: the mode of an existing file
+// (whatever mode the caller asks for new files) and its owner.
+TEST_F(AtomicFileTest, ExistingFileKeepsItsModeAndOwner)
+{
+    write_bytes(path("settings"), "old");
+    ASSERT_EQ(0, ::chmod(path("settings").c_str(), 0600));
+    ASSERT_TRUE(tulvar::write_file_atomically(path("settings"), "new", 0644));
+    EXPECT_EQ("new", read_bytes(path("settings")));
+    EXPECT_EQ(0600u, mode_of(path("settings")));
+
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving a file to another owner needs root";
+    }
+    ASSERT_EQ(0, ::chown(path("settings").c_str(), 4321, 8765));
+    ASSERT_EQ(0, ::chmod(path("settings").c_str(), 0640));
+    ASSERT_TRUE(tulvar::write_file_atomically(path("settings"), "newer"));
+    const struct stat info = stat_of(path("settings"));
+    EXPECT_EQ(4321u, info.st_uid);
+    EXPECT_EQ(8765u, info.st_gid);
+    EXPECT_EQ(0640u, info.st_mode & 07777);
+    EXPECT_EQ("newer", read_bytes(path("settings")));
+}
+
+// A symbolic link (here a chain of two, one relative and one absolute) stays a
+// link; the file it points to gets the new content and keeps its mode.
+TEST_F(AtomicFileTest, SymbolicLinkIsFollowedNotReplaced)
+{
+    ASSERT_EQ(0, ::mkdir(path("real").c_str(), 0755));
+    write_bytes(path("real/config.xml"), "old");
+    ASSERT_EQ(0, ::chmod(path("real/config.xml").c_str(), 0604));
+    ASSERT_EQ(0, ::symlink("real/config.xml", path("hop").c_str()));
+    ASSERT_EQ(0, ::symlink(path("hop").c_str(), path("config.xml").c_str()));
+
+    ASSERT_TRUE(tulvar::write_file_atomically(path("config.xml"), "new"));
+    struct stat link = {};
+    ASSERT_EQ(0, ::lstat(path("config.xml").c_str(), &link));
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    ASSERT_EQ(0, ::lstat(path("hop").c_str(), &link));
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    EXPECT_EQ("new", read_bytes(path("real/config.xml")));
+    EXPECT_EQ(0604u, mode_of(path("real/config.xml")));
+    EXPECT_EQ(std::vector<std::string>{"config.xml"}, entries(path("real")));
+
+    // A dangling link gets its file created, with the mode for new files.
+    ASSERT_EQ(0, ::symlink("real/later.xml", path("later").c_str()));
+    ASSERT_TRUE(tulvar::write_file_atomically(path("later"), "made"));
+    EXPECT_EQ("made", read_bytes(path("real/later.xml")));
+    EXPECT_EQ(0644u, mode_of(path("real/later.xml")));
+
+    ASSERT_EQ(0, ::symlink("loop", path("loop").c_str()));
+    errno = 0;
+    EXPECT_FALSE(tulvar::write_file_atomically(path("loop"), "x"));
+    EXPECT_EQ(ELOOP, errno);
+}
+
+// A temporary file left by a writer that died (it holds no lock any more) is
+// taken away by the next save; whatever sits at the temporary name is never
+// written through.
+TEST_F(AtomicFileTest, StaleTemporaryIsRemovedByTheNextSave)
+{
+    write_bytes(path("app.conf"), "old");
+    const std::string temporary = tulvar::atomic_temporary_path(path("app.conf"));
+    EXPECT_EQ(path(".app.conf.tmp"), temporary);
+    write_bytes(temporary, "half written");
+    ASSERT_TRUE(tulvar::write_file_atomically(path("app.conf"), "new"));
+    EXPECT_EQ("new", read_bytes(path("app.conf")));
+    EXPECT_EQ(std::vector<std::string>{"app.conf"}, entries(dir_.path()));
+
+    write_bytes(path("victim"), "untouched");
+    ASSERT_EQ(0, ::symlink(path("victim").c_str(), temporary.c_str()));
+    ASSERT_TRUE(tulvar::write_file_atomically(path("app.conf"), "newer"));
+    EXPECT_EQ("newer", read_bytes(path("app.conf")));
+    EXPECT_EQ("untouched", read_bytes(path("victim")));
+    auto names = entries(dir_.path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"app.conf", "victim"}), names);
+}
+
+// Writers of one target take turns on its temporary name: every save
+// succeeds, the file ends whole as one of them wrote it, nothing is left over.
+TEST_F(AtomicFileTest, ConcurrentWritersOfOneTargetTakeTurns)
+{
+    constexpr int kWriters = 4;
+    constexpr int kRounds = 25;
+    std::vector<std::thread> writers;
+    std::vector<int> failures(kWriters, 0);
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            const std::string data(20000 + w, static_cast<char>('a' + w));
+            for (int round = 0; round < kRounds; ++round) {
+                if (!tulvar::write_file_atomically(path("shared"), data)) {
+                    ++failures[w];
+                }
+            }
+        });
+    }
+    for (auto& writer : writers) {
+        writer.join();
+    }
+    EXPECT_EQ(std::vector<int>(kWriters, 0), failures);
+    const std::string content = read_bytes(path("shared"));
+    ASSERT_GE(content.size(), 20000u);
+    const std::size_t writer = content.size() - 20000;
+    ASSERT_LT(writer, static_cast<std::size_t>(kWriters));
+    EXPECT_EQ(std::string(content.size(), static_cast<char>('a' + writer)), content);
+    EXPECT_EQ(std::vector<std::string>{"shared"}, entries(dir_.path()));
 }
 
 } // namespace

@@ -1,18 +1,98 @@
 // Linux back end of the library's file-system functions.
+//
+// Every operation that creates, removes or copies works relative to open
+// directory descriptors, so a symbolic link swapped into the tree while it
+// runs is never followed out of it.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace tulvar {
+
+class Path;
+
 namespace tulvar_internal {
+
+// One directory entry as a listing reports it.
+class IDirectoryFileInfo
+{
+public:
+    virtual ~IDirectoryFileInfo() = default;
+    // The entry's name, without any directory part.
+    virtual std::string name() const = 0;
+    // True when the listing reports the entry as a directory.
+    virtual bool is_directory() const = 0;
+    // Size in bytes (links followed); 0 when it cannot be read.
+    virtual std::uint64_t size() const = 0;
+    // Length of the directory record the listing gave.
+    virtual std::uint64_t record_length() const = 0;
+    virtual std::uint64_t reserved_value() const = 0;
+};
 
 // Directory operations over the POSIX calls; every function is static.
 class DirectoryManager
 {
 public:
+    // `stat` succeeds; with any_kind false the path must also be a directory.
+    static bool exists(const Path& path, bool any_kind);
+    static bool is_directory(const Path& path);
+    // The first of "TMPDIR", "TMP", "TEMP", "TEMPDIR" that is set (even when
+    // empty), else "/tmp".
+    static std::string temporary_directory();
+    // The working directory, empty when it cannot be read.
+    static std::string working_directory();
+    static bool set_working_directory(const Path& path);
     // The running executable's full path, empty when it cannot be read.
     static std::string get_application_name_and_path();
+    // Makes the directory (mode 0775 before the umask), or with `recursive`
+    // every missing level top down. Each new directory takes the owner and
+    // group of its parent, unless "QSPDEBUG" is set.
+    static bool create(const Path& path, bool recursive);
+    // Removes an empty directory, or with `recursive` the whole tree. The
+    // recursive form never follows a symbolic link: links (and devices,
+    // pipes, sockets) are left in place, so the tree then stays and the
+    // result is false. A path that is itself a link is refused.
+    static bool remove(const Path& path, bool recursive);
+    // Every entry of the directory, "." and ".." included, in listing order.
+    // A trailing "*" is dropped ("dir/*" lists "dir/"). Empty on failure.
+    static std::vector<std::shared_ptr<IDirectoryFileInfo>> walk(const Path& path);
+    // Gives the path (and with `recursive` everything below it) to the user
+    // and the group of that name; numeric ids are taken as they are.
+    // Symbolic links are changed themselves, never followed. False when the
+    // path, the user or the group is unknown or a change fails.
+    static bool change_owner(const Path& path, const std::string& user, bool recursive);
 };
+
+// File operations over the POSIX calls; every function is static.
+class FileManager
+{
+public:
+    // A new empty file (mode 0644 before the umask); false when it exists.
+    static bool create(const Path& path);
+    static bool rename(const Path& from, const Path& to);
+    // Copies the file's bytes and permission bits. The target is written to
+    // a temporary file beside it and renamed into place only when the whole
+    // source was copied, so it holds either its old or the whole new content.
+    // An existing target is replaced only with `overwrite`; a directory is
+    // never replaced.
+    static bool copy(const Path& from, const Path& to, bool overwrite);
+    static bool remove(const Path& path);
+    // `stat` succeeds and the path is not a directory.
+    static bool exists(const Path& path);
+};
+
+// Opens the directory `relative` (names separated by "/", no ".." allowed)
+// below the open directory `base` (named `base_text` in log messages),
+// creating missing levels with their parent's owner. No level is followed
+// when it is a symbolic link. Returns the open descriptor, or -1 with errno
+// set.
+int open_directories_below(int base, const std::string& base_text, const std::string& relative);
+
+// Writes all of `data`, retrying short writes; false on an error.
+bool write_all(int fd, const std::string& data);
 
 } // namespace tulvar_internal
 } // namespace tulvar

@@ -1,0 +1,404 @@
+#include "cache.h"
+
+#include "version.h"
+#include "whole_numbers.h"
+
+#include "config/config_root.h"
+#include "status/status.h"
+#include "tulvar/log.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <ctime>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using tulvar::Log;
+using tulvar::TraceLevel;
+
+// The memory and storage figures the status reports, in kilobytes.
+constexpr std::uint64_t kFixedKilobytes = 100000;
+
+std::shared_ptr<VpCfg::CConfig> copy_config(const VpCfg::CConfig& config)
+{
+    std::string text;
+    config.SerializeToString(text);
+    auto copy = std::make_shared<VpCfg::CConfig>();
+    // A document that does not read back from its own text comes out with
+    // the defaults of its classes.
+    copy->Load(text.data(), static_cast<unsigned>(text.size()));
+    return copy;
+}
+
+std::shared_ptr<VpSts::CStatus> copy_status(VpSts::CStatus& status)
+{
+    const std::string text = status.ToString();
+    auto copy = std::make_shared<VpSts::CStatus>();
+    copy->Load(text.data(), static_cast<std::uint32_t>(text.size()));
+    return copy;
+}
+
+// Output 0 when it is the image controller's output, else null.
+const VpCfg::ImageControllerOutput* image_controller_output(const VpCfg::CConfig& config)
+{
+    return dynamic_cast<const VpCfg::ImageControllerOutput*>(config.Outputs[0]);
+}
+
+// Makes the directory and any missing parents, each 0755 whatever the umask.
+bool make_directories(const std::string& directory)
+{
+    if (directory.empty() || directory == "/" || directory == ".") {
+        return true;
+    }
+    struct stat info = {};
+    if (::stat(directory.c_str(), &info) == 0) {
+        return S_ISDIR(info.st_mode);
+    }
+    const std::size_t slash = directory.rfind('/');
+    if (slash != std::string::npos && !make_directories(directory.substr(0, slash))) {
+        return false;
+    }
+    if (::mkdir(directory.c_str(), 0755) != 0) {
+        return errno == EEXIST;
+    }
+    return ::chmod(directory.c_str(), 0755) == 0;
+}
+
+// Writes the configuration file through the crash-safe writer, after making
+// its directory when it is missing (a fresh installation has none).
+void save_config(const VpCfg::CConfig& config, const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos) {
+        make_directories(path.substr(0, slash));
+    }
+    if (config.Save(path.c_str()) > 0) {
+        Log(TraceLevel::Debug) << "saved config.xml to disk";
+    } else {
+        Log(TraceLevel::Error) << "Failed to save config.xml to disk";
+    }
+}
+
+// The store itself: the two documents, and the writer thread that saves the
+// configuration file after every change and once more at the end.
+class disk_cache : public cache
+{
+public:
+    explicit disk_cache(std::string path) : path(std::move(path))
+    {
+        auto loaded = std::make_shared<VpCfg::CConfig>();
+        if (loaded->Load(this->path.c_str()) == 0) {
+            configuration = loaded;
+            Log(TraceLevel::Debug) << "loaded config from disk";
+        } else {
+            Log(TraceLevel::Error) << "Failed to load config from disk";
+        }
+        writer_thread = std::make_shared<std::thread>([this] { write_loop(); });
+    }
+
+    ~disk_cache() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(writer_mutex);
+            stop = true;
+        }
+        writer_signal.notify_one();
+        writer_thread->join();
+    }
+
+    std::shared_ptr<VpCfg::CConfig> get_config() override
+    {
+        std::lock_guard<std::mutex> lock(document_mutex);
+        return configuration ? copy_config(*configuration) : nullptr;
+    }
+
+    std::shared_ptr<VpSts::CStatus> get_status() override
+    {
+        std::lock_guard<std::mutex> lock(document_mutex);
+        return status ? copy_status(*status) : nullptr;
+    }
+
+    bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) override
+    {
+        // A held configuration is replaced, never removed.
+        if (!config) {
+            return false;
+        }
+        std::lock_guard<std::mutex> document_lock(document_mutex);
+        configuration = config;
+        std::lock_guard<std::mutex> writer_lock(writer_mutex);
+        save_pending = true;
+        writer_signal.notify_one();
+        return true;
+    }
+
+    bool set_status(const std::shared_ptr<VpSts::CStatus>& new_status) override
+    {
+        if (!new_status) {
+            return false;
+        }
+        auto copy = copy_status(*new_status);
+        std::lock_guard<std::mutex> lock(document_mutex);
+        status = std::move(copy);
+        return true;
+    }
+
+private:
+    // Waits for a change or the stop; saves holding no lock. A change stored
+    // during a save sets save_pending again, so the next pass saves it; the
+    // pass that sees the stop saves once more and ends.
+    void write_loop()
+    {
+        for (;;) {
+            bool stopping = false;
+            {
+                std::unique_lock<std::mutex> lock(writer_mutex);
+                writer_signal.wait(lock, [this] { return save_pending || stop; });
+                save_pending = false;
+                stopping = stop;
+            }
+            std::shared_ptr<const VpCfg::CConfig> held;
+            {
+                std::lock_guard<std::mutex> lock(document_mutex);
+                held = configuration;
+            }
+            if (held) {
+                save_config(*held, path);
+            }
+            if (stopping) {
+                return;
+            }
+        }
+    }
+
+    const std::string path;
+    std::mutex document_mutex;
+    std::shared_ptr<VpCfg::CConfig> configuration;
+    std::shared_ptr<VpSts::CStatus> status;
+    std::atomic<bool> stop{false};
+    std::mutex writer_mutex;
+    bool save_pending = false;
+    std::condition_variable writer_signal;
+    std::shared_ptr<std::thread> writer_thread;
+};
+
+// A layer over another cache; what a layer does not change it passes on.
+class cache_layer : public cache
+{
+public:
+    explicit cache_layer(std::shared_ptr<cache> inner) : inner(std::move(inner)) {}
+
+    std::shared_ptr<VpCfg::CConfig> get_config() override { return inner->get_config(); }
+    // The inner cache's copy with this layer's stamps.
+    std::shared_ptr<VpSts::CStatus> get_status() override
+    {
+        auto status = inner->get_status();
+        if (status) {
+            stamp(*status);
+        }
+        return status;
+    }
+    bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) override
+    {
+        return inner->set_config(config);
+    }
+    bool set_status(const std::shared_ptr<VpSts::CStatus>& status) override
+    {
+        return inner->set_status(status);
+    }
+
+protected:
+    // Writes what the layer adds to every status copy.
+    virtual void stamp(VpSts::CStatus&) {}
+
+    const std::shared_ptr<cache> inner;
+};
+
+// A layer that exchanges values with the settings store.
+class settings_layer : public cache_layer
+{
+public:
+    settings_layer(std::shared_ptr<app_config> settings, std::shared_ptr<cache> inner)
+        : cache_layer(std::move(inner)), settings(std::move(settings))
+    {
+    }
+
+protected:
+    const std::shared_ptr<app_config> settings;
+};
+
+// Stamps the system data into the status: time of day, uptime, versions and
+// the fixed memory and storage figures.
+class info_cache : public cache_layer
+{
+public:
+    using cache_layer::cache_layer;
+
+private:
+    void stamp(VpSts::CStatus& status) override
+    {
+        status.TimeOfDay = time_of_day();
+        status.Uptime = uptime_text(std::chrono::steady_clock::now() - started);
+        status.FirmwareVersion = firmware_version();
+        status.DisplayFirmwareVersion = firmware_version();
+        status.TotalSystemMemoryKB = kFixedKilobytes;
+        status.FreeSystemMemoryKB = kFixedKilobytes;
+        status.TotalSystemStorageKB = kFixedKilobytes;
+        status.FreeSystemStorageKB = kFixedKilobytes;
+    }
+
+    const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+};
+
+// Exchanges output 0's brightness limits and the service's UUID with the
+// settings store.
+class proto_cache : public settings_layer
+{
+public:
+    using settings_layer::settings_layer;
+
+    std::shared_ptr<VpCfg::CConfig> get_config() override
+    {
+        auto config = inner->get_config();
+        auto* output = config ? dynamic_cast<VpCfg::ImageControllerOutput*>(config->Outputs[0]) : nullptr;
+        if (output != nullptr) {
+            take_limit(output->Dimming, output->Dimming.MinLevel, settings->get()->min_brightness());
+            take_limit(output->Dimming, output->Dimming.MaxLevel, settings->get()->max_brightness());
+        }
+        return config;
+    }
+
+    bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) override
+    {
+        if (!inner->set_config(config)) {
+            return false;
+        }
+        const VpCfg::ImageControllerOutput* output = config ? image_controller_output(*config) : nullptr;
+        if (output == nullptr) {
+            return false; // stored and saved all the same
+        }
+        auto stored = settings->get();
+        if (!stored) {
+            return false;
+        }
+        stored->set_min_brightness(truncate_to_unsigned_field(output->Dimming.MinLevel));
+        stored->set_max_brightness(truncate_to_unsigned_field(output->Dimming.MaxLevel));
+        return settings->set(stored);
+    }
+
+private:
+    void stamp(VpSts::CStatus& status) override { status.GUID = settings->get()->uuid(); }
+
+    // Replaces a limit that differs from the settings' one and marks the
+    // dimming element changed.
+    static void take_limit(VpCfg::CDimming& dimming, float& limit, std::uint32_t setting)
+    {
+        const auto value = static_cast<float>(setting);
+        if (limit != value) {
+            limit = value;
+            dimming.ChangeFlags = VpCfg::kAllChanged;
+        }
+    }
+};
+
+// Records the time of the last configuration change in the settings and
+// reports it in the status.
+class timestamp_cache : public settings_layer
+{
+public:
+    using settings_layer::settings_layer;
+
+    bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) override
+    {
+        if (!inner->set_config(config)) {
+            return false;
+        }
+        auto stored = settings->get();
+        stored->set_xml_cfg_modified(time_of_day());
+        settings->set(stored);
+        return true;
+    }
+
+private:
+    void stamp(VpSts::CStatus& status) override
+    {
+        status.ConfigurationTimestamp = settings->get()->xml_cfg_modified();
+    }
+};
+
+} // namespace
+
+std::string cache::save_config_to_string()
+{
+    std::string text;
+    if (auto config = get_config()) {
+        config->SerializeToString(text);
+    }
+    return text;
+}
+
+bool cache::parse_config_from_string(const std::string& text)
+{
+    if (text.size() > std::numeric_limits<unsigned>::max()) {
+        return false;
+    }
+    auto config = std::make_shared<VpCfg::CConfig>();
+    if (config->Load(text.data(), static_cast<unsigned>(text.size())) != 0) {
+        return false;
+    }
+    if (config->Outputs.empty()) {
+        return set_config(config);
+    }
+    const VpCfg::ImageControllerOutput* output = image_controller_output(*config);
+    if (output == nullptr) {
+        Log(TraceLevel::Warning) << "rejecting PUT of config; all outputs must be image controllers";
+        return false;
+    }
+    for (unsigned i = 0; i < output->DisplayInterfaces.size(); ++i) {
+        if (output->DisplayInterfaces[i]->GetType() != VpCfg::ClusterController) {
+            Log(TraceLevel::Warning)
+                << "rejecting PUT of config; all display interfaces must be cluster controllers";
+            return false;
+        }
+    }
+    return set_config(config);
+}
+
+std::shared_ptr<cache> buildCache(const std::shared_ptr<app_config>& settings, const std::string& config_path)
+{
+    std::shared_ptr<cache> layer = std::make_shared<disk_cache>(config_path);
+    layer = std::make_shared<info_cache>(layer);
+    layer = std::make_shared<proto_cache>(settings, layer);
+    return std::make_shared<timestamp_cache>(settings, layer);
+}
+
+std::string time_of_day()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc = {};
+    gmtime_r(&now, &utc);
+    char text[64];
+    std::strftime(text, sizeof text, "%FT%T", &utc);
+    return std::string(text) + "Z";
+}
+
+std::string uptime_text(std::chrono::steady_clock::duration elapsed)
+{
+    const long long seconds =
+        std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
+    return "P" + std::to_string(seconds / 86400) + "DT" + std::to_string(seconds / 3600 % 24) + "H" +
+           std::to_string(seconds / 60 % 60) + "M" + std::to_string(seconds % 60) + "S";
+}
+
+std::string firmware_version()
+{
+    // The compiler's build date: month abbreviation, day padded with a space
+    // to two characters, year ("Dec  3 2021").
+    return std::string(__DATE__) + "-" + service_version;
+}

@@ -1,0 +1,434 @@
+#include "cache.h"
+
+#include "documents.h"
+#include "version.h"
+
+#include "config/config_root.h"
+#include "qm_test/file_bytes.h"
+#include "qm_test/log_capture.h"
+#include "qm_test/temp_dir.h"
+#include "status/status.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tulvar/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <future>
+#include <limits>
+
+namespace {
+
+using core_test::clusters;
+using core_test::make_config;
+using core_test::OutputSpec;
+using core_test::text_of;
+using core_test::wait_until;
+using qm_test::read_bytes;
+using testing::MatchesRegex;
+using tulvar::TraceLevel;
+
+// A settings store and a cache over files in a temporary directory; the
+// configuration file's directory does not exist at first.
+class CacheTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(dir.path().empty());
+        settings = build_app_config(dir.file("qm4420.conf"));
+    }
+
+    void build() { store = buildCache(settings, config_path); }
+
+    // The configuration as the file holds it, null when it does not load.
+    std::shared_ptr<VpCfg::CConfig> config_on_disk() const
+    {
+        auto config = std::make_shared<VpCfg::CConfig>();
+        return config->Load(config_path.c_str()) == 0 ? config : nullptr;
+    }
+
+    bool file_holds(const VpCfg::CConfig& config) const { return read_bytes(config_path) == text_of(config); }
+    // Whether the file holds the document that parsing this text gives.
+    bool file_holds(const std::string& text) const { return read_bytes(config_path) == as_parsed(text); }
+
+    // The text of the document that parsing this text gives (parsing names a
+    // computer called "qxvDefault" after the serial-number file).
+    static std::string as_parsed(const std::string& text)
+    {
+        VpCfg::CConfig parsed;
+        EXPECT_EQ(0, parsed.Load(text.data(), static_cast<unsigned>(text.size())));
+        return text_of(parsed);
+    }
+
+    static const VpCfg::CDimming& dimming(const VpCfg::CConfig& config)
+    {
+        return dynamic_cast<const VpCfg::CVessix6Output&>(*config.Outputs[0]).Dimming;
+    }
+
+    const qm_test::TempDir dir{"core_tests"};
+    qm_test::ScopedLogCapture logs{TraceLevel::Debug, "core_tests"};
+    const std::string config_path = dir.file("qm4420.d/config.xml");
+    std::shared_ptr<app_config> settings;
+    std::shared_ptr<cache> store;
+};
+
+TEST_F(CacheTest, FreshStartHoldsNothingAndWritesNoFile)
+{
+    build();
+    EXPECT_EQ(nullptr, store->get_config());
+    EXPECT_EQ(nullptr, store->get_status());
+    EXPECT_EQ("", store->save_config_to_string());
+    store.reset();
+    EXPECT_EQ(1u, logs->count(TraceLevel::Error, "Failed to load config from disk"));
+    EXPECT_NE(0, ::access(dir.file("qm4420.d").c_str(), F_OK));
+}
+
+// A configuration accepted while the directory of the file is missing is
+// still saved: the writer makes the directory (0755, whatever the umask).
+TEST_F(CacheTest, AcceptedConfigurationIsSavedIntoANewDirectory)
+{
+    build();
+    const auto config = make_config(OutputSpec{true, 10.9f, 95.2f, 0, 50.0f, clusters(2)});
+    {
+        const mode_t old_mask = ::umask(077);
+        EXPECT_TRUE(store->parse_config_from_string(text_of(*config)));
+        ASSERT_TRUE(wait_until([&] { return file_holds(text_of(*config)); }));
+        ::umask(old_mask);
+    }
+    struct stat info = {};
+    ASSERT_EQ(0, ::stat(dir.file("qm4420.d").c_str(), &info));
+    EXPECT_EQ(0755u, info.st_mode & 07777);
+    EXPECT_EQ(1u, logs->count(TraceLevel::Debug, "saved config.xml to disk"));
+
+    // The limits reach the settings as whole numbers, with the change time;
+    // the stored document keeps its own values, and copies show the settings'.
+    const auto stored = settings->get();
+    EXPECT_EQ(10u, stored->min_brightness());
+    EXPECT_EQ(95u, stored->max_brightness());
+    EXPECT_THAT(stored->xml_cfg_modified(), MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z"));
+    const auto copy = store->get_config();
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(10.0f, dimming(*copy).MinLevel);
+    EXPECT_EQ(95.0f, dimming(*copy).MaxLevel);
+    EXPECT_FLOAT_EQ(10.9f, dimming(*config_on_disk()).MinLevel);
+
+    // A new start loads what was saved.
+    store.reset();
+    logs->clear();
+    build();
+    const auto loaded = store->get_config();
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(2u, dynamic_cast<VpCfg::CVessix6Output&>(*loaded->Outputs[0]).DisplayInterfaces.size());
+    EXPECT_EQ(1u, logs->count(TraceLevel::Debug, "loaded config from disk"));
+}
+
+// A file that does not load leaves the cache without a configuration, and
+// the file is left as it is at stop.
+TEST_F(CacheTest, UnreadableFileLeavesTheCacheWithoutConfiguration)
+{
+    ASSERT_EQ(0, ::mkdir(dir.file("qm4420.d").c_str(), 0755));
+    qm_test::write_bytes(config_path, "<Config><Outputs>");
+    build();
+    EXPECT_EQ(nullptr, store->get_config());
+    EXPECT_EQ(1u, logs->count(TraceLevel::Error, "Failed to load config from disk"));
+    store.reset();
+    EXPECT_EQ("<Config><Outputs>", read_bytes(config_path));
+}
+
+// Refused text changes nothing: neither the stored document, nor the file,
+// nor the settings. Text that does not load is refused without a log line.
+TEST_F(CacheTest, RefusedConfigurationStoresNothing)
+{
+    build();
+    const auto first = make_config(OutputSpec{true, 30.0f, 70.0f, 0, 50.0f, clusters(1)});
+    ASSERT_TRUE(store->parse_config_from_string(text_of(*first)));
+    ASSERT_TRUE(wait_until([&] { return file_holds(text_of(*first)); }));
+    const std::string settings_before = settings->get()->SerializeAsString();
+    const std::string served_before = store->save_config_to_string();
+    logs->clear();
+
+    struct Case
+    {
+        std::string text;
+        const char* warning; // null: refused without a log line
+    };
+    const Case cases[] = {
+        {"this is not XML", nullptr},
+        {"", nullptr},
+        {"<Config><Outputs>", nullptr},
+        {text_of(*make_config(OutputSpec{false, 10.0f, 90.0f, 0, 50.0f, clusters(2)})),
+         "rejecting PUT of config; all outputs must be image controllers"},
+        {text_of(*make_config(
+             OutputSpec{true, 10.0f, 90.0f, 0, 50.0f, {VpCfg::ClusterController, VpCfg::VessixRouter}})),
+         "rejecting PUT of config; all display interfaces must be cluster controllers"},
+        {text_of(*make_config(OutputSpec{true, 10.0f, 90.0f, 0, 50.0f, {VpCfg::KeldarControlBoard}})),
+         "rejecting PUT of config; all display interfaces must be cluster controllers"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(store->parse_config_from_string(c.text)) << c.text;
+        const auto warnings = logs->lines(TraceLevel::Warning);
+        if (c.warning == nullptr) {
+            EXPECT_TRUE(warnings.empty()) << c.text;
+        } else {
+            EXPECT_EQ(std::vector<std::string>{c.warning}, warnings) << c.text;
+        }
+        logs->clear();
+        EXPECT_EQ(served_before, store->save_config_to_string());
+        EXPECT_EQ(settings_before, settings->get()->SerializeAsString());
+    }
+    store.reset();
+    EXPECT_TRUE(file_holds(text_of(*first)));
+}
+
+// A document without an image-controller output 0 is stored and saved, but
+// reported as not applied, and the settings stay as they were.
+TEST_F(CacheTest, DocumentWithoutImageControllerOutputIsStoredButReportedFalse)
+{
+    build();
+    const std::string settings_before = settings->get()->SerializeAsString();
+    const auto empty = make_config(std::vector<OutputSpec>{});
+    EXPECT_FALSE(store->parse_config_from_string(text_of(*empty)));
+    ASSERT_TRUE(wait_until([&] { return file_holds(text_of(*empty)); }));
+    ASSERT_NE(nullptr, store->get_config());
+    EXPECT_TRUE(store->get_config()->Outputs.empty());
+
+    const auto sign = make_config(OutputSpec{false, 10.0f, 90.0f, 0, 50.0f, clusters(1)});
+    EXPECT_FALSE(store->set_config(sign));
+    ASSERT_TRUE(wait_until([&] { return file_holds(*sign); }));
+    EXPECT_EQ(settings_before, settings->get()->SerializeAsString());
+    EXPECT_FALSE(store->set_config(nullptr));
+    EXPECT_EQ(as_parsed(text_of(*sign)), store->save_config_to_string());
+}
+
+// Every copy is a document of its own: changing one changes nothing stored.
+TEST_F(CacheTest, CopiesAreDeep)
+{
+    build();
+    ASSERT_TRUE(store->set_config(make_config(OutputSpec{true, 20.0f, 80.0f, 1, 40.0f, clusters(3)})));
+    auto copy = store->get_config();
+    auto& output = dynamic_cast<VpCfg::CVessix6Output&>(*copy->Outputs[0]);
+    output.Dimming.ManualLevel = 99.0f;
+    output.DisplayInterfaces.Remove(0u);
+    copy->Outputs.Add(core_test::make_output(OutputSpec{}));
+    const auto again = store->get_config();
+    EXPECT_EQ(1u, again->Outputs.size());
+    EXPECT_EQ(40.0f, dimming(*again).ManualLevel);
+    EXPECT_EQ(3u, dynamic_cast<VpCfg::CVessix6Output&>(*again->Outputs[0]).DisplayInterfaces.size());
+
+    // The loop goes on writing into its own status after storing it.
+    auto loop_status = std::make_shared<VpSts::CStatus>();
+    auto* output_status = new VpSts::ImageControllerOutput();
+    loop_status->Outputs.Add(output_status);
+    ASSERT_TRUE(store->set_status(loop_status));
+    output_status->ErrorStatus = true;
+    loop_status->Outputs.Add(new VpSts::ImageControllerOutput());
+    auto served = store->get_status();
+    ASSERT_EQ(1u, served->Outputs.size());
+    EXPECT_FALSE(dynamic_cast<VpSts::ImageControllerOutput&>(*served->Outputs[0]).ErrorStatus);
+    dynamic_cast<VpSts::ImageControllerOutput&>(*served->Outputs[0]).ErrorStatus = true;
+    served->Outputs.Clear();
+    EXPECT_EQ(1u, store->get_status()->Outputs.size());
+    EXPECT_FALSE(dynamic_cast<VpSts::ImageControllerOutput&>(*store->get_status()->Outputs[0]).ErrorStatus);
+}
+
+// Each layer stamps its part of the status: system data, the UUID and the
+// time of the last configuration change.
+TEST_F(CacheTest, StatusCarriesTheStampsOfEveryLayer)
+{
+    build();
+    auto loop_status = std::make_shared<VpSts::CStatus>();
+    loop_status->TotalSystemMemoryKB = 1;
+    loop_status->FreeSystemMemoryKB = 2;
+    loop_status->TotalSystemStorageKB = 3;
+    loop_status->FreeSystemStorageKB = 4;
+    loop_status->GUID = "loop";
+    loop_status->FirmwareVersion = "loop";
+    ASSERT_TRUE(store->set_status(loop_status));
+    ASSERT_TRUE(store->set_config(make_config(OutputSpec{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)})));
+
+    const auto status = store->get_status();
+    ASSERT_NE(nullptr, status);
+    EXPECT_THAT(status->TimeOfDay,
+                MatchesRegex("20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-6][0-9]Z"));
+    EXPECT_THAT(status->Uptime, MatchesRegex("P0DT[0-9]+H[0-9]+M[0-9]+S"));
+    EXPECT_THAT(status->FirmwareVersion,
+                MatchesRegex("[A-Z][a-z]{2} [ 123][0-9] 20[0-9]{2}-1\\.5\\.0\\.145"));
+    EXPECT_EQ(firmware_version(), status->FirmwareVersion);
+    EXPECT_EQ(firmware_version(), status->DisplayFirmwareVersion);
+    EXPECT_EQ(std::string(__DATE__) + "-" + service_version, firmware_version());
+    EXPECT_EQ(100000u, status->TotalSystemMemoryKB);
+    EXPECT_EQ(100000u, status->FreeSystemMemoryKB);
+    EXPECT_EQ(100000u, status->TotalSystemStorageKB);
+    EXPECT_EQ(100000u, status->FreeSystemStorageKB);
+    const auto stored = settings->get();
+    EXPECT_EQ(36u, stored->uuid().size());
+    EXPECT_EQ(stored->uuid(), status->GUID);
+    EXPECT_FALSE(stored->xml_cfg_modified().empty());
+    EXPECT_EQ(stored->xml_cfg_modified(), status->ConfigurationTimestamp);
+}
+
+TEST(CacheTextsTest, UptimeCountsWholeDaysHoursMinutesAndSeconds)
+{
+    using std::chrono::seconds;
+    const std::pair<long, const char*> cases[] = {
+        {0, "P0DT0H0M0S"},
+        {59, "P0DT0H0M59S"},
+        {3723, "P0DT1H2M3S"},
+        {86399, "P0DT23H59M59S"},
+        {86400, "P1DT0H0M0S"},
+        {90061, "P1DT1H1M1S"},
+        {400 * 86400L, "P400DT0H0M0S"},
+        {-5, "P0DT0H0M0S"},
+    };
+    for (const auto& [elapsed, text] : cases) {
+        EXPECT_EQ(text, uptime_text(seconds(elapsed))) << elapsed;
+    }
+    EXPECT_EQ("P0DT0H0M1S", uptime_text(std::chrono::milliseconds(1999)));
+}
+
+// After the settings' limits change, copies show the new limits with the
+// dimming element marked changed; the stored document and the file keep the
+// old values until the next change.
+TEST_F(CacheTest, CopiesTakeTheLimitsOfTheSettings)
+{
+    build();
+    const auto config = make_config(OutputSpec{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)});
+    ASSERT_TRUE(store->set_config(config));
+    ASSERT_TRUE(wait_until([&] { return file_holds(*config); }));
+    auto changed = settings->get();
+    changed->set_min_brightness(30);
+    changed->set_max_brightness(70);
+    ASSERT_TRUE(settings->set(changed));
+
+    const auto copy = store->get_config();
+    EXPECT_EQ(30.0f, dimming(*copy).MinLevel);
+    EXPECT_EQ(70.0f, dimming(*copy).MaxLevel);
+    EXPECT_EQ(VpCfg::kAllChanged, dimming(*copy).ChangeFlags);
+    EXPECT_THAT(store->save_config_to_string(), testing::HasSubstr("<MinLevel>30.0</MinLevel>"));
+    store.reset();
+    EXPECT_TRUE(file_holds(*config));
+}
+
+// Whatever float a client puts into the limits, the settings get a defined
+// whole number: truncated, NaN as 0, out of range saturated, and in-range
+// negatives kept modulo 2^32 as stored settings hold them.
+TEST_F(CacheTest, AbsurdLimitsReachTheSettingsAsDefinedWholeNumbers)
+{
+    build();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        float min_level;
+        float max_level;
+        std::uint32_t min_brightness;
+        std::uint32_t max_brightness;
+    };
+    const Case cases[] = {
+        {-5.0f, 1e30f, 4294967291u, 4294967295u},
+        {nan, inf, 0u, 4294967295u},
+        {-inf, -1e30f, 2147483648u, 2147483648u},
+        {0.9f, 99.94f, 0u, 99u},
+    };
+    for (const Case& c : cases) {
+        const auto config = make_config(OutputSpec{true, c.min_level, c.max_level, 0, 50.0f, clusters(1)});
+        EXPECT_TRUE(store->parse_config_from_string(text_of(*config))) << c.min_level;
+        EXPECT_EQ(c.min_brightness, settings->get()->min_brightness()) << c.min_level;
+        EXPECT_EQ(c.max_brightness, settings->get()->max_brightness()) << c.max_level;
+        ASSERT_NE(nullptr, store->get_config());
+    }
+}
+
+// The writer saves after each change without a caller waiting for it; the
+// destruction saves once more, so the file always ends with the last
+// document, and a file removed meanwhile is written again.
+TEST_F(CacheTest, WriterEndsWithTheLastDocumentOnDisk)
+{
+    build();
+    std::shared_ptr<VpCfg::CConfig> last;
+    for (int i = 0; i < 10; ++i) {
+        last = make_config(OutputSpec{true, 20.0f, 80.0f, 1, static_cast<float>(i), clusters(1 + i % 3)});
+        ASSERT_TRUE(store->set_config(last));
+    }
+    ASSERT_TRUE(wait_until([&] { return file_holds(*last); }));
+    const auto saves = logs->count(TraceLevel::Debug, "saved config.xml to disk");
+    EXPECT_GE(saves, 1u);
+    EXPECT_LE(saves, 10u);
+
+    ASSERT_EQ(0, ::unlink(config_path.c_str()));
+    store.reset();
+    EXPECT_TRUE(file_holds(*last));
+    EXPECT_EQ(saves + 1, logs->count(TraceLevel::Debug, "saved config.xml to disk"));
+}
+
+TEST_F(CacheTest, FailedSaveIsLoggedAndRetriedWithTheNextChange)
+{
+    // A directory where the file should be: every save fails.
+    ASSERT_EQ(0, ::mkdir(dir.file("qm4420.d").c_str(), 0755));
+    ASSERT_EQ(0, ::mkdir(config_path.c_str(), 0755));
+    build();
+    ASSERT_TRUE(store->set_config(make_config(OutputSpec{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)})));
+    ASSERT_TRUE(
+        wait_until([&] { return logs->count(TraceLevel::Error, "Failed to save config.xml to disk") == 1; }));
+    ASSERT_EQ(0, ::rmdir(config_path.c_str()));
+    const auto config = make_config(OutputSpec{true, 25.0f, 75.0f, 0, 50.0f, clusters(2)});
+    ASSERT_TRUE(store->set_config(config));
+    ASSERT_TRUE(wait_until([&] { return file_holds(*config); }));
+}
+
+// Whether some process waits for the lock of the file with this inode.
+bool lock_awaited(ino_t inode)
+{
+    std::ifstream locks("/proc/locks");
+    const std::string needle = ":" + std::to_string(inode) + " ";
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("->") != std::string::npos && line.find(needle) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The writer saves holding none of the cache's locks: while a save cannot
+// finish (another writer of the same file holds its temporary name), every
+// operation of the cache goes on, and the change stored meanwhile is saved
+// by the next pass of the writer.
+TEST_F(CacheTest, CallersNeverWaitForASaveInProgress)
+{
+    build();
+    const auto first = make_config(OutputSpec{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)});
+    ASSERT_TRUE(store->set_config(first));
+    ASSERT_TRUE(wait_until([&] { return file_holds(*first); }));
+
+    const int held = ::open(tulvar::atomic_temporary_path(config_path).c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, ::flock(held, LOCK_EX));
+    struct stat info = {};
+    ASSERT_EQ(0, ::fstat(held, &info));
+    ASSERT_TRUE(store->set_config(make_config(OutputSpec{true, 21.0f, 80.0f, 0, 50.0f, clusters(2)})));
+    ASSERT_TRUE(wait_until([&] { return lock_awaited(info.st_ino); })) << "the writer never started its save";
+
+    const auto last = make_config(OutputSpec{true, 22.0f, 80.0f, 0, 50.0f, clusters(3)});
+    auto calls = std::async(std::launch::async, [&] {
+        bool ok = store->set_config(last);
+        ok = store->set_status(std::make_shared<VpSts::CStatus>()) && ok;
+        ok = store->get_status() != nullptr && ok;
+        return store->get_config() != nullptr && ok;
+    });
+    const bool finished = calls.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    ::flock(held, LOCK_UN);
+    ::close(held);
+    ASSERT_TRUE(finished) << "a cache operation waited for the save";
+    EXPECT_TRUE(calls.get());
+    ASSERT_TRUE(wait_until([&] { return file_holds(*last); }));
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+#pragma once
+// Configuration documents for the core's tests, built through the document
+// classes, and a bounded wait for what other threads do.
+
+#include "config/config_root.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace core_test {
+
+// Output 0 of a test configuration.
+struct OutputSpec
+{
+    bool image_controller = true; // else a plain sign output
+    float min_level = 20.0f;
+    float max_level = 80.0f;
+    int mode = 0; // 0 auto, 1 manual, 2 schedule, ...
+    float manual_level = 50.0f;
+    std::vector<VpCfg::DisplayInterfaceType> interfaces;
+};
+
+inline std::unique_ptr<VpCfg::CDisplayInterface> make_interface(VpCfg::DisplayInterfaceType type)
+{
+    switch (type) {
+    case VpCfg::VessixRouter:
+        return std::make_unique<VpCfg::CVessixRouterDisplayInterface>();
+    case VpCfg::KeldarControlBoard:
+        return std::make_unique<VpCfg::CKeldarControlBoardDisplayInterface>();
+    case VpCfg::ClusterController:
+        break;
+    }
+    return std::make_unique<VpCfg::ClusterControllerDisplayInterface>();
+}
+
+inline std::unique_ptr<VpCfg::CVessix6Output> make_output(const OutputSpec& spec)
+{
+    std::unique_ptr<VpCfg::CVessix6Output> output;
+    if (spec.image_controller) {
+        output = std::make_unique<VpCfg::ImageControllerOutput>();
+    } else {
+        output = std::make_unique<VpCfg::CVessix6Output>();
+    }
+    output->Dimming.MinLevel = spec.min_level;
+    output->Dimming.MaxLevel = spec.max_level;
+    output->Dimming.Mode = spec.mode;
+    output->Dimming.ManualLevel = spec.manual_level;
+    unsigned number = 0;
+    for (VpCfg::DisplayInterfaceType type : spec.interfaces) {
+        auto interface = make_interface(type);
+        interface->Number = number;
+        interface->Address = static_cast<std::uint16_t>(++number);
+        output->DisplayInterfaces.Add(std::move(interface));
+    }
+    return output;
+}
+
+// A configuration whose output 0 is as given; no outputs for none.
+inline std::shared_ptr<VpCfg::CConfig> make_config(const std::vector<OutputSpec>& outputs)
+{
+    auto config = std::make_shared<VpCfg::CConfig>();
+    unsigned number = 0;
+    for (const OutputSpec& spec : outputs) {
+        auto output = make_output(spec);
+        output->Number = number++;
+        config->Outputs.Add(std::move(output));
+    }
+    return config;
+}
+
+inline std::shared_ptr<VpCfg::CConfig> make_config(const OutputSpec& output)
+{
+    return make_config(std::vector<OutputSpec>{output});
+}
+
+// n cluster-controller display interfaces.
+inline std::vector<VpCfg::DisplayInterfaceType> clusters(unsigned n)
+{
+    return std::vector<VpCfg::DisplayInterfaceType>(n, VpCfg::ClusterController);
+}
+
+inline std::string text_of(const VpCfg::CConfig& config)
+{
+    std::string text;
+    config.SerializeToString(text);
+    return text;
+}
+
+// Polls the condition until it holds or the generous bound has passed.
+inline bool wait_until(const std::function<bool()>& condition,
+                       std::chrono::seconds bound = std::chrono::seconds(60))
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+} // namespace core_test

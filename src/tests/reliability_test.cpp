@@ -1,0 +1,111 @@
+#include "documents.h"
+
+#include "config/config_root.h"
+#include "qm_test/temp_dir.h"
+#include "settings/proto_file.h"
+
+#include "service.pb.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Names in a directory, without "." and "..".
+std::set<std::string> entries(const std::string& directory)
+{
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(directory.c_str())) {
+        while (const dirent* entry = ::readdir(d)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                names.insert(name);
+            }
+        }
+        ::closedir(d);
+    }
+    return names;
+}
+
+// Starts the save loop and waits for its first line; the pid, or -1.
+pid_t start_save_loop(const std::string& settings, const std::string& config)
+{
+    int out[2];
+    if (::pipe(out) != 0) {
+        return -1;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::execl(QM_SAVE_LOOP, QM_SAVE_LOOP, settings.c_str(), config.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    char line[6] = {};
+    std::size_t got = 0;
+    while (child > 0 && got < sizeof line) {
+        const ssize_t n = ::read(out[0], line + got, sizeof line - got);
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(out[0]);
+    if (child > 0 && std::string(line, got) != "ready\n") {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        return -1;
+    }
+    return child;
+}
+
+// A process storing configurations without pause is killed at random
+// moments; every time, the configuration file and the settings file load
+// whole, and no more than the one temporary file of each is left beside them.
+TEST(ReliabilityTest, KilledWhileSavingLeavesFilesThatLoad)
+{
+    const qm_test::TempDir dir{"core_tests"};
+    ASSERT_FALSE(dir.path().empty());
+    const std::string settings = dir.file("qm4420.conf");
+    const std::string config = dir.file("qm4420.d/config.xml");
+    std::mt19937 random(4420);
+    std::uniform_int_distribution<int> pause_us(0, 20000);
+    const std::set<std::string> allowed_top = {"qm4420.conf", ".qm4420.conf.tmp", "qm4420.d"};
+    const std::set<std::string> allowed_inner = {"config.xml", ".config.xml.tmp"};
+
+    constexpr int kKills = 200;
+    for (int kill = 0; kill < kKills; ++kill) {
+        const pid_t child = start_save_loop(settings, config);
+        ASSERT_GT(child, 0) << "the save loop did not start (kill " << kill << ")";
+        std::this_thread::sleep_for(std::chrono::microseconds(pause_us(random)));
+        ASSERT_EQ(0, ::kill(child, SIGKILL));
+        int status = 0;
+        ASSERT_EQ(child, ::waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFSIGNALED(status)) << "kill " << kill;
+
+        VpCfg::CConfig loaded;
+        ASSERT_EQ(0, loaded.Load(config.c_str())) << "kill " << kill;
+        ASSERT_EQ(1u, loaded.Outputs.size()) << "kill " << kill;
+        ASSERT_NO_THROW(load_as<qm4420::Config>(settings)) << "kill " << kill;
+        for (const auto& name : entries(dir.path())) {
+            ASSERT_TRUE(allowed_top.count(name)) << name << " after kill " << kill;
+        }
+        for (const auto& name : entries(dir.file("qm4420.d"))) {
+            ASSERT_TRUE(allowed_inner.count(name)) << name << " after kill " << kill;
+        }
+    }
+}
+
+} // namespace
