@@ -104,28 +104,28 @@ private:
 class wire_timed_driver : public serial_driver
 {
 public:
-    explicit wire_timed_driver(std::shared_ptr<serial_driver> inner) : inner(std::move(inner)) {}
+    explicit wire_timed_driver(std::shared_ptr<serial_driver> inner) : inner_(std::move(inner)) {}
     void init(const std::string& port, unsigned timeout_ms, unsigned retries) override
     {
-        inner->init(port, timeout_ms, retries);
+        inner_->init(port, timeout_ms, retries);
     }
     std::vector<uint8_t> send(const std::vector<uint8_t>& request, unsigned baud) const override
     {
-        auto reply = inner->send(request, baud);
+        auto reply = inner_->send(request, baud);
         wire_seconds += 10.0 * static_cast<double>(request.size() + reply.size()) / baud;
         ++exchanges;
         return reply;
     }
     void broadcast(const std::vector<uint8_t>& request, unsigned baud) const override
     {
-        inner->broadcast(request, baud);
+        inner_->broadcast(request, baud);
     }
 
     mutable double wire_seconds = 0;
     mutable long exchanges = 0;
 
 private:
-    std::shared_ptr<serial_driver> inner;
+    std::shared_ptr<serial_driver> inner_;
 };
 
 void BM_LinkPollingPass(benchmark::State& state)

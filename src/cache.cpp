@@ -90,10 +90,10 @@ void save_config(const VpCfg::CConfig& config, const std::string& path)
 class disk_cache : public cache
 {
 public:
-    explicit disk_cache(std::string path) : path(std::move(path))
+    explicit disk_cache(std::string path) : path_(std::move(path))
     {
         auto loaded = std::make_shared<VpCfg::CConfig>();
-        if (loaded->Load(this->path.c_str()) == 0) {
+        if (loaded->Load(path_.c_str()) == 0) {
             configuration = loaded;
             Log(TraceLevel::Debug) << "loaded config from disk";
         } else {
@@ -169,7 +169,7 @@ private:
                 held = configuration;
             }
             if (held) {
-                save_config(*held, path);
+                save_config(*held, path_);
             }
             if (stopping) {
                 return;
@@ -177,7 +177,7 @@ private:
         }
     }
 
-    const std::string path;
+    const std::string path_;
     std::mutex document_mutex;
     std::shared_ptr<VpCfg::CConfig> configuration;
     std::shared_ptr<VpSts::CStatus> status;
@@ -192,13 +192,13 @@ private:
 class cache_layer : public cache
 {
 public:
-    explicit cache_layer(std::shared_ptr<cache> inner) : inner(std::move(inner)) {}
+    explicit cache_layer(std::shared_ptr<cache> inner) : inner_(std::move(inner)) {}
 
-    std::shared_ptr<VpCfg::CConfig> get_config() override { return inner->get_config(); }
+    std::shared_ptr<VpCfg::CConfig> get_config() override { return inner_->get_config(); }
     // The inner cache's copy with this layer's stamps.
     std::shared_ptr<VpSts::CStatus> get_status() override
     {
-        auto status = inner->get_status();
+        auto status = inner_->get_status();
         if (status) {
             stamp(*status);
         }
@@ -206,18 +206,18 @@ public:
     }
     bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) override
     {
-        return inner->set_config(config);
+        return inner_->set_config(config);
     }
     bool set_status(const std::shared_ptr<VpSts::CStatus>& status) override
     {
-        return inner->set_status(status);
+        return inner_->set_status(status);
     }
 
 protected:
     // Writes what the layer adds to every status copy.
     virtual void stamp(VpSts::CStatus&) {}
 
-    const std::shared_ptr<cache> inner;
+    const std::shared_ptr<cache> inner_;
 };
 
 // A layer that exchanges values with the settings store.
@@ -225,12 +225,12 @@ class settings_layer : public cache_layer
 {
 public:
     settings_layer(std::shared_ptr<app_config> settings, std::shared_ptr<cache> inner)
-        : cache_layer(std::move(inner)), settings(std::move(settings))
+        : cache_layer(std::move(inner)), settings_(std::move(settings))
     {
     }
 
 protected:
-    const std::shared_ptr<app_config> settings;
+    const std::shared_ptr<app_config> settings_;
 };
 
 // Stamps the system data into the status: time of day, uptime, versions and
@@ -265,35 +265,35 @@ public:
 
     std::shared_ptr<VpCfg::CConfig> get_config() override
     {
-        auto config = inner->get_config();
+        auto config = inner_->get_config();
         auto* output = config ? dynamic_cast<VpCfg::ImageControllerOutput*>(config->Outputs[0]) : nullptr;
         if (output != nullptr) {
-            take_limit(output->Dimming, output->Dimming.MinLevel, settings->get()->min_brightness());
-            take_limit(output->Dimming, output->Dimming.MaxLevel, settings->get()->max_brightness());
+            take_limit(output->Dimming, output->Dimming.MinLevel, settings_->get()->min_brightness());
+            take_limit(output->Dimming, output->Dimming.MaxLevel, settings_->get()->max_brightness());
         }
         return config;
     }
 
     bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) override
     {
-        if (!inner->set_config(config)) {
+        if (!inner_->set_config(config)) {
             return false;
         }
         const VpCfg::ImageControllerOutput* output = config ? image_controller_output(*config) : nullptr;
         if (output == nullptr) {
             return false; // stored and saved all the same
         }
-        auto stored = settings->get();
+        auto stored = settings_->get();
         if (!stored) {
             return false;
         }
         stored->set_min_brightness(truncate_to_unsigned_field(output->Dimming.MinLevel));
         stored->set_max_brightness(truncate_to_unsigned_field(output->Dimming.MaxLevel));
-        return settings->set(stored);
+        return settings_->set(stored);
     }
 
 private:
-    void stamp(VpSts::CStatus& status) override { status.GUID = settings->get()->uuid(); }
+    void stamp(VpSts::CStatus& status) override { status.GUID = settings_->get()->uuid(); }
 
     // Replaces a limit that differs from the settings' one and marks the
     // dimming element changed.
@@ -316,19 +316,19 @@ public:
 
     bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) override
     {
-        if (!inner->set_config(config)) {
+        if (!inner_->set_config(config)) {
             return false;
         }
-        auto stored = settings->get();
+        auto stored = settings_->get();
         stored->set_xml_cfg_modified(time_of_day());
-        settings->set(stored);
+        settings_->set(stored);
         return true;
     }
 
 private:
     void stamp(VpSts::CStatus& status) override
     {
-        status.ConfigurationTimestamp = settings->get()->xml_cfg_modified();
+        status.ConfigurationTimestamp = settings_->get()->xml_cfg_modified();
     }
 };
 

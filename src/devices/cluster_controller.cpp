@@ -1,23 +1,16 @@
 #include "devices/cluster_controller.h"
 
 #include "devices/device_exchange.h"
+#include "devices/kvrp2_commands.h"
+#include "devices/status_decoding.h"
 
 namespace {
-
-constexpr unsigned cluster_baud = 38400;
-constexpr uint8_t status_command = 0x8B;
-constexpr uint8_t led_errors_command = 0xCC;
-constexpr uint8_t brightness_command = 0xA1;
-// Brightness goes to every cluster at once, at this address.
-constexpr uint8_t broadcast_address = 0;
-constexpr size_t status_size = 21;
-constexpr size_t led_errors_size = 8;
 
 class cluster_impl : public cluster_controller
 {
 public:
     cluster_impl(std::shared_ptr<serial_driver> driver, int address)
-        : driver(std::move(driver)), address(address)
+        : driver_(std::move(driver)), address_(address)
     {
     }
 
@@ -28,42 +21,25 @@ public:
 private:
     std::shared_ptr<kvrp2_pkt> read(uint8_t command, size_t size) const
     {
-        return read_device(*driver, cluster_baud, static_cast<uint8_t>(address), command, size);
+        return read_device(*driver_, kvrp2::cluster_baud, static_cast<uint8_t>(address_), command, size);
     }
 
-    std::shared_ptr<serial_driver> driver;
-    int address;
+    std::shared_ptr<serial_driver> driver_;
+    int address_;
 };
 
 std::shared_ptr<qm4420::ClusterStatus> cluster_impl::get_status()
 {
-    const auto reply = read(status_command, status_size);
+    const auto reply = read(kvrp2::status_command, kvrp2::cluster_status_size);
     if (!reply) {
         return nullptr;
     }
-    const auto& d = reply->data;
-    auto status = std::make_shared<qm4420::ClusterStatus>();
-    status->set_error_firmware(any_bit(d[0], 0x08));
-    status->set_error_temp_high(any_bit(d[0], 0x10));
-    status->set_error_temp_crit(any_bit(d[0], 0x20));
-    status->set_error_dvi(any_bit(d[0], 0x20));
-    status->set_error_temp_off(any_bit(d[0], 0x40));
-    status->set_power_up_detected(any_bit(d[0], 0x80));
-    status->set_error_settings(any_bit(d[1], 0x01));
-    status->set_error_fpga(any_bit(d[1], 0x06));
-    status->set_error_asi(any_bit(d[1], 0x08) || any_bit(d[0], 0x06));
-    status->set_error_pll(any_bit(d[1], 0x10));
-    status->set_error_voltage(any_bit(d[1], 0xE0) || any_bit(d[0], 0x01));
-    status->set_temp_celsius(temperature_of(read_be16(d, 2)));
-    for (size_t at : {4, 6, 8, 15, 17, 19}) {
-        status->add_voltage(voltage_of(read_be16(d, at)));
-    }
-    return status;
+    return std::make_shared<qm4420::ClusterStatus>(cluster_status_of(reply->data));
 }
 
 std::shared_ptr<qm4420::LedErrors> cluster_impl::get_led_errors()
 {
-    const auto reply = read(led_errors_command, led_errors_size);
+    const auto reply = read(kvrp2::led_errors_command, kvrp2::led_errors_size);
     if (!reply) {
         return nullptr;
     }
@@ -77,7 +53,8 @@ std::shared_ptr<qm4420::LedErrors> cluster_impl::get_led_errors()
 void cluster_impl::set_brightness(int level)
 {
     const auto l = static_cast<uint8_t>(level);
-    driver->broadcast(encode_pkt(broadcast_address, brightness_command, {l, l, l}), cluster_baud);
+    driver_->broadcast(encode_pkt(kvrp2::broadcast_address, kvrp2::set_brightness_command, {l, l, l}),
+                       kvrp2::cluster_baud);
 }
 
 } // namespace

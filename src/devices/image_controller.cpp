@@ -1,6 +1,8 @@
 #include "devices/image_controller.h"
 
 #include "devices/device_exchange.h"
+#include "devices/kvrp2_commands.h"
+#include "devices/status_decoding.h"
 
 #include "tulvar/log.h"
 
@@ -8,20 +10,6 @@
 
 namespace {
 
-constexpr unsigned image_baud = 115200;
-constexpr uint8_t image_address = 1;
-
-constexpr uint8_t status_command = 0x8B;
-constexpr uint8_t get_brightness_command = 0xA2;
-constexpr uint8_t get_params_command = 0xD2;
-constexpr uint8_t set_params_command = 0xD1;
-constexpr uint8_t set_brightness_command = 0xA1;
-constexpr uint8_t get_content_command = 0xD4;
-constexpr uint8_t set_content_command = 0xD3;
-constexpr uint8_t accepted = 0xF8;
-
-constexpr size_t status_size = 22;
-constexpr size_t params_size = 7;
 // Bit 0 of the parameter block's flags: manual brightness.
 constexpr int manual_flag = 0x01;
 
@@ -40,7 +28,7 @@ std::vector<uint8_t> params_block(const qm4420::LightSensorParameters& p)
 class image_controller_impl : public image_controller
 {
 public:
-    explicit image_controller_impl(std::shared_ptr<serial_driver> driver) : driver(std::move(driver)) {}
+    explicit image_controller_impl(std::shared_ptr<serial_driver> driver) : driver_(std::move(driver)) {}
 
     std::shared_ptr<qm4420::ControllerStatus> get_status() const override;
     qm4420::DisplayMode get_display_content() const override;
@@ -50,54 +38,40 @@ public:
     bool set_manual_brightness(int min, int max, int level) override;
     int get_brightness() const override;
     int led_fail_count() const override;
-    void add(const std::shared_ptr<cluster_controller>& cluster) override { cluster_list.push_back(cluster); }
-    std::vector<std::shared_ptr<cluster_controller>> clusters() const override { return cluster_list; }
+    void add(const std::shared_ptr<cluster_controller>& cluster) override
+    {
+        cluster_list_.push_back(cluster);
+    }
+    std::vector<std::shared_ptr<cluster_controller>> clusters() const override { return cluster_list_; }
 
 private:
     std::shared_ptr<kvrp2_pkt> read(uint8_t command, size_t size, data_size rule = data_size::at_least) const
     {
-        return read_device(*driver, image_baud, image_address, command, size, rule);
+        return read_device(*driver_, kvrp2::image_baud, kvrp2::image_address, command, size, rule);
     }
     // A write whose reply must carry the accepted command.
     bool write(uint8_t command, const std::vector<uint8_t>& data) const
     {
-        return exchange(*driver, image_baud, image_address, command, accepted, data) != nullptr;
+        return exchange(*driver_, kvrp2::image_baud, kvrp2::image_address, command, kvrp2::accepted_command,
+                        data) != nullptr;
     }
 
-    std::shared_ptr<serial_driver> driver;
-    std::vector<std::shared_ptr<cluster_controller>> cluster_list;
+    std::shared_ptr<serial_driver> driver_;
+    std::vector<std::shared_ptr<cluster_controller>> cluster_list_;
 };
 
 std::shared_ptr<qm4420::ControllerStatus> image_controller_impl::get_status() const
 {
-    const auto reply = read(status_command, status_size, data_size::exactly);
+    const auto reply = read(kvrp2::status_command, kvrp2::image_status_size, data_size::exactly);
     if (!reply) {
         return nullptr;
     }
-    const auto& d = reply->data;
-    auto status = std::make_shared<qm4420::ControllerStatus>();
-    status->set_error_firmware(any_bit(d[0], 0x02));
-    status->set_error_temp_high(any_bit(d[0], 0x04));
-    status->set_error_temp_crit(any_bit(d[0], 0x08));
-    status->set_error_temp_off(any_bit(d[0], 0x10));
-    status->set_error_dvi(any_bit(d[0], 0x20));
-    status->set_power_up_detected(any_bit(d[0], 0x80));
-    status->set_error_settings(any_bit(d[1], 0x01));
-    status->set_error_fpga(any_bit(d[1], 0x06));
-    status->set_error_internal_voltage(any_bit(d[1], 0x38));
-    status->set_error_voltage(any_bit(d[1], 0xC0) || any_bit(d[0], 0x01));
-    status->set_temp_celsius(temperature_of(read_be16(d, 2)));
-    for (size_t at = 4; at < 16; at += 2) {
-        status->add_voltage(voltage_of(read_be16(d, at)));
-    }
-    status->set_light_sensor(static_cast<int32_t>(read_be16(d, 19)));
-    status->set_brightness(d[21]);
-    return status;
+    return std::make_shared<qm4420::ControllerStatus>(controller_status_of(reply->data));
 }
 
 qm4420::DisplayMode image_controller_impl::get_display_content() const
 {
-    const auto reply = read(get_content_command, 1);
+    const auto reply = read(kvrp2::get_content_command, kvrp2::content_size);
     if (!reply || reply->data[0] >= std::size(content_codes)) {
         return qm4420::unknown;
     }
@@ -109,12 +83,12 @@ bool image_controller_impl::set_display_content(const qm4420::DisplayMode mode)
     const auto* found = std::find(std::begin(content_codes), std::end(content_codes), mode);
     // `unknown` is sent as the code of normal video.
     const auto code = found == std::end(content_codes) ? 0 : found - std::begin(content_codes);
-    return write(set_content_command, {static_cast<uint8_t>(code)});
+    return write(kvrp2::set_content_command, {static_cast<uint8_t>(code)});
 }
 
 std::shared_ptr<qm4420::LightSensorParameters> image_controller_impl::get_light_sensor_params() const
 {
-    const auto reply = read(get_params_command, params_size);
+    const auto reply = read(kvrp2::get_params_command, kvrp2::params_size);
     if (!reply) {
         return nullptr;
     }
@@ -142,10 +116,10 @@ bool image_controller_impl::set_manual_brightness(int min, int max, int level)
     params->set_minimum(min);
     params->set_maximum(max);
     params->set_flags(params->flags() | manual_flag);
-    const bool block_written = write(set_params_command, params_block(*params));
+    const bool block_written = write(kvrp2::set_params_command, params_block(*params));
     const int l = std::max(min, level);
     const auto byte = static_cast<uint8_t>(l);
-    if (!block_written || !write(set_brightness_command, {byte, byte, byte})) {
+    if (!block_written || !write(kvrp2::set_brightness_command, {byte, byte, byte})) {
         tulvar::Log(tulvar::TraceLevel::Error) << "failed to set brightness to " << l;
         return false;
     }
@@ -161,11 +135,12 @@ bool image_controller_impl::set_auto_brightness(int min, int max)
     }
     const auto byte = static_cast<uint8_t>(min);
     // The reply to the level is not examined; the parameter block decides.
-    exchange(*driver, image_baud, image_address, set_brightness_command, accepted, {byte, byte, byte});
+    exchange(*driver_, kvrp2::image_baud, kvrp2::image_address, kvrp2::set_brightness_command,
+             kvrp2::accepted_command, {byte, byte, byte});
     params->set_minimum(min < 0 ? 0 : min);
     params->set_maximum(max > 100 ? 100 : max);
     params->set_flags(params->flags() & ~manual_flag);
-    if (!write(set_params_command, params_block(*params))) {
+    if (!write(kvrp2::set_params_command, params_block(*params))) {
         tulvar::Log(tulvar::TraceLevel::Error) << "failed to set brightness to auto";
         return false;
     }
@@ -175,14 +150,14 @@ bool image_controller_impl::set_auto_brightness(int min, int max)
 
 int image_controller_impl::get_brightness() const
 {
-    const auto reply = read(get_brightness_command, 0);
+    const auto reply = read(kvrp2::get_brightness_command, 0);
     return reply && !reply->data.empty() ? reply->data[0] : 0;
 }
 
 int image_controller_impl::led_fail_count() const
 {
     int sum = 0;
-    for (const auto& cluster : cluster_list) {
+    for (const auto& cluster : cluster_list_) {
         if (const auto errors = cluster->get_led_errors()) {
             sum += std::max({errors->red_cnt(), errors->green_cnt(), errors->blue_cnt()});
         }

@@ -10,6 +10,12 @@
 // an image controller that forwards to the image controller it holds, and
 // answers like a device that does not answer while it holds none. It owns the
 // link's exchange driver and takes the port settings from the settings store.
+//
+// Only the core service thread calls the proxy and, through it, the device
+// models and the exchange driver. Nothing here takes a lock: `clear` and
+// `add_image_controller` swap the held controller unguarded by design, and a
+// call from any other thread would race with them and with the exchanges on
+// the line.
 class image_controller_proxy : public image_controller
 {
 public:

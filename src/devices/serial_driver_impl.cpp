@@ -34,23 +34,23 @@ std::string hex_dump(const char* direction, const std::vector<uint8_t>& bytes)
 }
 
 serial_driver_impl::serial_driver_impl(std::shared_ptr<morsk::SerialDriver> driver)
-    : driver(std::move(driver))
+    : driver_(std::move(driver))
 {
 }
 
 void serial_driver_impl::init(const std::string& port, unsigned timeout_ms, unsigned retries)
 {
-    this->port = port;
-    this->timeout_ms = timeout_ms;
-    this->retries = retries;
+    port_ = port;
+    timeout_ms_ = timeout_ms;
+    retries_ = retries;
 }
 
 bool serial_driver_impl::open_port(unsigned baud) const
 {
-    driver->open(port, baud, timeout_ms, 8, morsk::Parity::none, morsk::StopBits::one,
-                 morsk::FlowControl::none);
-    if (!driver->is_open()) {
-        tulvar::Log(tulvar::TraceLevel::Error) << "unable to open serial port " << port;
+    driver_->open(port_, baud, timeout_ms_, 8, morsk::Parity::none, morsk::StopBits::one,
+                  morsk::FlowControl::none);
+    if (!driver_->is_open()) {
+        tulvar::Log(tulvar::TraceLevel::Error) << "unable to open serial port " << port_;
         return false;
     }
     return true;
@@ -63,13 +63,13 @@ std::vector<uint8_t> serial_driver_impl::send(const std::vector<uint8_t>& reques
     }
     const bool dump = dump_wanted();
     std::vector<uint8_t> reply;
-    // Counted wider than `retries`, so that the largest setting still ends.
-    for (uint64_t attempt = 0; attempt <= retries; ++attempt) {
+    // Counted wider than `retries_`, so that the largest setting still ends.
+    for (uint64_t attempt = 0; attempt <= retries_; ++attempt) {
         if (dump) {
             tulvar::Log(tulvar::TraceLevel::Debug) << hex_dump("TX", request);
         }
-        driver->write(request);
-        reply = driver->read(reply_limit);
+        driver_->write(request);
+        reply = driver_->read(reply_limit);
         if (!reply.empty()) {
             if (dump) {
                 tulvar::Log(tulvar::TraceLevel::Debug) << hex_dump("RX", reply);
@@ -82,7 +82,7 @@ std::vector<uint8_t> serial_driver_impl::send(const std::vector<uint8_t>& reques
     if (reply.empty()) {
         tulvar::Log(tulvar::TraceLevel::Error) << "failed to receive response";
     }
-    driver->close();
+    driver_->close();
     return reply;
 }
 
@@ -91,6 +91,6 @@ void serial_driver_impl::broadcast(const std::vector<uint8_t>& request, unsigned
     if (!open_port(baud)) {
         return;
     }
-    driver->write(request);
-    driver->close();
+    driver_->write(request);
+    driver_->close();
 }

@@ -23,10 +23,10 @@ private:
     // Opens the port for one exchange; logs and returns false when it cannot.
     bool open_port(unsigned baud) const;
 
-    std::string port;
-    uint32_t timeout_ms = 0;
-    uint32_t retries = 0;
-    std::shared_ptr<morsk::SerialDriver> driver;
+    std::string port_;
+    uint32_t timeout_ms_ = 0;
+    uint32_t retries_ = 0;
+    std::shared_ptr<morsk::SerialDriver> driver_;
 };
 
 // "TX" or "RX", ": " and each byte in lower-case hexadecimal with "0x" (a zero

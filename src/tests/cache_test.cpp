@@ -363,10 +363,15 @@ TEST_F(CacheTest, WriterEndsWithTheLastDocumentOnDisk)
     EXPECT_GE(saves, 1u);
     EXPECT_LE(saves, 10u);
 
+    // The file is gone, so only the save at destruction can bring it back.
+    // The log line of the save that wrote the last document may still have
+    // been on its way when the count above was taken.
     ASSERT_EQ(0, ::unlink(config_path.c_str()));
     store.reset();
     EXPECT_TRUE(file_holds(*last));
-    EXPECT_EQ(saves + 1, logs->count(TraceLevel::Debug, "saved config.xml to disk"));
+    const auto final_saves = logs->count(TraceLevel::Debug, "saved config.xml to disk");
+    EXPECT_GE(final_saves, saves + 1);
+    EXPECT_LE(final_saves, saves + 2);
 }
 
 TEST_F(CacheTest, FailedSaveIsLoggedAndRetriedWithTheNextChange)

@@ -29,7 +29,7 @@ enum class FlowControl : uint32_t
 // The settings of one serial port.
 struct SerialConfig
 {
-    std::string port; // a device path, or a name under "/dev/tty"
+    std::string port; // a device path, or a name under "/dev/tty" (or "/dev/" for "tty...")
     uint32_t baud = 9600;
     uint32_t timeout = 0; // milliseconds
     uint32_t databits = 8;

@@ -10,13 +10,11 @@ namespace morsk {
 
 namespace {
 
-// A transfer is polled every 10 ms and given up after 1500 pauses (15 s).
-constexpr long poll_interval_ns = 10000000;
-constexpr int poll_limit = 1500;
-
-void pause_one_interval()
+// Sleeps for the pause, resumed when a signal interrupts it.
+void pause_for(std::chrono::nanoseconds pause)
 {
-    timespec remaining{0, poll_interval_ns};
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(pause);
+    timespec remaining{static_cast<time_t>(seconds.count()), static_cast<long>((pause - seconds).count())};
     while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
     }
 }
@@ -39,10 +37,10 @@ bool SerialDriver::wait_for(const AsyncSerialRequest& request)
         if (request.done()) {
             return true;
         }
-        if (pauses == poll_limit) {
+        if (pauses >= wait_.pauses) {
             return false;
         }
-        pause_one_interval();
+        pause_for(wait_.pause);
         update(0);
     }
 }

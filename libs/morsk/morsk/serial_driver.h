@@ -6,6 +6,7 @@
 #include "tulvar/duration.h"
 #include "tulvar/uri.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,16 @@ namespace morsk {
 
 // The size of a read buffer when none is asked for.
 constexpr size_t default_read_size = 1500;
+
+// How the blocking `read` and `write` wait for their transfer: they look
+// whether it is done, pause, collect finished transfers and look again, and
+// give it up (leaving it running) after `pauses` pauses. By default every
+// 10 ms for 15 s.
+struct TransferWait
+{
+    std::chrono::nanoseconds pause = std::chrono::milliseconds(10);
+    int pauses = 1500;
+};
 
 // A byte transport that is opened, used and closed.
 class Transport
@@ -38,7 +49,7 @@ public:
 
 // A serial port. Reads and writes are asynchronous transfers made, issued and
 // collected by the driver; the blocking `read` and `write` poll one transfer
-// every 10 ms and give it up after 15 s.
+// as `transfer_wait` says (every 10 ms for 15 s unless changed).
 class SerialDriver : public Transport
 {
 public:
@@ -50,7 +61,8 @@ public:
     size_t write(const std::vector<uint8_t>& bytes) override;
 
     // Opens and configures the port; a name that does not begin with "/" is a
-    // name under "/dev/tty". Only a terminal is accepted.
+    // name under "/dev/tty", or under "/dev/" when it begins with "tty"
+    // ("ttyS0"). Only a terminal is accepted.
     virtual bool open(const std::string& port, uint32_t baud, uint32_t timeout_ms, uint32_t databits,
                       Parity parity, StopBits stopbits, FlowControl flowcontrol) = 0;
     // Modem lines; false when they cannot be read. The setters give 0 on
@@ -73,9 +85,15 @@ public:
     // The serial ports present, USB ports first, as names under "/dev/tty".
     virtual std::vector<std::string> available_ports() const = 0;
 
+    // How the blocking `read` and `write` wait; the next transfer uses it.
+    const TransferWait& transfer_wait() const { return wait_; }
+    void set_transfer_wait(const TransferWait& wait) { wait_ = wait; }
+
 private:
     // Polls until the transfer is done; false when it was given up.
     bool wait_for(const AsyncSerialRequest& request);
+
+    TransferWait wait_;
 };
 
 // A new, closed driver for this platform holding the serial URI (which may be

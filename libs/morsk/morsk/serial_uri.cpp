@@ -1,7 +1,6 @@
 #include "morsk/serial_uri.h"
 
 #include "tulvar/duration.h"
-#include "tulvar/text.h"
 
 namespace morsk {
 
@@ -48,18 +47,44 @@ template <class E, size_t N> E value_of(const Name<E> (&names)[N], const std::st
     return names[0].value;
 }
 
+// The port as the host of the URI: every byte but letters, digits, "-", ".",
+// "_" and "~" is percent-encoded with lower-case digits ("/" as "%2f"), so that
+// whatever the name holds reads back unchanged and never reaches into the
+// query or the fragment.
+std::string host_text(const std::string& port)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(port.size());
+    for (const char c : port) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            text += c;
+        } else {
+            text += '%';
+            text += digits[byte >> 4];
+            text += digits[byte & 0x0F];
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 std::shared_ptr<const tulvar::Uri> make_uri(const SerialConfig& config)
 {
-    const std::string text =
-        "rs232://" +
-        tulvar::replace("/", "%2f", config.port, tulvar::MatchPolicy::AnyOf, tulvar::CasePolicy::Sensitive) +
-        "?baud=" + std::to_string(config.baud) + "&databits=" + std::to_string(config.databits) +
-        "&parity=" + text_of(parity_names, config.parity) +
-        "&stopbits=" + text_of(stopbits_names, config.stopbits) +
-        "&flowcontrol=" + text_of(flow_names_written, config.flowcontrol) +
-        "&timeout=" + tulvar::Milliseconds(config.timeout).to_string(0);
+    // The decoding of a URI ends at a NUL byte: such a name cannot come back.
+    if (config.port.find('\0') != std::string::npos) {
+        return nullptr;
+    }
+    const std::string text = "rs232://" + host_text(config.port) + "?baud=" + std::to_string(config.baud) +
+                             "&databits=" + std::to_string(config.databits) +
+                             "&parity=" + text_of(parity_names, config.parity) +
+                             "&stopbits=" + text_of(stopbits_names, config.stopbits) +
+                             "&flowcontrol=" + text_of(flow_names_written, config.flowcontrol) +
+                             "&timeout=" + tulvar::Milliseconds(config.timeout).to_string(0);
     return tulvar::make_uri(text);
 }
 

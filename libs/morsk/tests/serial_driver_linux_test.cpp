@@ -1,6 +1,7 @@
 #include "morsk/internal/line_settings.h"
 #include "morsk/internal/terminal.h"
 #include "morsk/serial_driver.h"
+#include "morsk/serial_driver_linux.h"
 #include "pty_pair.h"
 #include "qm_test/file_bytes.h"
 #include "qm_test/temp_dir.h"
@@ -14,8 +15,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -161,6 +165,44 @@ TEST(SerialPortName, NameWithoutSlashIsUnderDevTty)
     EXPECT_EQ(morsk::internal::device_path("ACM0"), "/dev/ttyACM0");
     EXPECT_EQ(morsk::internal::device_path("S0"), "/dev/ttyS0");
     EXPECT_EQ(morsk::internal::device_path("/dev/ttyUSB1"), "/dev/ttyUSB1");
+
+    const struct
+    {
+        const char* name;
+        const char* path;
+    } cases[] = {
+        // A name typed as the device's own name is not prefixed twice.
+        {"ttyS0", "/dev/ttyS0"},
+        {"ttyUSB1", "/dev/ttyUSB1"},
+        {"ttyACM0", "/dev/ttyACM0"},
+        // "tty" alone names no port; it never becomes the controlling terminal.
+        {"tty", "/dev/ttytty"},
+        {"TTYS0", "/dev/ttyTTYS0"},
+        {"S0tty", "/dev/ttyS0tty"},
+        {"../sda", "/dev/tty../sda"},
+        {"", "/dev/tty"},
+        {"/", "/"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(morsk::internal::device_path(c.name), c.path) << c.name;
+    }
+}
+
+TEST_F(SerialDriverTest, NameBeginningWithTtyOpensTheDeviceOfThatNameUnderDev)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to make a device name under /dev";
+    }
+    const std::string name = "ttyqm4420test" + std::to_string(getpid());
+    const std::string link = "/dev/" + name;
+    ASSERT_EQ(symlink(pty.slave_path().c_str(), link.c_str()), 0) << link;
+    const bool opened = driver->open(name, 57600, 1000, 8, morsk::Parity::none, morsk::StopBits::one,
+                                     morsk::FlowControl::none);
+    const unsigned baud = pty.slave_baud();
+    driver->close();
+    unlink(link.c_str());
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(baud, 57600u);
 }
 
 // The number of descriptors the process holds.
@@ -205,6 +247,65 @@ TEST_F(SerialDriverTest, RegularFileIsRefusedAndLeftUnchanged)
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
+TEST_F(SerialDriverTest, OnlyATerminalOpensAndOnlyByItsWholeName)
+{
+    const qm_test::TempDir dir("morsk_tests");
+    ASSERT_FALSE(dir.path().empty());
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const size_t descriptors = open_descriptors();
+    for (const std::string& port : {fifo, dir.path(), std::string("/dev/null"),
+                                    // The simulated port itself, named with more after a NUL byte.
+                                    pty.slave_path() + std::string(1, '\0') + "x"}) {
+        EXPECT_FALSE(driver->open(port, 115200, 1000, 8, morsk::Parity::none, morsk::StopBits::one,
+                                  morsk::FlowControl::none))
+            << port;
+        EXPECT_FALSE(driver->is_open()) << port;
+    }
+    EXPECT_EQ(open_descriptors(), descriptors);
+    EXPECT_NE(pty.slave_baud(), 115200u);
+}
+
+// The file-status flags of each descriptor of the process open on `path`.
+std::vector<long> status_flags_of_descriptors_on(const std::string& path)
+{
+    std::vector<long> flags;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) {
+        return flags;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        const std::string fd = entry->d_name;
+        char target[256] = {};
+        if (readlink(("/proc/self/fd/" + fd).c_str(), target, sizeof target - 1) <= 0 || path != target) {
+            continue;
+        }
+        std::ifstream info("/proc/self/fdinfo/" + fd);
+        for (std::string key; info >> key;) {
+            if (key == "flags:") {
+                std::string octal;
+                info >> octal;
+                flags.push_back(std::stol(octal, nullptr, 8));
+            }
+        }
+    }
+    closedir(dir);
+    return flags;
+}
+
+TEST_F(SerialDriverTest, OpenedPortBlocks)
+{
+    // The port is opened without waiting for a carrier, but its transfers must
+    // wait for bytes: the descriptor blocks.
+    const size_t before = status_flags_of_descriptors_on(pty.slave_path()).size();
+    ASSERT_TRUE(open_at(115200));
+    const auto flags = status_flags_of_descriptors_on(pty.slave_path());
+    ASSERT_EQ(flags.size(), before + 1);
+    for (long f : flags) {
+        EXPECT_EQ(f & O_NONBLOCK, 0) << std::oct << f;
+    }
+}
+
 TEST_F(SerialDriverTest, OpensThroughASymbolicLinkToTheDevice)
 {
     // Ports are often named by links such as /dev/serial/by-id/...
@@ -232,20 +333,78 @@ TEST_F(SerialDriverTest, WritesAndReadsBytes)
     EXPECT_EQ(driver->read(0), Bytes(reply.begin() + 8, reply.end()));
 }
 
-TEST_F(SerialDriverTest, ReadOnSilentLineEndsAfterAboutOneSecond)
+TEST_F(SerialDriverTest, ReadOnSilentLineEndsByItselfWithNothing)
 {
     ASSERT_TRUE(open_at(38400));
-    const auto start = Clock::now();
+    // Far beyond the line's 1 s without a byte: only the line can end this read.
+    driver->set_transfer_wait({std::chrono::milliseconds(10), 6000});
     EXPECT_TRUE(driver->read(0).empty());
-    const auto elapsed = Clock::now() - start;
-    EXPECT_GE(elapsed, std::chrono::milliseconds(900));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(2500));
+    // The read ended and was not given up: a given-up read would still run and
+    // take the next byte.
+    write_master({0x33});
+    EXPECT_EQ(driver->read(0), Bytes{0x33});
+}
+
+// A driver that counts its collections: the blocking read and write collect
+// once after each pause.
+class CountingDriver : public morsk::SerialDriverLinux
+{
+public:
+    CountingDriver() : SerialDriverLinux(nullptr, tulvar::Seconds(15)) {}
+    void update(unsigned flags) override
+    {
+        ++updates;
+        SerialDriverLinux::update(flags);
+    }
+    int updates = 0;
+};
+
+TEST_F(SerialDriverTest, BlockingReadAndWriteGiveUpAfterTheirPauses)
+{
+    CountingDriver counting;
+    const morsk::TransferWait standard = counting.transfer_wait();
+    EXPECT_EQ(standard.pause, std::chrono::milliseconds(10));
+    EXPECT_EQ(standard.pauses, 1500); // 15 s
+
+    ASSERT_TRUE(counting.open(pty.slave_path(), 115200, 1000, 8, morsk::Parity::none, morsk::StopBits::one,
+                              morsk::FlowControl::none));
+    counting.set_transfer_wait({std::chrono::milliseconds(1), 3});
+    // A line that ends a read only with a byte: the read cannot end by itself.
+    termios t = slave_settings();
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    ASSERT_EQ(tcsetattr(pty.slave(), TCSANOW, &t), 0);
+    EXPECT_TRUE(counting.read(0).empty());
+    EXPECT_EQ(counting.updates, 3);
+    write_master({0x33}); // lets the given-up read end
+
+    // Far more than the pseudo-terminal holds while nobody reads it: the write
+    // cannot end by itself either.
+    EXPECT_EQ(counting.write(Bytes(256 * 1024, 0x55)), 0u);
+    EXPECT_EQ(counting.updates, 6);
+
+    // Closing waits for both given-up transfers; draining the line lets the
+    // write end.
+    std::atomic<bool> closed{false};
+    std::thread drain([&] {
+        uint8_t buf[4096];
+        while (!closed) {
+            pollfd p{pty.master(), POLLIN, 0};
+            if (poll(&p, 1, 10) == 1) {
+                (void)::read(pty.master(), buf, sizeof buf);
+            }
+        }
+    });
+    EXPECT_TRUE(counting.close());
+    closed = true;
+    drain.join();
+    EXPECT_FALSE(counting.is_open());
 }
 
 TEST_F(SerialDriverTest, OpenDiscardsInputThatArrivedBefore)
 {
     write_master({0x11, 0x22});
-    usleep(100000);
+    ASSERT_TRUE(pty.wait_for_slave_unread(2, std::chrono::seconds(10)));
     ASSERT_TRUE(open_at(115200));
     write_master({0x33});
     EXPECT_EQ(driver->read(0), Bytes{0x33});

@@ -58,6 +58,50 @@ TEST(SerialUri, ReadsDefaultsAndUnknownTexts)
     EXPECT_EQ(config.timeout, 0u);
 }
 
+TEST(SerialUri, AnyPortNameReadsBackUnchanged)
+{
+    const std::string names[] = {
+        "/dev/ttyACM0",
+        "ttyS0",
+        "",
+        "?",
+        "#",
+        "%",
+        "%2f",
+        "&",
+        "+",
+        "=",
+        "a b ",
+        "x?baud=300",
+        "x#y",
+        "/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0",
+        "[::1]",
+        "user@host:85",
+        "\xff\xfe\x80",
+        "caf\xc3\xa9",
+        "line\nbreak",
+        std::string(4096, 'A'),
+        std::string(1000, '/'),
+    };
+    for (const auto& name : names) {
+        const auto uri = morsk::make_uri(name, 38400, 1000, 8, morsk::Parity::even, morsk::StopBits::two,
+                                         morsk::FlowControl::rts_toggle);
+        ASSERT_NE(uri, nullptr) << name;
+        EXPECT_EQ(uri->scheme(), "rs232") << name;
+        EXPECT_EQ(uri->host(), name);
+        EXPECT_EQ(query_keys(*uri), (std::vector<std::string>{"baud", "databits", "parity", "stopbits",
+                                                              "flowcontrol", "timeout"}))
+            << name;
+        EXPECT_EQ(describe(morsk::config_from_uri(*uri, 5)),
+                  describe({name, 38400, 1000, 8, morsk::Parity::even, morsk::StopBits::two,
+                            morsk::FlowControl::rts_toggle}));
+    }
+    // The reading of a URI ends at a NUL byte, so such a name gets no URI.
+    EXPECT_EQ(morsk::make_uri(std::string("/dev/ttyS0\0x", 12), 9600, 0, 8, morsk::Parity::none,
+                              morsk::StopBits::one, morsk::FlowControl::none),
+              nullptr);
+}
+
 TEST(SerialUri, DriverOpensWithTheSettingsOfItsUri)
 {
     morsk::testing::PtyPair pty;

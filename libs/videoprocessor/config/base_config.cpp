@@ -1,8 +1,8 @@
 #include "config/base_config.h"
 
 #include "config/document_io.h"
-#include "config/xml_document.h"
-#include "config/xml_values.h"
+#include "xml/document.h"
+#include "xml/values.h"
 
 namespace VpCfg {
 
@@ -19,15 +19,15 @@ int CBaseConfig::Write(xmlNode*) const
 int CBaseConfig::Save(const char* path) const
 {
     if (path == nullptr)
-        return -1;
+        return ResultCode::Failed;
     vpxml::DocumentPtr doc = BuildDocument(*this, "Config");
-    return doc ? vpxml::save_document(doc.get(), path) : -1;
+    return doc ? vpxml::save_document(doc.get(), path) : ResultCode::Failed;
 }
 
 int CBaseConfig::Save(char** buffer, unsigned* length) const
 {
     if (buffer == nullptr || length == nullptr)
-        return -1;
+        return ResultCode::Failed;
     std::string text;
     if (SerializeToString(text) == 0)
         return 0;
@@ -38,26 +38,26 @@ int CBaseConfig::Load(const char* text, unsigned length)
 {
     vpxml::DocumentPtr doc = vpxml::parse_memory(text, length);
     if (!doc)
-        return -1;
+        return ResultCode::Failed;
     if (Validate(doc.get()) != 0)
-        return -2;
+        return ResultCode::TextInvalid;
     xmlNode* root = vpxml::root_element(doc.get());
     if (root == nullptr)
-        return -1;
-    return Parse(root) < 0 ? -1 : 0;
+        return ResultCode::Failed;
+    return Parse(root) < 0 ? ResultCode::Failed : ResultCode::Ok;
 }
 
 int CBaseConfig::Load(const char* path)
 {
     vpxml::DocumentPtr doc = vpxml::parse_file(path);
     if (!doc)
-        return -3;
+        return ResultCode::FileUnreadable;
     if (Validate(doc.get()) != 0)
-        return -4;
+        return ResultCode::FileInvalid;
     xmlNode* root = vpxml::root_element(doc.get());
     if (root == nullptr)
-        return -5;
-    return Parse(root) < 0 ? -3 : 0;
+        return ResultCode::FileWithoutRoot;
+    return Parse(root) < 0 ? ResultCode::FileUnreadable : ResultCode::Ok;
 }
 
 int CBaseConfig::SerializeToString(std::string& text) const

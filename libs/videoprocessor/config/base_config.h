@@ -2,7 +2,7 @@
 // Base of every configuration element: change mask, document load and save,
 // optional schema validation and the value functions the elements use.
 
-#include "config/xml_schema.h"
+#include "xml/schema.h"
 
 #include <libxml/tree.h>
 
@@ -13,6 +13,26 @@ namespace VpCfg {
 
 /// Mask value meaning "every value of this element changed".
 constexpr std::uint32_t kAllChanged = 0xFFFFFFFFu;
+
+/// Result codes of the configuration documents' Load and Save functions. The
+/// values are fixed: callers and stored logs know them. Save to a file or to
+/// memory returns a byte count instead of Ok.
+struct ResultCode
+{
+    enum : int
+    {
+        Ok = 0,
+        /// Load from memory: the text is not well-formed, has no root element
+        /// or Parse refused it; the stream Load of a few elements: no document.
+        /// Save: nothing was written. SaveResources: no directory.
+        Failed = -1,
+        TextInvalid = -2,     ///< Load from memory: the loaded schema refused the text
+        FileUnreadable = -3,  ///< Load from a file: not parsed, or Parse refused it
+        FileInvalid = -4,     ///< Load from a file: the loaded schema refused it
+        FileWithoutRoot = -5, ///< Load from a file: the document has no root element
+        NoDirectory = -9,     ///< LoadResources: no directory, or its path does not fit
+    };
+};
 
 class CBaseConfig
 {
@@ -42,11 +62,10 @@ public:
     virtual int Write(xmlNode* node) const = 0;
     virtual const char* GetNodeName() const = 0;
 
-    /// Parses text into this element: 0; -1 not well-formed, no root element
-    /// or rejected; -2 schema validation failed.
+    /// Parses text into this element: Ok, Failed or TextInvalid (ResultCode).
     int Load(const char* text, unsigned length);
-    /// Parses a file into this element: 0; -3 not parsed or rejected; -4
-    /// schema validation failed; -5 no root element.
+    /// Parses a file into this element: Ok, FileUnreadable, FileInvalid or
+    /// FileWithoutRoot (ResultCode).
     int Load(const char* path);
     /// 1 when `text` now holds the element as a document; 0 and `text`
     /// unchanged when nothing was produced.

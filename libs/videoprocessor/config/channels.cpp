@@ -6,8 +6,8 @@ const FieldTable<CChannel>& CChannel::Fields()
 {
     using F = VpCfg::Fields<CChannel>;
     static const FieldTable<CChannel> fields{
-        F::Value<&CChannel::UserName, StringText>("UserName"),
-        F::Value<&CChannel::Input, UnsignedText>("Input"),
+        F::Value<&CChannel::UserName, Verbatim>("UserName"),
+        F::Value<&CChannel::Input, Decimal>("Input"),
         F::Member<&CChannel::SourceArea>("SourceArea"),
         F::Member<&CChannel::TargetArea>("TargetArea"),
     };

@@ -3,7 +3,7 @@
 // rectangles.
 
 #include "config/config_list.h"
-#include "config/element_extras.h"
+#include "config/element_fields.h"
 #include "config/list_item.h"
 #include "config/picture_settings.h"
 
@@ -12,12 +12,11 @@
 
 namespace VpCfg {
 
-class CChannel : public CElement<CChannel, CListItem>
+class CChannel : public CElement<CChannel, MergedLoad<CChannel, CListItem>>
 {
 public:
     static constexpr const char* kNodeName = "Channel";
     static const FieldTable<CChannel>& Fields();
-    VPCFG_MERGED_LOAD(CChannel)
 
     std::string UserName;
     std::int32_t Input = 0;

@@ -7,7 +7,7 @@ namespace VpCfg {
 const FieldTable<CClient>& CClient::Fields()
 {
     static const FieldTable<CClient> fields{
-        MoreFields<CClient>::Inline<&CClient::Transports>(),
+        VpCfg::Fields<CClient>::Inline<&CClient::Transports>(),
     };
     return fields;
 }

@@ -5,9 +5,16 @@ namespace {
 
 struct CompositorSourceTable : EnumWords
 {
-    static constexpr EnumText kWrite[] = {
-        {0, "Video"},          {1, "Orvane"},        {2, "Overlay"},      {3, "Chroma"}, {4, "Alpha"},
-        {5, "InternalPlayer"}, {6, "DefaultPlayer"}, {7, "TKRFRenderer"}, {8, "Blank"},
+    static constexpr EnumWord<CompositorSourceType> kWrite[] = {
+        {CompositorVideo, "Video"},
+        {CompositorOrvane, "Orvane"},
+        {CompositorOverlay, "Overlay"},
+        {CompositorChroma, "Chroma"},
+        {CompositorAlpha, "Alpha"},
+        {CompositorInternalPlayer, "InternalPlayer"},
+        {CompositorDefaultPlayer, "DefaultPlayer"},
+        {CompositorTKRFRenderer, "TKRFRenderer"},
+        {CompositorBlank, "Blank"},
     };
     static constexpr int kWriteOther = CompositorVideo;
 };

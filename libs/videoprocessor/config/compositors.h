@@ -2,7 +2,7 @@
 // Compositors: each names the source it shows.
 
 #include "config/config_list.h"
-#include "config/element_extras.h"
+#include "config/element_fields.h"
 #include "config/list_item.h"
 
 #include <cstdint>
@@ -23,7 +23,7 @@ enum CompositorSourceType
     CompositorBlank = 8,
 };
 
-class CCompositor : public CElement<CCompositor, CListItem>
+class CCompositor : public CElement<CCompositor, MergedLoad<CCompositor, CListItem>>
 {
 public:
     static constexpr const char* kNodeName = "Compositor";
@@ -31,7 +31,6 @@ public:
 
     /// The source's word, or an empty string for a code outside the table.
     std::string GetSourceString() const;
-    VPCFG_MERGED_LOAD(CCompositor)
 
     std::int32_t Source = CompositorVideo;
 };

@@ -5,7 +5,7 @@
 // position or rebuilds itself from it.
 
 #include "config/base_config.h"
-#include "config/xml_values.h"
+#include "xml/values.h"
 
 #include <memory>
 #include <type_traits>
@@ -17,7 +17,7 @@ namespace VpCfg {
 template <class Item> struct ItemKind
 {
     int type = 0;                    // the family's GetType value
-    const char* type_text = nullptr; // "xsi:type" text that makes it; null: never made by Parse
+    const char* type_text = nullptr; // "xsi:type" text; made by Parse from it unless the fallback
     std::unique_ptr<Item> (*make)() = nullptr;
     bool (*is_kind)(const Item&) = nullptr;      // dynamic class test
     void (*merge)(Item&, const Item&) = nullptr; // item += other, both of this kind
@@ -74,8 +74,19 @@ template <class Traits> const auto* KindFromText(xmlNode* child)
         return &kinds.front();
     } else {
         vpxml::XmlText type = vpxml::get_attribute(child, "type");
-        return vpxml::find_by_name(kinds, &Kind::type_text, type.get());
+        const Kind* kind = vpxml::find_by_name(kinds, &Kind::type_text, type.get());
+        return kind != nullptr && !kind->fallback ? kind : nullptr;
     }
+}
+
+/// The "xsi:type" text of the first kind of that type, or null.
+template <class Item> const char* KindText(const std::vector<ItemKind<Item>>& kinds, int type)
+{
+    for (const ItemKind<Item>& kind : kinds) {
+        if (kind.type == type)
+            return kind.type_text;
+    }
+    return nullptr;
 }
 
 /// The kind a copy makes for an item of no known kind, or null.

@@ -1,7 +1,7 @@
 #include "config/config_root.h"
 
-#include "config/xml_document.h"
-#include "config/xml_values.h"
+#include "xml/document.h"
+#include "xml/values.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -81,9 +81,9 @@ const FieldTable<CGPS>& CGPS::Fields()
 {
     using F = VpCfg::Fields<CGPS>;
     static const FieldTable<CGPS> fields{
-        F::Value<&CGPS::Latitude, Float6Text>("Latitude"),
-        F::Value<&CGPS::Longitude, Float6Text>("Longitude"),
-        F::Value<&CGPS::Location, StringText>("Location"),
+        F::Value<&CGPS::Latitude, Fixed6>("Latitude"),
+        F::Value<&CGPS::Longitude, Fixed6>("Longitude"),
+        F::Value<&CGPS::Location, Verbatim>("Location"),
     };
     return fields;
 }
@@ -92,9 +92,9 @@ const FieldTable<CBrightnessTrip>& CBrightnessTrip::Fields()
 {
     using F = VpCfg::Fields<CBrightnessTrip>;
     static const FieldTable<CBrightnessTrip> fields{
-        F::Value<&CBrightnessTrip::Enabled, FlagNumberText>("Enabled"),
-        F::Value<&CBrightnessTrip::High, Float6Text>("High"),
-        F::Value<&CBrightnessTrip::Low, Float6Text>("Low"),
+        F::Value<&CBrightnessTrip::Enabled, OneZero>("Enabled"),
+        F::Value<&CBrightnessTrip::High, Fixed6>("High"),
+        F::Value<&CBrightnessTrip::Low, Fixed6>("Low"),
     };
     return fields;
 }
@@ -104,14 +104,12 @@ const FieldTable<CConfig>& CConfig::Fields()
     using C = CConfig;
     using F = VpCfg::Fields<C>;
     static const FieldTable<C> fields{
-        F::Value<&C::SchemaVersion, StringText>("SchemaVersion").Bits(SchemaVersionChanged),
-        F::Value<&C::Description, StringText>("Description").Bits(DescriptionChanged),
-        F::Value<&C::TimeZone, StringText>("TimeZone").Bits(TimeZoneChanged),
-        [] {
-            Field<C> name = F::Value<&C::ComputerName, StringText>("ComputerName").Bits(ComputerNameChanged);
-            name.read = &ReadComputerName;
-            return name;
-        }(),
+        F::Value<&C::SchemaVersion, Verbatim>("SchemaVersion").Bits(SchemaVersionChanged),
+        F::Value<&C::Description, Verbatim>("Description").Bits(DescriptionChanged),
+        F::Value<&C::TimeZone, Verbatim>("TimeZone").Bits(TimeZoneChanged),
+        F::Value<&C::ComputerName, Verbatim>("ComputerName")
+            .Bits(ComputerNameChanged)
+            .ReadWith(&ReadComputerName),
         F::Member<&C::GPS>("GPS"),
         F::Member<&C::FanTripCelsius>("FanTripCelsius"),
         F::Member<&C::Network>("Network"),
@@ -173,7 +171,7 @@ int CConfig::SaveResources(const char* directory) const
 {
     PathBuffer path;
     if (directory == nullptr || !FormatPath(path, "%s/configuration", directory))
-        return -1;
+        return ResultCode::Failed;
     MakeDirectory("%s", directory);
     Save(path);
 
@@ -215,7 +213,7 @@ int CConfig::LoadResources(const char* directory)
 {
     PathBuffer path;
     if (directory == nullptr || !FormatPath(path, "%s/configuration", directory))
-        return -9;
+        return ResultCode::NoDirectory;
     const int code = CBaseConfig::Load(path);
     if (code < 0)
         return code;
@@ -266,7 +264,7 @@ int TestPatternList::Load(const char* text, unsigned length)
     vpxml::DocumentPtr doc = vpxml::parse_memory(text, length);
     xmlNode* root = vpxml::root_element(doc.get());
     if (root == nullptr)
-        return -1;
+        return ResultCode::Failed;
     return Parse(root);
 }
 

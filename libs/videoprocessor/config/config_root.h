@@ -8,7 +8,7 @@
 #include "config/compositors.h"
 #include "config/dcio_devices.h"
 #include "config/dimming.h"
-#include "config/element_extras.h"
+#include "config/element_fields.h"
 #include "config/inputs.h"
 #include "config/network.h"
 #include "config/outputs.h"
@@ -77,14 +77,14 @@ public:
     int Load(const std::vector<char>& text);
 
     /// Writes the root and some of its elements as documents under
-    /// `directory`. 0, or -1 for a null directory or one whose path of
+    /// `directory`. Ok, or Failed for a null directory or one whose path of
     /// "configuration" does not fit. Failures of single documents are
     /// ignored; a document whose path would not fit is left out, never
     /// written under a cut name.
     int SaveResources(const char* directory) const;
-    /// Reads such a tree into this root: 0; -9 for a null directory or one
-    /// whose path of "configuration" does not fit; the negative code of
-    /// loading "configuration". A document whose path would not fit is not
+    /// Reads such a tree into this root: Ok; NoDirectory for a null directory
+    /// or one whose path of "configuration" does not fit; the code of loading
+    /// "configuration" when it fails. A document whose path would not fit is not
     /// read.
     int LoadResources(const char* directory);
 

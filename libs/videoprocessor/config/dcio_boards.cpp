@@ -5,7 +5,8 @@ namespace {
 
 struct PortConfigTable : EnumWords
 {
-    static constexpr EnumText kWrite[] = {{PortsAreInputs, "Inputs"}, {PortsAreOutputs, "Outputs"}};
+    static constexpr EnumWord<PortConfigType> kWrite[] = {{PortsAreInputs, "Inputs"},
+                                                          {PortsAreOutputs, "Outputs"}};
 };
 
 /// A new list with `limit` holding the points of `old` that it accepts (in
@@ -108,7 +109,7 @@ CCANDcio2in1out& CCANDcio2in1out::operator+=(const CCANDcio2in1out& other)
 const FieldTable<FanRpm>& FanRpm::Fields()
 {
     static const FieldTable<FanRpm> fields{
-        VpCfg::Fields<FanRpm>::Value<&FanRpm::Index, SignedText>("Index").Bits(0),
+        VpCfg::Fields<FanRpm>::Value<&FanRpm::Index, SignedDecimal>("Index").Bits(0),
     };
     return fields;
 }
@@ -161,7 +162,7 @@ const FieldTable<CCabinetFanControlSensor>& CCabinetFanControlSensor::Fields()
     using S = CCabinetFanControlSensor;
     using F = VpCfg::Fields<S>;
     static const FieldTable<S> fields{
-        F::Optional<&S::Offset, Float2Text, 0, kEmptyRemoves>("Offset"),
+        F::Optional<&S::Offset, Fixed2, kEmptyRemoves>("Offset"),
         F::Member<&S::ThermalTripCelsius>("ThermalTripCelsius"),
     };
     return fields;

@@ -9,17 +9,14 @@ struct ActiveTable : InputActiveWords
     static constexpr int kWriteOther = static_cast<int>(InputActiveType::Low);
 };
 
-/// Missing or empty elements give the default.
-constexpr unsigned kDefaulted = kAbsentSetsDefault | kEmptySetsDefault;
-
 } // namespace
 
 const FieldTable<CCurrent>& CCurrent::Fields()
 {
     using F = VpCfg::Fields<CCurrent>;
     static const FieldTable<CCurrent> fields{
-        F::Optional<&CCurrent::Bank, UnsignedText, 0, kDefaulted>("Bank"),
-        F::Optional<&CCurrent::Value, Float2Text, 15, kDefaulted>("Value"),
+        F::Optional<&CCurrent::Bank, EmptyReads<Decimal, 0>, kAbsentReadsEmpty>("Bank"),
+        F::Optional<&CCurrent::Value, EmptyReads<Fixed2, 15>, kAbsentReadsEmpty>("Value"),
     };
     return fields;
 }
@@ -28,8 +25,10 @@ const FieldTable<CDCIODevice>& CDCIODevice::Fields()
 {
     using F = VpCfg::Fields<CDCIODevice>;
     static const FieldTable<CDCIODevice> fields{
-        F::Optional<&CDCIODevice::Address, UnsignedText, 0, kDefaulted>("Address").FirstChildOnly(),
-        F::Optional<&CDCIODevice::Active, EnumCodec<ActiveTable>, 2, kDefaulted>("Active").FirstChildOnly(),
+        F::Optional<&CDCIODevice::Address, EmptyReads<Decimal, 0>, kAbsentReadsEmpty>("Address")
+            .FirstChildOnly(),
+        F::Optional<&CDCIODevice::Active, EmptyReads<EnumCodec<ActiveTable>, 2>, kAbsentReadsEmpty>("Active")
+            .FirstChildOnly(),
     };
     return fields;
 }
@@ -37,7 +36,8 @@ const FieldTable<CDCIODevice>& CDCIODevice::Fields()
 const FieldTable<CGenericOutput>& CGenericOutput::Fields()
 {
     static const FieldTable<CGenericOutput> fields{
-        VpCfg::Fields<CGenericOutput>::Optional<&CGenericOutput::Enabled, FlagText, 1, kDefaulted>("Enabled"),
+        VpCfg::Fields<CGenericOutput>::Optional<&CGenericOutput::Enabled, EmptyReads<TrueFalse, 1>,
+                                                kAbsentReadsEmpty>("Enabled"),
     };
     return fields;
 }
@@ -70,7 +70,7 @@ const FieldTable<CDCIO>& CDCIO::Fields()
 {
     using F = VpCfg::Fields<CDCIO>;
     static const FieldTable<CDCIO> fields{
-        MoreFields<CDCIO>::Inline<&CDCIO::Currents>(),
+        VpCfg::Fields<CDCIO>::Inline<&CDCIO::Currents>(),
         F::Member<&CDCIO::Devices>("Devices"),
     };
     return fields;

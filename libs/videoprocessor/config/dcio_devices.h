@@ -4,7 +4,7 @@
 // settings of the banks.
 
 #include "config/config_list.h"
-#include "config/element_extras.h"
+#include "config/element_fields.h"
 #include "config/io_points.h"
 #include "config/list_item.h"
 

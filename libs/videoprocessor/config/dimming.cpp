@@ -3,24 +3,27 @@
 namespace VpCfg {
 namespace {
 
+/// The configuration writes the modes it knows; any other value as "auto".
 struct DimmingModeTable : EnumWords
 {
-    static constexpr EnumText kWrite[] = {{0, "auto"}, {1, "manual"}, {2, "schedule"},
-                                          {3, "gps"},  {4, "vmax"},   {5, "remote"}};
-    static constexpr int kWriteOther = 0;
+    static constexpr auto kWrite = FirstWords<vpxml::kConfiguredDimmingModes>(vpxml::kDimmingModeWords);
+    static constexpr int kWriteOther = static_cast<int>(DimmingModeType::Auto);
 };
 
+/// Any text but "Sunrise" and "Sunset" reads as a manual time.
 struct LimiterModeTable : EnumWords
 {
-    static constexpr EnumText kWrite[] = {{0, "Manual"}, {1, "Sunrise"}, {2, "Sunset"}};
-    static constexpr EnumText kRead[] = {{1, "Sunrise"}, {2, "Sunset"}};
-    static constexpr int kWriteOther = 0;
-    static constexpr int kReadOther = 0;
+    using L = LimiterModeType;
+    static constexpr EnumWord<L> kWrite[] = {
+        {L::Manual, "Manual"}, {L::Sunrise, "Sunrise"}, {L::Sunset, "Sunset"}};
+    static constexpr EnumWord<L> kRead[] = {{L::Sunrise, "Sunrise"}, {L::Sunset, "Sunset"}};
+    static constexpr int kWriteOther = static_cast<int>(L::Manual);
+    static constexpr int kReadOther = static_cast<int>(L::Manual);
 };
 
 bool FollowsTheSun(const CBrightnessLimiter& limiter)
 {
-    return limiter.Mode == 1 || limiter.Mode == 2;
+    return limiter.Mode == LimiterModeType::Sunrise || limiter.Mode == LimiterModeType::Sunset;
 }
 
 bool FollowsTheClock(const CBrightnessLimiter& limiter)
@@ -34,8 +37,8 @@ const FieldTable<CThermalTrip>& CThermalTrip::Fields()
 {
     using F = VpCfg::Fields<CThermalTrip>;
     static const FieldTable<CThermalTrip> fields{
-        F::Value<&CThermalTrip::High, UnsignedText>("High"),
-        F::Value<&CThermalTrip::Low, UnsignedText>("Low"),
+        F::Value<&CThermalTrip::High, Decimal>("High"),
+        F::Value<&CThermalTrip::Low, Decimal>("Low"),
     };
     return fields;
 }
@@ -45,12 +48,12 @@ const FieldTable<CBrightnessLimiter>& CBrightnessLimiter::Fields()
     using L = CBrightnessLimiter;
     using F = VpCfg::Fields<L>;
     static const FieldTable<L> fields{
-        F::Value<&L::Name, StringText>("Name"),
-        F::Value<&L::MaxBrightness, Float6Text>("MaxBrightness"),
-        F::Value<&L::MinBrightness, Float6Text>("MinBrightness"),
+        F::Value<&L::Name, Verbatim>("Name"),
+        F::Value<&L::MaxBrightness, Fixed6>("MaxBrightness"),
+        F::Value<&L::MinBrightness, Fixed6>("MinBrightness"),
         F::Value<&L::Mode, EnumCodec<LimiterModeTable>>("Mode"),
-        F::Value<&L::OffsetMinutes, SignedText>("OffsetMinutes").WrittenIf(&FollowsTheSun),
-        F::Value<&L::LimiterTime, TimeOfDayText>("LimiterTime").WrittenIf(&FollowsTheClock),
+        F::Value<&L::OffsetMinutes, SignedDecimal>("OffsetMinutes").WrittenIf(&FollowsTheSun),
+        F::Value<&L::LimiterTime, ClockTime>("LimiterTime").WrittenIf(&FollowsTheClock),
     };
     return fields;
 }
@@ -67,7 +70,7 @@ bool CBrightnessLimiters::IsDifferent(const std::vector<CBrightnessLimiter>& a,
         if (x.Name != y.Name || !(x.MaxBrightness == y.MaxBrightness) ||
             !(x.MinBrightness == y.MinBrightness) || x.Mode != y.Mode)
             return true;
-        if (x.Mode == 0 && x.LimiterTime != y.LimiterTime)
+        if (x.Mode == LimiterModeType::Manual && x.LimiterTime != y.LimiterTime)
             return true;
         if (FollowsTheSun(x) && x.OffsetMinutes != y.OffsetMinutes)
             return true;
@@ -130,12 +133,12 @@ const FieldTable<CDimming>& CDimming::Fields()
     using F = VpCfg::Fields<D>;
     static const FieldTable<D> fields{
         F::Value<&D::Mode, EnumCodec<DimmingModeTable>>("Mode"),
-        F::Value<&D::MinLevel, Float1Text>("MinLevel"),
-        F::Value<&D::MaxLevel, Float1Text>("MaxLevel"),
-        F::Value<&D::ManualLevel, Float1Text>("ManualLevel"),
-        F::Value<&D::ContentLimitScalar, SignedText>("ContentLimitScalar"),
+        F::Value<&D::MinLevel, Fixed1>("MinLevel"),
+        F::Value<&D::MaxLevel, Fixed1>("MaxLevel"),
+        F::Value<&D::ManualLevel, Fixed1>("ManualLevel"),
+        F::Value<&D::ContentLimitScalar, SignedDecimal>("ContentLimitScalar"),
         F::Member<&D::ThermalTripCelsius>("ThermalTripCelsius"),
-        F::Value<&D::BrightnessLimitersEnable, FlagText>("BrightnessLimitersEnable"),
+        F::Value<&D::BrightnessLimitersEnable, TrueFalse>("BrightnessLimitersEnable"),
         F::Member<&D::BrightnessLimiters>("BrightnessLimiters"),
     };
     return fields;

@@ -3,6 +3,7 @@
 // trip, and the time-based brightness limiters.
 
 #include "config/element_fields.h"
+#include "xml/dimming_mode.h"
 
 #include <cstdint>
 #include <string>
@@ -10,14 +11,14 @@
 
 namespace VpCfg {
 
-enum class DimmingModeType : int
+using vpxml::DimmingModeType;
+
+/// What a brightness limiter follows.
+enum class LimiterModeType : std::int32_t
 {
-    Auto = 0,
-    Manual = 1,
-    Schedule = 2,
-    Gps = 3,
-    Vmax = 4,
-    Remote = 5,
+    Manual = 0,  // a time of day
+    Sunrise = 1, // an offset from sunrise
+    Sunset = 2,  // an offset from sunset
 };
 
 /// A high and a low temperature in degrees Celsius.
@@ -40,7 +41,7 @@ public:
     std::string Name = "Brightness Limiter Point";
     float MaxBrightness = 100.0f;
     float MinBrightness = 0.0f;
-    std::int32_t Mode = 0;          // 0 manual time, 1 sunrise, 2 sunset
+    LimiterModeType Mode = LimiterModeType::Manual;
     std::int32_t LimiterTime = 0;   // seconds after midnight (manual time)
     std::int32_t OffsetMinutes = 0; // offset from sunrise or sunset
 };

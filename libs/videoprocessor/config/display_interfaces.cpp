@@ -5,7 +5,7 @@
 namespace VpCfg {
 namespace {
 
-constexpr EnumText kDisplayInterfaceTypeTexts[] = {
+constexpr EnumWord<DisplayInterfaceType> kDisplayInterfaceTypeTexts[] = {
     {VessixRouter, "VessixRouterType"},
     {KeldarControlBoard, "KeldarControlBoardType"},
     {ClusterController, "ClusterControllerType"},
@@ -13,24 +13,19 @@ constexpr EnumText kDisplayInterfaceTypeTexts[] = {
 
 struct ColorTechnologyTable : EnumWords
 {
-    static constexpr EnumText kWrite[] = {{0, "Mono"}, {1, "RA"}, {2, "RG"}, {3, "RGB"}};
+    static constexpr EnumWord<int> kWrite[] = {{0, "Mono"}, {1, "RA"}, {2, "RG"}, {3, "RGB"}};
 };
 
 struct FailuresTable : EnumWords
 {
-    static constexpr EnumText kWrite[] = {{0, "Open"}, {1, "Short"}, {2, "All"}};
+    static constexpr EnumWord<int> kWrite[] = {{0, "Open"}, {1, "Short"}, {2, "All"}};
 };
 
 struct StringsTable : EnumWords
 {
-    static constexpr EnumText kWrite[] = {
+    static constexpr EnumWord<int> kWrite[] = {
         {0, "StringOne"}, {1, "StringTwo"}, {2, "StringThree"}, {3, "AllStrings"}};
 };
-
-// Control-board settings: an element without text gives the default.
-constexpr unsigned kEmptyIsDefault = kEmptySetsDefault;
-// Address and sign number: the first child counts; absent or empty gives the default.
-constexpr unsigned kDefaultUnlessGiven = kAbsentSetsDefault | kEmptySetsDefault;
 
 using Board = CKeldarControlBoardDisplayInterface;
 
@@ -122,9 +117,9 @@ const FieldTable<CDisplayInterface>& CDisplayInterface::Fields()
     using D = CDisplayInterface;
     using F = VpCfg::Fields<D>;
     static const FieldTable<D> fields{
-        F::Optional<&D::Address, UnsignedText, 0, kDefaultUnlessGiven>("Address").FirstChildOnly(),
+        F::Optional<&D::Address, EmptyReads<Decimal, 0>, kAbsentReadsEmpty>("Address").FirstChildOnly(),
         F::Member<&D::Sensors>("Sensors"),
-        F::Optional<&D::SignNumber, UnsignedText, 1, kDefaultUnlessGiven>("SignNumber").FirstChildOnly(),
+        F::Optional<&D::SignNumber, EmptyReads<Decimal, 1>, kAbsentReadsEmpty>("SignNumber").FirstChildOnly(),
     };
     return fields;
 }
@@ -134,9 +129,9 @@ const FieldTable<RealTimeDiagnostics>& RealTimeDiagnostics::Fields()
     using R = RealTimeDiagnostics;
     using F = VpCfg::Fields<R>;
     static const FieldTable<R> fields{
-        F::Optional<&R::Failures, EnumCodec<FailuresTable>, 0, kEmptyIsDefault>("Failures"),
-        F::Optional<&R::Strings, EnumCodec<StringsTable>, 3, kEmptyIsDefault>("Strings"),
-        F::Optional<&R::RespondOnErrorOnly, IntFlagText, 0, kEmptyIsDefault>("RespondOnErrorOnly"),
+        F::Optional<&R::Failures, EmptyReads<EnumCodec<FailuresTable>, 0>>("Failures"),
+        F::Optional<&R::Strings, EmptyReads<EnumCodec<StringsTable>, 3>>("Strings"),
+        F::Optional<&R::RespondOnErrorOnly, EmptyReads<StrictTrueFalse, 0>>("RespondOnErrorOnly"),
     };
     return fields;
 }
@@ -176,21 +171,18 @@ const FieldTable<Board>& Board::Fields()
     using F = VpCfg::Fields<Board>;
     static const FieldTable<Board> fields{
         // The point lists are read after the other children (see Parse).
-        F::Custom(
-            "Inputs", nullptr,
-            [](const Board& board, xmlNode* parent, const char*) { board.WriteLists(parent); }, nullptr),
+        F::WrittenHere<&Board::WriteLists>(),
         F::Custom("ModuleMatrix", &ReadModuleMatrix, &WriteModuleMatrix, &MergeModuleMatrix),
-        F::Optional<&Board::Baud, SignedText, 4, kEmptyIsDefault>("Baud"),
-        F::Optional<&Board::BankSwap, SignedText, 5, kEmptyIsDefault>("BankSwap"),
-        F::Optional<&Board::ColorTechnology, EnumCodec<ColorTechnologyTable>, 3, kEmptyIsDefault>(
+        F::Optional<&Board::Baud, EmptyReads<SignedDecimal, 4>>("Baud"),
+        F::Optional<&Board::BankSwap, EmptyReads<SignedDecimal, 5>>("BankSwap"),
+        F::Optional<&Board::ColorTechnology, EmptyReads<EnumCodec<ColorTechnologyTable>, 3>>(
             "ColorTechnology"),
-        F::Optional<&Board::BitsPerColor, SignedText, 5, kEmptyIsDefault>("BitsPerColor"),
-        F::Optional<&Board::AutoAdjustVoltage, IntFlagText, 1, kEmptyIsDefault>("AutoAdjustVoltage"),
-        F::Optional<&Board::ExtendedAddressingHint, IntFlagText, 0, kEmptyIsDefault>(
-            "ExtendedAddressingHint"),
+        F::Optional<&Board::BitsPerColor, EmptyReads<SignedDecimal, 5>>("BitsPerColor"),
+        F::Optional<&Board::AutoAdjustVoltage, EmptyReads<StrictTrueFalse, 1>>("AutoAdjustVoltage"),
+        F::Optional<&Board::ExtendedAddressingHint, EmptyReads<StrictTrueFalse, 0>>("ExtendedAddressingHint"),
         F::Custom("RealTimeDiagnostics", &ReadDiagnostics, &WriteDiagnostics, &MergeDiagnostics)
             .WhenAbsent(&DropDiagnostics),
-        F::Optional<&Board::BlankTimeout, DurationText, 10000>("BlankTimeout"),
+        F::Optional<&Board::BlankTimeout, IsoDuration>("BlankTimeout"),
     };
     return fields;
 }

@@ -3,53 +3,52 @@
 // whole-document wrapper around an element's Write, and the direct stream
 // load and save used by a few elements.
 
-#include "config/xml_document.h"
+#include "config/base_config.h"
+#include "xml/document.h"
 
 #include <sstream>
 
 namespace VpCfg {
-
-class CBaseConfig;
 
 /// A document whose root element is named by the element and carries the
 /// namespaces (the second one with `prefix`), filled by the element's Write.
 vpxml::DocumentPtr BuildDocument(const CBaseConfig& element, const char* prefix);
 
 /// Parses text (libxml2's default error report) and hands the root element to
-/// `parse`. Returns what `parse` returns, or -1 when the text does not parse
-/// or has no root element.
+/// `parse`. Returns what `parse` returns, or ResultCode::Failed when the text
+/// does not parse or has no root element.
 template <class ParseRoot> int LoadDirect(const char* text, int length, ParseRoot&& parse)
 {
     if (length <= 0)
-        return -1;
+        return ResultCode::Failed;
     vpxml::DocumentPtr doc = vpxml::parse_memory(text, static_cast<std::size_t>(length));
     xmlNode* root = vpxml::root_element(doc.get());
     if (root == nullptr)
-        return -1;
+        return ResultCode::Failed;
     return parse(root);
 }
 
 /// Writes a document with the root element `root_name` (prefix "Config"),
-/// filled by `write`, into the stream. Returns the byte count, or -1 when the
-/// stream is not good or nothing was produced.
+/// filled by `write`, into the stream. Returns the byte count, or
+/// ResultCode::Failed when the stream is not good or nothing was produced.
 template <class WriteRoot>
 int SaveToStream(std::stringstream& stream, const char* root_name, WriteRoot&& write)
 {
     if (!stream.good())
-        return -1;
+        return ResultCode::Failed;
     vpxml::DocumentPtr doc = vpxml::new_document(root_name, "Config");
     if (!doc)
-        return -1;
+        return ResultCode::Failed;
     write(vpxml::root_element(doc.get()));
     std::string text;
     if (!vpxml::dump_document(doc.get(), text))
-        return -1;
+        return ResultCode::Failed;
     stream << text;
     return static_cast<int>(text.size());
 }
 
 /// Parses text straight into an element (no temporary): what its Parse
-/// returns for the root element, or -1 as LoadDirect.
+/// returns for the root element, or ResultCode::Failed as LoadDirect.
 template <class Element> int LoadElementDirect(Element& element, const char* text, int length)
 {
     return LoadDirect(text, length, [&](xmlNode* root) { return element.Parse(root); });

@@ -1,12 +1,24 @@
 #pragma once
 // Declarative element values. An element class lists its values once, in
-// write order, as a table of fields (element name, member, text format,
-// change bits); one set of functions reads, writes, merges and tracks
-// changes for every table.
+// write order, as a table of fields; one set of functions reads, writes,
+// merges and tracks changes for every table. To declare a new element:
+//   1. Derive it from CElement<CFan> (a list item: CElement<CFan, CListItem>;
+//      loaded through a temporary: CElement<CFan, MergedLoad<CFan>>) and give
+//      it `kNodeName` and `static const FieldTable<CFan>& Fields();`.
+//   2. In the .cpp, list its values in write order:
+//        using F = VpCfg::Fields<CFan>;
+//        static const FieldTable<CFan> fields{
+//            F::Value<&CFan::Speed, Fixed1>("Speed"),    // codec: xml/text_codecs.h
+//            F::Optional<&CFan::Face, Decimal>("Face"),  // a std::optional member
+//            F::Member<&CFan::Trip>("Trip")};            // an element of its own
+//   3. Adjust a field with .Bits, .FirstChildOnly, .WrittenIf, .NotWritten,
+//      .WhenAbsent or .ReadWith (a reader of its own); F::Custom, Inline,
+//      Group, Removable and WrittenHere (a place in the write order) cover
+//      the other shapes.
 
 #include "config/base_config.h"
-#include "config/value_codecs.h"
-#include "config/xml_values.h"
+#include "xml/text_codecs.h"
+#include "xml/values.h"
 
 #include <cassert>
 #include <cstdint>
@@ -16,13 +28,15 @@
 
 namespace VpCfg {
 
-/// How an optional value behaves on reading (combinable).
+using namespace vpxml::codecs;
+
+/// How an optional value behaves on reading. What a child without text
+/// reads is the codec's to say (see EmptyReads); these rules add to it.
 enum OptionalRule : unsigned
 {
     kOptionalPlain = 0,
-    kAbsentSetsDefault = 1, // no child of that name: present with the default
-    kEmptySetsDefault = 2,  // a child without text: present with the default
-    kEmptyRemoves = 4,      // a child without text: absent
+    kAbsentReadsEmpty = 1, // no child of that name: read as a child without text
+    kEmptyRemoves = 2,     // a child without text: absent
 };
 
 /// One value of an element: how it is read, written, merged and checked.
@@ -78,6 +92,13 @@ template <class C> struct Field
         f.write_if = condition;
         return f;
     }
+    /// Read by `reader` instead (true when the stored value changed).
+    Field ReadWith(bool (*reader)(C&, xmlNode*)) const
+    {
+        Field f = *this;
+        f.read = reader;
+        return f;
+    }
 };
 
 template <class C> using FieldTable = std::vector<Field<C>>;
@@ -112,11 +133,8 @@ template <class T> bool StoreIfDifferent(std::optional<T>& stored, const std::op
 
 template <class C, auto M, class Codec> bool ReadValue(C& self, xmlNode* child)
 {
-    const char* text = vpxml::element_text(child);
-    if (text == nullptr)
-        return false;
     auto value = self.*M;
-    if (!Codec::Read(text, value))
+    if (!read_text(Codec(), vpxml::element_text(child), value))
         return false;
     return StoreIfDifferent(self.*M, value);
 }
@@ -131,30 +149,43 @@ template <class C, auto M> bool MergeValue(C& self, const C& other)
     return StoreIfDifferent(self.*M, other.*M);
 }
 
-template <class C, auto M, class Codec, long long Default, unsigned Rule>
-bool ReadOptional(C& self, xmlNode* child)
+template <class C, auto M, class Codec, unsigned Rule> bool ReadOptional(C& self, xmlNode* child)
 {
     auto& stored = self.*M;
     using T = typename std::decay_t<decltype(stored)>::value_type;
-    const char* text = vpxml::element_text(child);
-    if (text == nullptr) {
-        if (Rule & kEmptySetsDefault)
-            return StoreIfDifferent(stored, static_cast<T>(Default));
-        if (Rule & kEmptyRemoves)
-            return StoreIfDifferent(stored, std::optional<T>());
-        return false;
-    }
-    T value = stored ? *stored : static_cast<T>(Default);
-    if (!Codec::Read(text, value))
+    const char* text = child != nullptr ? vpxml::element_text(child) : nullptr;
+    if (text == nullptr && (Rule & kEmptyRemoves))
+        return StoreIfDifferent(stored, std::optional<T>());
+    T value = stored ? *stored : T{};
+    if (!read_text(Codec(), text, value))
         return false;
     return StoreIfDifferent(stored, value);
 }
 
-template <class C, auto M, long long Default> bool AbsentOptional(C& self)
+template <class C, auto M, class Codec> bool AbsentReadsEmpty(C& self)
+{
+    static_assert(reads_empty<Codec, typename std::decay_t<decltype(self.*M)>::value_type>::value,
+                  "a value read as empty when absent needs a codec that reads empty text");
+    return ReadOptional<C, M, Codec, kOptionalPlain>(self, nullptr);
+}
+
+template <class C, auto M> bool RemoveOptional(C& self)
 {
     auto& stored = self.*M;
     using T = typename std::decay_t<decltype(stored)>::value_type;
-    return StoreIfDifferent(stored, static_cast<T>(Default));
+    return StoreIfDifferent(stored, std::optional<T>());
+}
+
+template <class C, auto M, class Codec> bool ReadRemovable(C& self, xmlNode* child)
+{
+    auto& stored = self.*M;
+    using T = typename std::decay_t<decltype(stored)>::value_type;
+    const char* text = vpxml::element_text(child);
+    if (text == nullptr || vpxml::parse_integer(text) < 0)
+        return StoreIfDifferent(stored, std::optional<T>());
+    T value{};
+    Codec::Read(text, value);
+    return StoreIfDifferent(stored, value);
 }
 
 template <class C, auto M, class Codec> void WriteOptional(const C& self, xmlNode* parent, const char* name)
@@ -162,6 +193,21 @@ template <class C, auto M, class Codec> void WriteOptional(const C& self, xmlNod
     if (const auto& stored = self.*M)
         AddValueChild(parent, name, *stored, Codec());
 }
+
+template <class C, auto M> void WriteInline(const C& self, xmlNode* holder, const char*)
+{
+    (self.*M).Write(holder);
+}
+
+template <class C, auto WriteHere> void WriteAtPosition(const C& self, xmlNode* parent, const char*)
+{
+    (self.*WriteHere)(parent);
+}
+
+template <class C, const FieldTable<C>& (*Table)()> bool ReadGroup(C& self, xmlNode* child);
+template <class C, const FieldTable<C>& (*Table)()>
+void WriteGroup(const C& self, xmlNode* parent, const char* name);
+template <class C, const FieldTable<C>& (*Table)()> bool MergeGroup(C& self, const C& other);
 
 template <class C, auto M> bool ReadMember(C& self, xmlNode* child)
 {
@@ -208,17 +254,28 @@ template <class C> struct Fields
     }
 
     /// A std::optional value, written only when present; merging follows the
-    /// other element (present with its value, or absent).
-    template <auto M, class Codec, long long Default = 0, unsigned Rule = kOptionalPlain>
-    static Field<C> Optional(const char* name)
+    /// other element (present with its value, or absent). `Rule` adds what an
+    /// absent child or a child without text does (see OptionalRule).
+    template <auto M, class Codec, unsigned Rule = kOptionalPlain> static Field<C> Optional(const char* name)
     {
         Field<C> f;
         f.name = name;
-        f.read = &detail::ReadOptional<C, M, Codec, Default, Rule>;
-        if (Rule & kAbsentSetsDefault)
-            f.absent = &detail::AbsentOptional<C, M, Default>;
+        f.read = &detail::ReadOptional<C, M, Codec, Rule>;
+        if constexpr ((Rule & kAbsentReadsEmpty) != 0)
+            f.absent = &detail::AbsentReadsEmpty<C, M, Codec>;
         f.write = &detail::WriteOptional<C, M, Codec>;
         f.merge = &detail::MergeValue<C, M>;
+        return f;
+    }
+
+    /// An optional number: a child with a non-negative number makes it
+    /// present; a negative number, a child without text or no child at all
+    /// makes it absent.
+    template <auto M, class Codec> static Field<C> Removable(const char* name)
+    {
+        Field<C> f = Optional<M, Codec>(name);
+        f.read = &detail::ReadRemovable<C, M, Codec>;
+        f.absent = &detail::RemoveOptional<C, M>;
         return f;
     }
 
@@ -245,6 +302,41 @@ template <class C> struct Fields
         f.merge = &detail::MergeMember<C, M>;
         f.is_changed = &detail::MemberChanged<C, M>;
         f.clear = &detail::ClearMember<C, M>;
+        return f;
+    }
+
+    /// A member element (usually a list) whose items are children of the
+    /// holder's own element: written into the holder, merged and tracked like
+    /// a member. The holder's Parse hands its own element to the member.
+    template <auto M> static Field<C> Inline()
+    {
+        Field<C> f = Member<M>("");
+        f.name = nullptr;
+        f.read = nullptr;
+        f.write = &detail::WriteInline<C, M>;
+        return f;
+    }
+
+    /// A child element that groups values of the holder itself (`Table`):
+    /// read from every such child, always written, merged value by value.
+    template <const FieldTable<C>& (*Table)()> static Field<C> Group(const char* name)
+    {
+        Field<C> f;
+        f.name = name;
+        f.read = &detail::ReadGroup<C, Table>;
+        f.write = &detail::WriteGroup<C, Table>;
+        f.merge = &detail::MergeGroup<C, Table>;
+        return f;
+    }
+
+    /// The place in the write order where the member function `Write`
+    /// (`void (C::*)(xmlNode*) const`) adds children of its own; nothing is
+    /// read or merged there.
+    template <auto Write> static Field<C> WrittenHere()
+    {
+        Field<C> f;
+        f.name = nullptr;
+        f.write = &detail::WriteAtPosition<C, Write>;
         return f;
     }
 };
@@ -319,6 +411,32 @@ template <class C> void ClearFields(C& self, const FieldTable<C>& fields)
     }
 }
 
+namespace detail {
+
+template <class C, const FieldTable<C>& (*Table)()> bool ReadGroup(C& self, xmlNode* child)
+{
+    return ParseFields(self, child, Table()) != 0;
+}
+
+template <class C, const FieldTable<C>& (*Table)()>
+void WriteGroup(const C& self, xmlNode* parent, const char* name)
+{
+    WriteFields(self, vpxml::add_child(parent, name), Table());
+}
+
+template <class C, const FieldTable<C>& (*Table)()> bool MergeGroup(C& self, const C& other)
+{
+    return MergeFields(self, other, Table()) != 0;
+}
+
+} // namespace detail
+
+/// True when the string member M is not empty (for `WrittenIf`).
+template <class C, auto M> bool NotEmpty(const C& self)
+{
+    return !(self.*M).empty();
+}
+
 /// An element class made of the base part and its own field table
 /// (`Self::Fields()`, `Self::kNodeName`). Parse, Write, merge and the change
 /// checks run the base part first, then the table.
@@ -361,6 +479,21 @@ public:
 private:
     Self& self() { return static_cast<Self&>(*this); }
     const Self& self() const { return static_cast<const Self&>(*this); }
+};
+
+/// `Load` from a file and from memory through a temporary element with its
+/// defaults, merged into this one on success (see LoadAndMerge). Stands
+/// between an element class and its base: CElement<Self, MergedLoad<Self>>.
+template <class Self, class Base = CBaseConfig> class MergedLoad : public Base
+{
+public:
+    using Base::Base;
+
+    int Load(const char* path) { return LoadAndMerge(static_cast<Self&>(*this), path); }
+    int Load(const char* text, unsigned length)
+    {
+        return LoadAndMerge(static_cast<Self&>(*this), text, length);
+    }
 };
 
 } // namespace VpCfg

@@ -5,16 +5,17 @@ namespace {
 
 using W = CInputWatchdog;
 
-/// A watchdog value whose text also marks the watchdog present.
+/// Reads a watchdog value; its text also marks the watchdog present.
+template <auto M, class Codec> bool ReadWatchdogValue(W& self, xmlNode* child)
+{
+    if (vpxml::element_text(child) != nullptr)
+        self.Present = true;
+    return detail::ReadValue<W, M, Codec>(self, child);
+}
+
 template <auto M, class Codec> Field<W> WatchdogValue(const char* name)
 {
-    Field<W> f = Fields<W>::Value<M, Codec>(name);
-    f.read = [](W& self, xmlNode* child) {
-        if (vpxml::element_text(child) != nullptr)
-            self.Present = true;
-        return detail::ReadValue<W, M, Codec>(self, child);
-    };
-    return f;
+    return Fields<W>::Value<M, Codec>(name).ReadWith(&ReadWatchdogValue<M, Codec>);
 }
 
 } // namespace
@@ -23,11 +24,11 @@ const FieldTable<CProcAmp>& CProcAmp::Fields()
 {
     using F = VpCfg::Fields<CProcAmp>;
     static const FieldTable<CProcAmp> fields{
-        F::Value<&CProcAmp::Brightness, UnsignedText>("Brightness"),
-        F::Value<&CProcAmp::Contrast, UnsignedText>("Contrast"),
-        F::Value<&CProcAmp::Saturation, UnsignedText>("Saturation"),
-        F::Value<&CProcAmp::Hue, UnsignedText>("Hue"),
-        F::Value<&CProcAmp::Sharpness, Float1Text>("Sharpness"),
+        F::Value<&CProcAmp::Brightness, Decimal>("Brightness"),
+        F::Value<&CProcAmp::Contrast, Decimal>("Contrast"),
+        F::Value<&CProcAmp::Saturation, Decimal>("Saturation"),
+        F::Value<&CProcAmp::Hue, Decimal>("Hue"),
+        F::Value<&CProcAmp::Sharpness, Fixed1>("Sharpness"),
     };
     return fields;
 }
@@ -36,8 +37,8 @@ const FieldTable<CTestPatterns>& CTestPatterns::Fields()
 {
     using F = VpCfg::Fields<CTestPatterns>;
     static const FieldTable<CTestPatterns> fields{
-        F::Value<&CTestPatterns::Enabled, FlagText>("Enabled"),
-        F::Value<&CTestPatterns::Pattern, StringText>("Pattern"),
+        F::Value<&CTestPatterns::Enabled, TrueFalse>("Enabled"),
+        F::Value<&CTestPatterns::Pattern, Verbatim>("Pattern"),
     };
     return fields;
 }
@@ -45,8 +46,8 @@ const FieldTable<CTestPatterns>& CTestPatterns::Fields()
 const FieldTable<CInputWatchdog>& CInputWatchdog::Fields()
 {
     static const FieldTable<W> fields{
-        WatchdogValue<&W::Timeout, DurationText>("Timeout"),
-        WatchdogValue<&W::Port, UnsignedText>("Port"),
+        WatchdogValue<&W::Timeout, IsoDuration>("Timeout"),
+        WatchdogValue<&W::Port, Decimal>("Port"),
         [] {
             // Presence follows a merge without counting as a change.
             Field<W> present;
@@ -64,7 +65,7 @@ const FieldTable<CInputWatchdog>& CInputWatchdog::Fields()
 const FieldTable<CContentControl>& CContentControl::Fields()
 {
     static const FieldTable<CContentControl> fields{
-        VpCfg::Fields<CContentControl>::Value<&CContentControl::HoldTime, DurationText>("HoldTime"),
+        VpCfg::Fields<CContentControl>::Value<&CContentControl::HoldTime, IsoDuration>("HoldTime"),
     };
     return fields;
 }
@@ -73,10 +74,10 @@ const FieldTable<CTrackerPixel>& CTrackerPixel::Fields()
 {
     using F = VpCfg::Fields<CTrackerPixel>;
     static const FieldTable<CTrackerPixel> fields{
-        F::Value<&CTrackerPixel::SyncEnable, FlagNumberText>("SyncEnable"),
-        F::Value<&CTrackerPixel::BlankEnable, FlagNumberText>("BlankEnable"),
-        F::Value<&CTrackerPixel::BlankTimeout, DurationText>("BlankTimeout"),
-        MoreFields<CTrackerPixel>::Group<&CTrackerPixel::LocationFields>("PixelLocation"),
+        F::Value<&CTrackerPixel::SyncEnable, OneZero>("SyncEnable"),
+        F::Value<&CTrackerPixel::BlankEnable, OneZero>("BlankEnable"),
+        F::Value<&CTrackerPixel::BlankTimeout, IsoDuration>("BlankTimeout"),
+        VpCfg::Fields<CTrackerPixel>::Group<&CTrackerPixel::LocationFields>("PixelLocation"),
     };
     return fields;
 }
@@ -85,8 +86,8 @@ const FieldTable<CTrackerPixel>& CTrackerPixel::LocationFields()
 {
     using F = VpCfg::Fields<CTrackerPixel>;
     static const FieldTable<CTrackerPixel> fields{
-        F::Value<&CTrackerPixel::XCoordinate, UnsignedText>("XCoordinate"),
-        F::Value<&CTrackerPixel::YCoordinate, UnsignedText>("YCoordinate"),
+        F::Value<&CTrackerPixel::XCoordinate, Decimal>("XCoordinate"),
+        F::Value<&CTrackerPixel::YCoordinate, Decimal>("YCoordinate"),
     };
     return fields;
 }

@@ -2,19 +2,18 @@
 // Settings elements of an input: picture controls, test-pattern choice,
 // watchdog, tracker pixel and content control.
 
-#include "config/element_extras.h"
+#include "config/element_fields.h"
 
 #include <cstdint>
 #include <string>
 
 namespace VpCfg {
 
-class CProcAmp : public CElement<CProcAmp>
+class CProcAmp : public CElement<CProcAmp, MergedLoad<CProcAmp>>
 {
 public:
     static constexpr const char* kNodeName = "ProcAmp";
     static const FieldTable<CProcAmp>& Fields();
-    VPCFG_MERGED_LOAD(CProcAmp)
 
     std::uint8_t Brightness = 0;
     std::uint8_t Contrast = 0;
@@ -23,23 +22,21 @@ public:
     float Sharpness = 5.0f;
 };
 
-class CTestPatterns : public CElement<CTestPatterns>
+class CTestPatterns : public CElement<CTestPatterns, MergedLoad<CTestPatterns>>
 {
 public:
     static constexpr const char* kNodeName = "TestPatterns";
     static const FieldTable<CTestPatterns>& Fields();
-    VPCFG_MERGED_LOAD(CTestPatterns)
 
     bool Enabled = false;
     std::string Pattern;
 };
 
-class CInputWatchdog : public CElement<CInputWatchdog>
+class CInputWatchdog : public CElement<CInputWatchdog, MergedLoad<CInputWatchdog>>
 {
 public:
     static constexpr const char* kNodeName = "Watchdog";
     static const FieldTable<CInputWatchdog>& Fields();
-    VPCFG_MERGED_LOAD(CInputWatchdog)
 
     /// Set once "Timeout" or "Port" was read with text; the holder writes
     /// the element only then.
@@ -57,13 +54,12 @@ public:
     std::uint64_t HoldTime = 8000; // milliseconds
 };
 
-class CTrackerPixel : public CElement<CTrackerPixel>
+class CTrackerPixel : public CElement<CTrackerPixel, MergedLoad<CTrackerPixel>>
 {
 public:
     static constexpr const char* kNodeName = "TrackerPixel";
     static const FieldTable<CTrackerPixel>& Fields();
     static const FieldTable<CTrackerPixel>& LocationFields();
-    VPCFG_MERGED_LOAD(CTrackerPixel)
 
     bool SyncEnable = false;
     bool BlankEnable = false;

@@ -5,14 +5,19 @@ namespace {
 
 struct VideoSignalTable : EnumWords
 {
-    static constexpr EnumText kWrite[] = {{0, "Composite"}, {1, "S-Video"}, {2, "Component"},
-                                          {3, "SDI"},       {4, "VGA"},     {5, "DVI"}};
+    static constexpr EnumWord<VideoSignalType> kWrite[] = {{CompositeSignal, "Composite"},
+                                                           {SVideoSignal, "S-Video"},
+                                                           {ComponentSignal, "Component"},
+                                                           {SDISignal, "SDI"},
+                                                           {VGASignal, "VGA"},
+                                                           {DVISignal, "DVI"}};
     static constexpr int kWriteOther = CompositeSignal;
 };
 
 struct BootSequenceTable : EnumWords
 {
-    static constexpr EnumText kWrite[] = {{0, "normal"}, {1, "compact"}, {2, "none"}};
+    static constexpr EnumWord<BootSequenceType> kWrite[] = {
+        {BootNormal, "normal"}, {BootCompact, "compact"}, {BootNone, "none"}};
 };
 
 bool WatchdogPresent(const CVideoInput& input)
@@ -26,8 +31,8 @@ const FieldTable<CInput>& CInput::Fields()
 {
     using F = VpCfg::Fields<CInput>;
     static const FieldTable<CInput> fields{
-        F::Value<&CInput::Name, StringText>("Name"),
-        F::Value<&CInput::Index, SignedText>("Index"),
+        F::Value<&CInput::Name, Verbatim>("Name"),
+        F::Value<&CInput::Index, SignedDecimal>("Index"),
         F::Member<&CInput::ProcAmp>("ProcAmp"),
         F::Member<&CInput::TestPatterns>("TestPatterns"),
     };
@@ -49,7 +54,7 @@ const FieldTable<CPlayerInput>& CPlayerInput::Fields()
 {
     using F = VpCfg::Fields<CPlayerInput>;
     static const FieldTable<CPlayerInput> fields{
-        F::Value<&CPlayerInput::MinHoldTime, DurationText>("MinHoldTime").Bits(2),
+        F::Value<&CPlayerInput::MinHoldTime, IsoDuration>("MinHoldTime").Bits(2),
         F::Value<&CPlayerInput::BootSequence, EnumCodec<BootSequenceTable>>("BootSequence").Bits(1),
         F::Member<&CPlayerInput::Size>("Size"),
         F::Member<&CPlayerInput::ContentControl>("ContentControl"),

@@ -2,7 +2,7 @@
 // Inputs of the video processor: players, analog and digital video inputs.
 
 #include "config/config_list.h"
-#include "config/element_extras.h"
+#include "config/element_fields.h"
 #include "config/input_settings.h"
 #include "config/list_item.h"
 #include "config/picture_settings.h"

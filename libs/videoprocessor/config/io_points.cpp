@@ -1,53 +1,22 @@
 #include "config/io_points.h"
 
 namespace VpCfg {
-namespace {
-
-constexpr EnumText kInputTypeTexts[] = {
-    {1, "GeneralPurposeInputType"},
-    {2, "AirflowSensorInputType"},
-    {3, "DoorSensorInputType"},
-    {4, "SurgeSuppressorInputType"},
-    {5, "IntakeFanStatusRelayInputType"},
-    {6, "FrontFanStatusRelayInputType"},
-    {7, "PixelFanStatusRelayInputType"},
-    {8, "FanPowerSenseInputType"},
-    {9, "PowerSupplyStatusRelayInputType"},
-    {10, "MaintenanceHeaterStatusRelayInputType"},
-    {11, "HeaterStatusRelayInputType"},
-    {12, "InvalidInputType"},
-};
-
-constexpr EnumText kOutputTypeTexts[] = {
-    {1, "IntakeFanOutputType"},       {2, "PixelFanOutputType"},          {3, "FrontFanOutputType"},
-    {4, "GenOneBeaconOutputType"},    {5, "MaintenanceHeaterOutputType"}, {6, "HeaterOutputType"},
-    {7, "GeneralPurposeOutputType"},  {8, "AuxiliaryOutputType"},         {9, "FaultOkLedOutputType"},
-    {10, "CurrentMessageOutputType"}, {11, "InvalidOutputType"},
-};
-
-/// A kind the list's Parse makes from its type text.
-template <class Point, class K, std::size_t N> ItemKind<Point> Parsed(const EnumText (&table)[N])
-{
-    return KindOf<Point, K>(WordOf(table, K::kType));
-}
-
-} // namespace
 
 const FieldTable<BaseInputType>& BaseInputType::Fields()
 {
     using P = BaseInputType;
     using F = VpCfg::Fields<P>;
     static const FieldTable<P> fields{
-        F::Value<&P::Index, SignedText>("Index").Bits(0),
+        F::Value<&P::Index, SignedDecimal>("Index").Bits(0),
         F::Value<&P::Active, EnumCodec<InputActiveWords>>("Active").Bits(0),
-        F::Value<&P::Label, StringText>("Label").Bits(0),
+        F::Value<&P::Label, Verbatim>("Label").Bits(0),
     };
     return fields;
 }
 
 const char* BaseInputType::TypeText() const
 {
-    return WordOf(kInputTypeTexts, GetType());
+    return KindText(InputPointTraits::Kinds(), GetType());
 }
 
 const FieldTable<BaseOutputType>& BaseOutputType::Fields()
@@ -56,16 +25,16 @@ const FieldTable<BaseOutputType>& BaseOutputType::Fields()
     using P = BaseOutputType;
     using F = VpCfg::Fields<P>;
     static const FieldTable<P> fields{
-        F::Value<&P::Enabled, StrictFlagText>("Enabled").ParseBits(0),
-        F::Value<&P::Index, SignedText>("Index").Bits(0),
-        F::Value<&P::Label, StringText>("Label").Bits(0),
+        F::Value<&P::Enabled, StrictTrueFalse>("Enabled").ParseBits(0),
+        F::Value<&P::Index, SignedDecimal>("Index").Bits(0),
+        F::Value<&P::Label, Verbatim>("Label").Bits(0),
     };
     return fields;
 }
 
 const char* BaseOutputType::TypeText() const
 {
-    return WordOf(kOutputTypeTexts, GetType());
+    return KindText(OutputPointTraits::Kinds(), GetType());
 }
 
 const std::vector<ItemKind<BaseInputType>>& InputPointTraits::Kinds()
@@ -73,18 +42,18 @@ const std::vector<ItemKind<BaseInputType>>& InputPointTraits::Kinds()
     using B = BaseInputType;
     static const std::vector<ItemKind<B>> kinds{
         KindOf<B, BaseInputType>(nullptr),
-        Parsed<B, GeneralPurposeInputType>(kInputTypeTexts),
-        Parsed<B, AirflowSensorInputType>(kInputTypeTexts),
-        Parsed<B, CDoorSensorInputType>(kInputTypeTexts),
-        Parsed<B, SurgeSuppressorInputType>(kInputTypeTexts),
-        Parsed<B, CIntakeFanStatusRelayInputType>(kInputTypeTexts),
-        Parsed<B, CFrontFanStatusRelayInputType>(kInputTypeTexts),
-        Parsed<B, CPixelFanStatusRelayInputType>(kInputTypeTexts),
-        Parsed<B, CFanPowerSenseInputType>(kInputTypeTexts),
-        Parsed<B, CPowerSupplyStatusRelayInputType>(kInputTypeTexts),
-        Parsed<B, CMaintHeaterStatusRelayInputType>(kInputTypeTexts),
-        Parsed<B, CHeaterStatusRelayInputType>(kInputTypeTexts),
-        KindOf<B, InvalidInputType>(nullptr).AsFallback(),
+        KindOf<B, GeneralPurposeInputType>("GeneralPurposeInputType"),
+        KindOf<B, AirflowSensorInputType>("AirflowSensorInputType"),
+        KindOf<B, CDoorSensorInputType>("DoorSensorInputType"),
+        KindOf<B, SurgeSuppressorInputType>("SurgeSuppressorInputType"),
+        KindOf<B, CIntakeFanStatusRelayInputType>("IntakeFanStatusRelayInputType"),
+        KindOf<B, CFrontFanStatusRelayInputType>("FrontFanStatusRelayInputType"),
+        KindOf<B, CPixelFanStatusRelayInputType>("PixelFanStatusRelayInputType"),
+        KindOf<B, CFanPowerSenseInputType>("FanPowerSenseInputType"),
+        KindOf<B, CPowerSupplyStatusRelayInputType>("PowerSupplyStatusRelayInputType"),
+        KindOf<B, CMaintHeaterStatusRelayInputType>("MaintenanceHeaterStatusRelayInputType"),
+        KindOf<B, CHeaterStatusRelayInputType>("HeaterStatusRelayInputType"),
+        KindOf<B, InvalidInputType>("InvalidInputType").AsFallback(),
     };
     return kinds;
 }
@@ -94,17 +63,17 @@ const std::vector<ItemKind<BaseOutputType>>& OutputPointTraits::Kinds()
     using B = BaseOutputType;
     static const std::vector<ItemKind<B>> kinds{
         KindOf<B, BaseOutputType>(nullptr),
-        Parsed<B, CIntakeFanOutputType>(kOutputTypeTexts),
-        Parsed<B, CPixelFanOutputType>(kOutputTypeTexts),
-        Parsed<B, CFrontFanOutputType>(kOutputTypeTexts),
-        Parsed<B, CGenOneBeaconOutputType>(kOutputTypeTexts),
-        Parsed<B, CMaintHeaterOutputType>(kOutputTypeTexts),
-        Parsed<B, CHeaterOutputType>(kOutputTypeTexts),
-        Parsed<B, CGeneralPurposeOutputType>(kOutputTypeTexts),
-        Parsed<B, CAuxiliaryOutputType>(kOutputTypeTexts),
-        Parsed<B, CFaultOkLedOutputType>(kOutputTypeTexts),
-        Parsed<B, CCurrentMessageOutputType>(kOutputTypeTexts),
-        KindOf<B, InvalidOutputType>(nullptr).AsFallback(),
+        KindOf<B, CIntakeFanOutputType>("IntakeFanOutputType"),
+        KindOf<B, CPixelFanOutputType>("PixelFanOutputType"),
+        KindOf<B, CFrontFanOutputType>("FrontFanOutputType"),
+        KindOf<B, CGenOneBeaconOutputType>("GenOneBeaconOutputType"),
+        KindOf<B, CMaintHeaterOutputType>("MaintenanceHeaterOutputType"),
+        KindOf<B, CHeaterOutputType>("HeaterOutputType"),
+        KindOf<B, CGeneralPurposeOutputType>("GeneralPurposeOutputType"),
+        KindOf<B, CAuxiliaryOutputType>("AuxiliaryOutputType"),
+        KindOf<B, CFaultOkLedOutputType>("FaultOkLedOutputType"),
+        KindOf<B, CCurrentMessageOutputType>("CurrentMessageOutputType"),
+        KindOf<B, InvalidOutputType>("InvalidOutputType").AsFallback(),
     };
     return kinds;
 }

@@ -25,8 +25,12 @@ enum class InputActiveType : int
 /// Words of InputActiveType.
 struct InputActiveWords : EnumWords
 {
-    static constexpr EnumText kWrite[] = {
-        {0, "Rising"}, {1, "Falling"}, {2, "Low"}, {3, "High"}, {4, "Edge"}};
+    using A = InputActiveType;
+    static constexpr EnumWord<A> kWrite[] = {{A::Rising, "Rising"},
+                                             {A::Falling, "Falling"},
+                                             {A::Low, "Low"},
+                                             {A::High, "High"},
+                                             {A::Edge, "Edge"}};
 };
 
 /// A point is known by its Index; it neither reads nor writes "number".

@@ -1,6 +1,6 @@
 #include "config/list_item.h"
 
-#include "config/xml_values.h"
+#include "xml/values.h"
 
 namespace VpCfg {
 

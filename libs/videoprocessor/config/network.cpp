@@ -5,7 +5,7 @@ namespace VpCfg {
 const FieldTable<CBridgeInterface>& CBridgeInterface::Fields()
 {
     static const FieldTable<CBridgeInterface> fields{
-        VpCfg::Fields<CBridgeInterface>::Value<&CBridgeInterface::Index, UnsignedText>("Index"),
+        VpCfg::Fields<CBridgeInterface>::Value<&CBridgeInterface::Index, Decimal>("Index"),
     };
     return fields;
 }
@@ -21,13 +21,13 @@ const FieldTable<CNetworkDevice>& CNetworkDevice::Fields()
     using D = CNetworkDevice;
     using F = VpCfg::Fields<D>;
     static const FieldTable<D> fields{
-        F::Value<&D::Name, StringText>("Name"),
-        F::Value<&D::DHCPEnable, FlagText>("DHCPEnable"),
-        F::Value<&D::IPv4, StringText>("IPv4"),
-        F::Value<&D::IPv6, StringText>("IPv6"),
-        F::Value<&D::Gateway, StringText>("Gateway"),
-        F::Value<&D::SubnetMask, StringText>("SubnetMask"),
-        MoreFields<D>::Removable<&D::MTU, UnsignedText>("MTU"),
+        F::Value<&D::Name, Verbatim>("Name"),
+        F::Value<&D::DHCPEnable, TrueFalse>("DHCPEnable"),
+        F::Value<&D::IPv4, Verbatim>("IPv4"),
+        F::Value<&D::IPv6, Verbatim>("IPv6"),
+        F::Value<&D::Gateway, Verbatim>("Gateway"),
+        F::Value<&D::SubnetMask, Verbatim>("SubnetMask"),
+        VpCfg::Fields<D>::Removable<&D::MTU, Decimal>("MTU"),
     };
     return fields;
 }
@@ -60,9 +60,9 @@ const FieldTable<CDNS>& CDNS::Fields()
 {
     using F = VpCfg::Fields<CDNS>;
     static const FieldTable<CDNS> fields{
-        F::Value<&CDNS::Auto, FlagText>("Auto"),
-        F::Value<&CDNS::Domain, StringText>("Domain"),
-        MoreFields<CDNS>::Inline<&CDNS::Addresses>(),
+        F::Value<&CDNS::Auto, TrueFalse>("Auto"),
+        F::Value<&CDNS::Domain, Verbatim>("Domain"),
+        VpCfg::Fields<CDNS>::Inline<&CDNS::Addresses>(),
     };
     return fields;
 }
@@ -78,8 +78,8 @@ const FieldTable<CNAT>& CNAT::Fields()
 {
     using F = VpCfg::Fields<CNAT>;
     static const FieldTable<CNAT> fields{
-        F::Value<&CNAT::ForwardingAddress, StringText>("ForwardingAddress"),
-        MoreFields<CNAT>::Removable<&CNAT::ThroughputMbps, UnsignedText>("ThroughputMbps"),
+        F::Value<&CNAT::ForwardingAddress, Verbatim>("ForwardingAddress"),
+        VpCfg::Fields<CNAT>::Removable<&CNAT::ThroughputMbps, Decimal>("ThroughputMbps"),
         [] {
             Field<CNAT> ports;
             ports.name = "PortExceptions"; // read by CNAT::Parse
@@ -119,9 +119,9 @@ const FieldTable<CProxy>& CProxy::Fields()
 {
     using F = VpCfg::Fields<CProxy>;
     static const FieldTable<CProxy> fields{
-        F::Value<&CProxy::Enabled, FlagText>("Enabled"),
-        F::Value<&CProxy::Host, StringText>("Host"),
-        MoreFields<CProxy>::Removable<&CProxy::Port, UnsignedText>("Port"),
+        F::Value<&CProxy::Enabled, TrueFalse>("Enabled"),
+        F::Value<&CProxy::Host, Verbatim>("Host"),
+        VpCfg::Fields<CProxy>::Removable<&CProxy::Port, Decimal>("Port"),
     };
     return fields;
 }

@@ -5,7 +5,7 @@
 
 #include "config/address_list.h"
 #include "config/config_list.h"
-#include "config/element_extras.h"
+#include "config/element_fields.h"
 #include "config/list_item.h"
 
 #include <cstdint>
@@ -55,12 +55,11 @@ class CBridgeInterfacesList : public CConfigList<CBridgeInterface, BridgeInterfa
 {
 };
 
-class CNetworkDevice : public CElement<CNetworkDevice, CListItem>
+class CNetworkDevice : public CElement<CNetworkDevice, MergedLoad<CNetworkDevice, CListItem>>
 {
 public:
     static constexpr const char* kNodeName = "NetworkDevice";
     static const FieldTable<CNetworkDevice>& Fields();
-    VPCFG_MERGED_LOAD(CNetworkDevice)
 
     std::string Name = "eth0";
     bool DHCPEnable = true;

@@ -9,7 +9,7 @@ const FieldTable<CVessix6Output>& CVessix6Output::Fields()
     using O = CVessix6Output;
     using F = VpCfg::Fields<O>;
     static const FieldTable<O> fields{
-        F::Value<&O::FaceEnable, Hex16Text>("FaceEnable"),
+        F::Value<&O::FaceEnable, Hex<4>>("FaceEnable"),
         F::Member<&O::DisplayInterfaces>("DisplayInterfaces"),
         F::Member<&O::Dimming>("Dimming"),
         F::Member<&O::Gamma>("Gamma"),
@@ -18,8 +18,8 @@ const FieldTable<CVessix6Output>& CVessix6Output::Fields()
         F::Member<&O::Interleave>("Interleave").NotWritten(),
         F::Member<&O::SignRect>("SignRect"),
         F::Member<&O::Redundancy>("Redundancy"),
-        F::Value<&O::FrameRate, Float6Text>("FrameRate").NotWritten(),
-        F::Value<&O::Intensity, SignedText>("Intensity").NotWritten(),
+        F::Value<&O::FrameRate, Fixed6>("FrameRate").NotWritten(),
+        F::Value<&O::Intensity, SignedDecimal>("Intensity").NotWritten(),
     };
     return fields;
 }

@@ -26,7 +26,7 @@ public:
     virtual OutputType GetType() const = 0;
 };
 
-class CVessix6Output : public CElement<CVessix6Output, COutput>
+class CVessix6Output : public CElement<CVessix6Output, MergedLoad<CVessix6Output, COutput>>
 {
 public:
     static constexpr const char* kNodeName = "Output";
@@ -42,11 +42,6 @@ public:
     /// Writes the output with the given type text: "number", "xsi:type",
     /// then the values and members.
     int WriteImpl(xmlNode* node, const char* type) const;
-
-    /// Reads a file or text into a default output and merges it into this one
-    /// on success; returns the CBaseConfig::Load code.
-    int Load(const char* path) { return LoadAndMerge(*this, path); }
-    int Load(const char* text, unsigned length) { return LoadAndMerge(*this, text, length); }
 
     CDisplayInterfaceList DisplayInterfaces;
     CDimming Dimming;

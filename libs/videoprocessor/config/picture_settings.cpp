@@ -7,8 +7,8 @@ namespace {
 
 struct GammaMethodTable : EnumWords
 {
-    static constexpr EnumText kWrite[] = {{0, "Value"}, {1, "Points"}};
-    static constexpr EnumText kRead[] = {{0, "Value"}, {1, "Point"}};
+    static constexpr EnumWord<int> kWrite[] = {{0, "Value"}, {1, "Points"}};
+    static constexpr EnumWord<int> kRead[] = {{0, "Value"}, {1, "Point"}};
 };
 
 } // namespace
@@ -18,7 +18,7 @@ const FieldTable<CGamma>& CGamma::Fields()
     using F = VpCfg::Fields<CGamma>;
     static const FieldTable<CGamma> fields{
         F::Value<&CGamma::Method, EnumCodec<GammaMethodTable>>("Method"),
-        F::Value<&CGamma::Value, Float1Text>("Value"),
+        F::Value<&CGamma::Value, Fixed1>("Value"),
     };
     return fields;
 }
@@ -38,11 +38,11 @@ const FieldTable<CColorCorrection>& CColorCorrection::Fields()
     using C = CColorCorrection;
     using F = VpCfg::Fields<C>;
     static const FieldTable<C> fields{
-        F::Value<&C::Rr, SignedText>("Rr"), F::Value<&C::Rg, SignedText>("Rg"),
-        F::Value<&C::Rb, SignedText>("Rb"), F::Value<&C::Gr, SignedText>("Gr"),
-        F::Value<&C::Gg, SignedText>("Gg"), F::Value<&C::Gb, SignedText>("Gb"),
-        F::Value<&C::Br, SignedText>("Br"), F::Value<&C::Bg, SignedText>("Bg"),
-        F::Value<&C::Bb, SignedText>("Bb"),
+        F::Value<&C::Rr, SignedDecimal>("Rr"), F::Value<&C::Rg, SignedDecimal>("Rg"),
+        F::Value<&C::Rb, SignedDecimal>("Rb"), F::Value<&C::Gr, SignedDecimal>("Gr"),
+        F::Value<&C::Gg, SignedDecimal>("Gg"), F::Value<&C::Gb, SignedDecimal>("Gb"),
+        F::Value<&C::Br, SignedDecimal>("Br"), F::Value<&C::Bg, SignedDecimal>("Bg"),
+        F::Value<&C::Bb, SignedDecimal>("Bb"),
     };
     return fields;
 }
@@ -61,9 +61,9 @@ const FieldTable<CModule>& CModule::Fields()
 {
     using F = VpCfg::Fields<CModule>;
     static const FieldTable<CModule> fields{
-        F::Value<&CModule::Pitch, Float1Text>("Pitch"),
-        F::Value<&CModule::Height, SignedText>("Height"),
-        F::Value<&CModule::Width, SignedText>("Width"),
+        F::Value<&CModule::Pitch, Fixed1>("Pitch"),
+        F::Value<&CModule::Height, SignedDecimal>("Height"),
+        F::Value<&CModule::Width, SignedDecimal>("Width"),
     };
     return fields;
 }
@@ -72,10 +72,10 @@ const FieldTable<CInterleave>& CInterleave::Fields()
 {
     using F = VpCfg::Fields<CInterleave>;
     static const FieldTable<CInterleave> fields{
-        F::Value<&CInterleave::Enabled, FlagText>("Enabled"),
-        F::Value<&CInterleave::Height, UnsignedText>("Height"),
-        F::Value<&CInterleave::Width, UnsignedText>("Width"),
-        F::Value<&CInterleave::Mask, Hex64Text>("Mask"),
+        F::Value<&CInterleave::Enabled, TrueFalse>("Enabled"),
+        F::Value<&CInterleave::Height, Decimal>("Height"),
+        F::Value<&CInterleave::Width, Decimal>("Width"),
+        F::Value<&CInterleave::Mask, Hex<16>>("Mask"),
     };
     return fields;
 }
@@ -84,8 +84,8 @@ const FieldTable<CRedundancy>& CRedundancy::Fields()
 {
     using F = VpCfg::Fields<CRedundancy>;
     static const FieldTable<CRedundancy> fields{
-        F::Value<&CRedundancy::SilencedMode, FlagText>("SilencedMode"),
-        F::Value<&CRedundancy::PortDisable, Hex16Text>("PortDisable"),
+        F::Value<&CRedundancy::SilencedMode, TrueFalse>("SilencedMode"),
+        F::Value<&CRedundancy::PortDisable, Hex<4>>("PortDisable"),
     };
     return fields;
 }
@@ -94,8 +94,8 @@ const FieldTable<CArea>& CArea::Fields()
 {
     using F = VpCfg::Fields<CArea>;
     static const FieldTable<CArea> fields{
-        F::Value<&CArea::Height, UnsignedText>("Height"),
-        F::Value<&CArea::Width, UnsignedText>("Width"),
+        F::Value<&CArea::Height, Decimal>("Height"),
+        F::Value<&CArea::Width, Decimal>("Width"),
     };
     return fields;
 }
@@ -105,8 +105,8 @@ const FieldTable<CRect>& CRect::Fields()
     // Height and Width belong to the area part.
     using F = VpCfg::Fields<CRect>;
     static const FieldTable<CRect> fields{
-        F::Value<&CRect::Top, SignedText>("Top"),
-        F::Value<&CRect::Left, SignedText>("Left"),
+        F::Value<&CRect::Top, SignedDecimal>("Top"),
+        F::Value<&CRect::Left, SignedDecimal>("Left"),
     };
     return fields;
 }

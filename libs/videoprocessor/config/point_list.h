@@ -6,7 +6,7 @@
 
 #include "config/config_list.h"
 #include "config/document_io.h"
-#include "config/xml_values.h"
+#include "xml/values.h"
 
 #include <cstdint>
 #include <cstring>

@@ -5,7 +5,7 @@
 namespace VpCfg {
 namespace {
 
-constexpr EnumText kSensorTypeTexts[] = {
+constexpr EnumWord<SensorType> kSensorTypeTexts[] = {
     {CANTempSensor, "CANTempSensorType"},
     {CANLightSensor, "CANLightSensorType"},
     {CANLightLuxSensor, "CANLightLuxSensorType"},
@@ -25,7 +25,7 @@ constexpr EnumText kSensorTypeTexts[] = {
 };
 
 /// Base-10 integer of which only the low 8 bits are kept.
-struct LowByteText : UnsignedText
+struct LowByteText : Decimal
 {
     template <class T> static bool Read(const char* text, T& value)
     {
@@ -50,12 +50,11 @@ const char* SensorTypeText(SensorType type)
 const FieldTable<CCANSensor>& CCANSensor::Fields()
 {
     // Face and Bus: the first child counts; absent or empty gives 0.
-    constexpr unsigned kZeroUnlessGiven = kAbsentSetsDefault | kEmptySetsDefault;
     using F = VpCfg::Fields<CCANSensor>;
     static const FieldTable<CCANSensor> fields{
-        F::Value<&CCANSensor::Address, UnsignedText>("Address"),
-        F::Optional<&CCANSensor::Face, UnsignedText, 0, kZeroUnlessGiven>("Face").FirstChildOnly(),
-        F::Optional<&CCANSensor::Bus, UnsignedText, 0, kZeroUnlessGiven>("Bus").FirstChildOnly(),
+        F::Value<&CCANSensor::Address, Decimal>("Address"),
+        F::Optional<&CCANSensor::Face, EmptyReads<Decimal, 0>, kAbsentReadsEmpty>("Face").FirstChildOnly(),
+        F::Optional<&CCANSensor::Bus, EmptyReads<Decimal, 0>, kAbsentReadsEmpty>("Bus").FirstChildOnly(),
     };
     return fields;
 }
@@ -63,7 +62,7 @@ const FieldTable<CCANSensor>& CCANSensor::Fields()
 const FieldTable<CCANTempSensor>& CCANTempSensor::Fields()
 {
     static const FieldTable<CCANTempSensor> fields{
-        VpCfg::Fields<CCANTempSensor>::Value<&CCANTempSensor::Offset, Float2Text>("Offset"),
+        VpCfg::Fields<CCANTempSensor>::Value<&CCANTempSensor::Offset, Fixed2>("Offset"),
     };
     return fields;
 }
@@ -72,7 +71,7 @@ const FieldTable<CCANMultiDirectionalSensor>& CCANMultiDirectionalSensor::Fields
 {
     using S = CCANMultiDirectionalSensor;
     static const FieldTable<S> fields{
-        VpCfg::Fields<S>::Value<&S::ContrastScalar, SignedText>("ContrastScalar"),
+        VpCfg::Fields<S>::Value<&S::ContrastScalar, SignedDecimal>("ContrastScalar"),
     };
     return fields;
 }
@@ -81,7 +80,7 @@ const FieldTable<CCANAirflowSensor>& CCANAirflowSensor::Fields()
 {
     using S = CCANAirflowSensor;
     static const FieldTable<S> fields{
-        VpCfg::Fields<S>::Value<&S::PressureThreshold, UnsignedText>("PressureThreshold"),
+        VpCfg::Fields<S>::Value<&S::PressureThreshold, Decimal>("PressureThreshold"),
     };
     return fields;
 }

@@ -6,11 +6,11 @@ const FieldTable<CTransport>& CTransport::Fields()
 {
     using F = VpCfg::Fields<CTransport>;
     static const FieldTable<CTransport> fields{
-        F::Value<&CTransport::Port, SignedText>("Port"),
-        F::Value<&CTransport::Scheme, StringText>("Scheme").WrittenIf(
+        F::Value<&CTransport::Port, SignedDecimal>("Port"),
+        F::Value<&CTransport::Scheme, Verbatim>("Scheme").WrittenIf(
             &NotEmpty<CTransport, &CTransport::Scheme>),
-        F::Value<&CTransport::Host, StringText>("Host").WrittenIf(&NotEmpty<CTransport, &CTransport::Host>),
-        F::Value<&CTransport::Path, StringText>("Path").WrittenIf(&NotEmpty<CTransport, &CTransport::Path>),
+        F::Value<&CTransport::Host, Verbatim>("Host").WrittenIf(&NotEmpty<CTransport, &CTransport::Host>),
+        F::Value<&CTransport::Path, Verbatim>("Path").WrittenIf(&NotEmpty<CTransport, &CTransport::Path>),
     };
     return fields;
 }

@@ -3,7 +3,7 @@
 // processor offers, each reached through one transport.
 
 #include "config/config_list.h"
-#include "config/element_extras.h"
+#include "config/element_fields.h"
 #include "config/list_item.h"
 
 #include <cstdint>

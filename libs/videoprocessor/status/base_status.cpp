@@ -1,7 +1,7 @@
 #include "status/base_status.h"
 
-#include "config/xml_values.h"
-#include "status/value_codecs.h"
+#include "xml/text_codecs.h"
+#include "xml/values.h"
 
 namespace VpSts {
 
@@ -17,7 +17,9 @@ const char* CBaseStatus::GetElementValue(xmlNodePtr node, const char* name)
 
 bool CBaseStatus::GetElementBool(xmlNodePtr node)
 {
-    return read_loose_bool(vpxml::element_text(node));
+    bool value = false; // an element without text is false
+    vpxml::codecs::read_text(vpxml::codecs::TruePrefix(), vpxml::element_text(node), value);
+    return value;
 }
 
 uint32_t CBaseStatus::GetNumberAttr(xmlNodePtr node)
@@ -27,7 +29,7 @@ uint32_t CBaseStatus::GetNumberAttr(xmlNodePtr node)
 
 uint64_t CBaseStatus::ahextoi(const char* text)
 {
-    return read_hex(text);
+    return static_cast<uint64_t>(vpxml::ahextoi(text));
 }
 
 } // namespace VpSts

@@ -18,9 +18,16 @@ enum class CompositorSourceType : int
     Blank = 8,
 };
 
-inline constexpr EnumText kCompositorSourceWords[] = {
-    {0, "Video"},          {1, "Orvane"},        {2, "Overlay"},      {3, "Chroma"}, {4, "Alpha"},
-    {5, "InternalPlayer"}, {6, "DefaultPlayer"}, {7, "TKRFRenderer"}, {8, "Blank"}};
+inline constexpr EnumWord<CompositorSourceType> kCompositorSourceWords[] = {
+    {CompositorSourceType::Video, "Video"},
+    {CompositorSourceType::Orvane, "Orvane"},
+    {CompositorSourceType::Overlay, "Overlay"},
+    {CompositorSourceType::Chroma, "Chroma"},
+    {CompositorSourceType::Alpha, "Alpha"},
+    {CompositorSourceType::InternalPlayer, "InternalPlayer"},
+    {CompositorSourceType::DefaultPlayer, "DefaultPlayer"},
+    {CompositorSourceType::TKRFRenderer, "TKRFRenderer"},
+    {CompositorSourceType::Blank, "Blank"}};
 
 class CCompositor : public Declared<CCompositor, CListItem>
 {

@@ -2,13 +2,7 @@
 
 namespace VpSts {
 
-const TwoStates kHighLowState{"High", 1, "Low", 0};
-
-const KindEntry<CDCIODevice> DCIODeviceTraits::kKinds[5] = {
-    kind_entry<CDCIODevice, CDoorSwitch>(),    kind_entry<CDCIODevice, CPowerMonitor>(),
-    kind_entry<CDCIODevice, CRunLED>(),        kind_entry<CDCIODevice, CGenericInput>(),
-    kind_entry<CDCIODevice, CGenericOutput>(),
-};
+const TwoWords kHighLowState{"High", 1, "Low", 0};
 
 std::unique_ptr<CDCIODevice> DCIODeviceTraits::Make(const xmlNode* node)
 {

@@ -17,7 +17,7 @@ enum class DCIODeviceType : int
     GenericOutput = 4,
 };
 
-extern const TwoStates kHighLowState; // 1 "High", other "Low"
+extern const TwoWords kHighLowState; // 1 "High", other "Low"
 
 class CDCIODevice : public CListItem
 {
@@ -31,9 +31,9 @@ public:
     template <class V> void Members(V& v)
     {
         CListItem::Members(v);
-        v.optional("EventCounter", EventCounter, I32AsUnsigned());
+        v.optional("EventCounter", EventCounter, Decimal());
         v.optional("State", State, kHighLowState);
-        v.optional("Address", Address, I32AsUnsigned());
+        v.optional("Address", Address, Decimal());
     }
 };
 
@@ -70,7 +70,8 @@ public:
 struct DCIODeviceTraits
 {
     static constexpr const char* kItem = "Device";
-    static const KindEntry<CDCIODevice> kKinds[5];
+    static constexpr const auto& kKinds =
+        KindTable<CDCIODevice, CDoorSwitch, CPowerMonitor, CRunLED, CGenericInput, CGenericOutput>::kEntries;
     // The kind named by the literal attribute "xsi:type", else by "type".
     static std::unique_ptr<CDCIODevice> Make(const xmlNode* node);
 };

@@ -28,7 +28,7 @@ public:
     template <class V> void Members(V& v)
     {
         CListItem::Members(v);
-        v.optional("Address", Address, U16());
+        v.optional("Address", Address, Decimal());
         v.element("Sensors", Sensors);
     }
 };
@@ -70,17 +70,19 @@ public:
     template <class V> void Members(V& v)
     {
         CDisplayInterface::Members(v);
-        v.value("ErrorStatus", ErrorStatus, ExactTrue());
-        v.value("Blank", Blank, ExactTrue());
-        v.value("PixelFailureCount", PixelFailureCount, U32());
-        v.value("PixelFailureTimestamp", PixelFailureTimestamp, Text());
+        v.value("ErrorStatus", ErrorStatus, EmptyReads<ExactTrue, false>());
+        v.value("Blank", Blank, EmptyReads<ExactTrue, false>());
+        v.value("PixelFailureCount", PixelFailureCount, Decimal());
+        v.value("PixelFailureTimestamp", PixelFailureTimestamp, Verbatim());
     }
 };
 
 struct DisplayInterfaceTraits
 {
     static constexpr const char* kItem = "DisplayInterface";
-    static const KindEntry<CDisplayInterface> kKinds[3];
+    static constexpr const auto& kKinds =
+        KindTable<CDisplayInterface, CVessixRouterDisplayInterface, CKeldarControlBoardDisplayInterface,
+                  ClusterControllerDisplayInterface>::kEntries;
     static std::unique_ptr<CDisplayInterface> Make(const xmlNode* node)
     {
         return make_typed_item(kKinds, node);

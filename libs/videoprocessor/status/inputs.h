@@ -23,8 +23,12 @@ enum class VideoInputType : int
     DVI = 5,
 };
 
-inline constexpr EnumText kVideoInputWords[] = {{0, "Composite"}, {1, "S-Video"}, {2, "Component"},
-                                                {3, "SDI"},       {4, "VGA"},     {5, "DVI"}};
+inline constexpr EnumWord<VideoInputType> kVideoInputWords[] = {{VideoInputType::Composite, "Composite"},
+                                                                {VideoInputType::SVideo, "S-Video"},
+                                                                {VideoInputType::Component, "Component"},
+                                                                {VideoInputType::SDI, "SDI"},
+                                                                {VideoInputType::VGA, "VGA"},
+                                                                {VideoInputType::DVI, "DVI"}};
 
 class CInput : public CListItem
 {
@@ -44,11 +48,11 @@ public:
     template <class V> void Members(V& v)
     {
         CListItem::Members(v);
-        v.value("Index", Index, I32());
-        v.value("Locked", Locked, ExactTrue());
-        v.value("Active", Active, ExactTrue());
-        v.value("Frozen", Frozen, ExactTrue());
-        v.value("Blank", Blank, ExactTrue());
+        v.value("Index", Index, SignedDecimal());
+        v.value("Locked", Locked, EmptyReads<ExactTrue, false>());
+        v.value("Active", Active, EmptyReads<ExactTrue, false>());
+        v.value("Frozen", Frozen, EmptyReads<ExactTrue, false>());
+        v.value("Blank", Blank, EmptyReads<ExactTrue, false>());
         v.element("TotalSize", TotalSize);
         v.element("ActiveSize", ActiveSize);
         v.element("Frequency", Frequency);
@@ -89,7 +93,8 @@ public:
 struct InputTraits
 {
     static constexpr const char* kItem = "Input";
-    static const KindEntry<CInput> kKinds[3];
+    static constexpr const auto& kKinds =
+        KindTable<CInput, CPlayerInput, CAnalogInput, CDigitalInput>::kEntries;
     static std::unique_ptr<CInput> Make(const xmlNode* node) { return make_typed_item(kKinds, node); }
 };
 

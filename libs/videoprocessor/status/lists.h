@@ -4,8 +4,8 @@
 //                  (of the class that its "xsi:type" names, for a family).
 //   KeyedList:     Parse re-reads the item with the same "number" in place
 //                  and appends items for numbers it does not hold.
-#include "config/xml_values.h"
 #include "status/base_status.h"
+#include "xml/values.h"
 
 #include <memory>
 #include <vector>
@@ -63,6 +63,12 @@ template <class Base, class T> constexpr KindEntry<Base> kind_entry()
 {
     return {T::kTypeName, [] { return std::unique_ptr<Base>(new T()); }};
 }
+
+/// The type table of a family, built from the one list of its kinds.
+template <class Base, class... Kinds> struct KindTable
+{
+    static constexpr KindEntry<Base> kEntries[] = {kind_entry<Base, Kinds>()...};
+};
 
 template <class Base, std::size_t N>
 std::unique_ptr<Base> make_kind(const KindEntry<Base> (&table)[N], const char* type_name)

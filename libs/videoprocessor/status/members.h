@@ -3,21 +3,21 @@
 // written, through a template `Members(V& v)`:
 //
 //   v.number(number);                           attribute "number"
-//   v.value("Level", Level, Real1());           child element with a text value
-//   v.optional("Face", Face, I32AsUnsigned());  child element only when present
+//   v.value("Level", Level, Fixed1());           child element with a text value
+//   v.optional("Face", Face, Decimal());  child element only when present
 //   v.element("Stats", Stats);                  child element filled by the member
 //   v.embedded("Inputs", *InputList);           member that adds its own child
 //   v.content(Value);                           the element's own text
-//   v.sequence("InputVoltages", "Voltage", InputVoltages, Real2());
+//   v.sequence("InputVoltages", "Voltage", InputVoltages, Fixed2());
 //   v.fixed("DiagnosticsServiceVersion", "1.0");  constant, written only
 //
-// The codecs (value_codecs.h) give each value's text form.
+// The text codecs (xml/text_codecs.h) give each value's text form.
 //
 // MemberWriter writes them in that order; parsing runs NodeReader once over the
 // element (attribute, optional values, own text) and ChildReader once per child
 // element, which reads the member of that name.
-#include "config/xml_values.h"
-#include "status/value_codecs.h"
+#include "xml/text_codecs.h"
+#include "xml/values.h"
 
 #include <libxml/tree.h>
 
@@ -27,6 +27,8 @@
 #include <vector>
 
 namespace VpSts {
+
+using namespace vpxml::codecs;
 
 class MemberWriter
 {
@@ -39,7 +41,7 @@ public:
 
     template <class T, class Codec> void value(const char* name, const T& member, const Codec& codec)
     {
-        VpCfg::AddValueChild(node_, name, member, codec);
+        AddValueChild(node_, name, member, codec);
     }
     template <class T, class Codec>
     void optional(const char* name, const std::optional<T>& member, const Codec& codec)

@@ -2,9 +2,9 @@
 
 namespace VpSts {
 
-CNetworkDevice* CNetworkDeviceList::Find(uint32_t number) const
+CNetworkDevice* CNetworkDeviceList::Find(uint32_t wanted) const
 {
-    return FindIf([number](const CNetworkDevice& device) { return device.number == number; });
+    return FindIf([wanted](const CNetworkDevice& device) { return device.number == wanted; });
 }
 
 CNetworkDevice* CNetworkDeviceList::Find(const std::string& name) const

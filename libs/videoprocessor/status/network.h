@@ -57,12 +57,12 @@ public:
     template <class V> void Members(V& v)
     {
         CListItem::Members(v);
-        v.value("Name", Name, Text());
-        v.value("MAC", MAC, Text());
-        v.value("IPv4", IPv4, Text());
-        v.value("IPv6", IPv6, Text());
-        v.value("Gateway", Gateway, Text());
-        v.value("SubnetMask", SubnetMask, Text());
+        v.value("Name", Name, Verbatim());
+        v.value("MAC", MAC, Verbatim());
+        v.value("IPv4", IPv4, Verbatim());
+        v.value("IPv6", IPv6, Verbatim());
+        v.value("Gateway", Gateway, Verbatim());
+        v.value("SubnetMask", SubnetMask, Verbatim());
         v.element("Stat", Stat);
     }
 };

@@ -3,21 +3,14 @@
 #include "status/base_status.h"
 #include "status/display_interfaces.h"
 #include "status/lists.h"
+#include "xml/dimming_mode.h"
 
 #include <string>
 
 namespace VpSts {
 
-enum class DimmingModeType : int
-{
-    Auto = 0,
-    Manual = 1,
-    Schedule = 2,
-    Gps = 3,
-    Vmax = 4,
-    Remote = 5,
-    Override = 6,
-};
+using vpxml::DimmingModeType;
+using vpxml::kDimmingModeWords;
 
 enum class FanOverrideType : int
 {
@@ -28,10 +21,12 @@ enum class FanOverrideType : int
     Brightness = 4,
 };
 
-inline constexpr EnumText kDimmingModeWords[] = {{0, "auto"}, {1, "manual"}, {2, "schedule"}, {3, "gps"},
-                                                 {4, "vmax"}, {5, "remote"}, {6, "override"}};
-inline constexpr EnumText kFanOverrideWords[] = {
-    {0, "none"}, {1, "player"}, {2, "thermal"}, {3, "sensor"}, {4, "brightness"}};
+inline constexpr EnumWord<FanOverrideType> kFanOverrideWords[] = {
+    {FanOverrideType::None, "none"},
+    {FanOverrideType::Player, "player"},
+    {FanOverrideType::Thermal, "thermal"},
+    {FanOverrideType::Sensor, "sensor"},
+    {FanOverrideType::Brightness, "brightness"}};
 
 class CContent : public Declared<CContent, CBaseStatus>
 {
@@ -42,9 +37,9 @@ public:
 
     template <class V> void Members(V& v)
     {
-        v.value("Average", Average, U16());
-        v.value("AverageMax", AverageMax, U16());
-        v.value("AverageMin", AverageMin, U16());
+        v.value("Average", Average, Decimal());
+        v.value("AverageMax", AverageMax, Decimal());
+        v.value("AverageMin", AverageMin, Decimal());
     }
 };
 
@@ -56,8 +51,8 @@ public:
 
     template <class V> void Members(V& v)
     {
-        v.value("Height", Height, U32());
-        v.value("Width", Width, U32());
+        v.value("Height", Height, Decimal());
+        v.value("Width", Width, Decimal());
     }
 };
 
@@ -69,8 +64,8 @@ public:
 
     template <class V> void Members(V& v)
     {
-        v.value("Top", Top, I32());
-        v.value("Left", Left, I32());
+        v.value("Top", Top, SignedDecimal());
+        v.value("Left", Left, SignedDecimal());
         CArea::Members(v);
     }
 };
@@ -84,9 +79,9 @@ public:
 
     template <class V> void Members(V& v)
     {
-        v.value("Vertical", Vertical, FrequencyText());
-        v.value("Horizontal", Horizontal, FrequencyText());
-        v.value("Pixel", Pixel, FrequencyText());
+        v.value("Vertical", Vertical, Fixed3OrZero());
+        v.value("Horizontal", Horizontal, Fixed3OrZero());
+        v.value("Pixel", Pixel, Fixed3OrZero());
     }
 };
 
@@ -102,9 +97,9 @@ public:
     template <class V> void Members(V& v)
     {
         v.value("Mode", Mode, EnumCodec<WordTable<kDimmingModeWords, 0>>());
-        v.value("Level", Level, Real1());
-        v.value("ActualLevel", ActualLevel, Real1());
-        v.value("ThermalScaler", ThermalScaler, Real1());
+        v.value("Level", Level, Fixed1());
+        v.value("ActualLevel", ActualLevel, Fixed1());
+        v.value("ThermalScaler", ThermalScaler, Fixed1());
         v.element("Content", Content);
     }
 };
@@ -120,8 +115,8 @@ public:
     template <class V> void Members(V& v)
     {
         CListItem::Members(v);
-        v.value("Type", Type, U32());
-        v.value("Count", Count, U32());
+        v.value("Type", Type, Decimal());
+        v.value("Count", Count, Decimal());
     }
 };
 
@@ -157,20 +152,20 @@ public:
 
     template <class V> void Members(V& v)
     {
-        v.value("Title", Title, Text());
-        v.value("Author", Author, Text());
-        v.value("Contract", Contract, Text());
-        v.value("Task", Task, Text());
-        v.value("ED", ED, Text());
-        v.value("Date", Date, Text());
-        v.value("Time", Time, Text());
-        v.value("Rows", Rows, U32());
-        v.value("Columns", Columns, U32());
-        v.value("Faces", Faces, U32());
-        v.value("Interleave", Interleave, U32());
-        v.value("ModHeight", ModHeight, U32());
-        v.value("ModWidth", ModWidth, U32());
-        v.value("PixelPitch", PixelPitch, Real6());
+        v.value("Title", Title, Verbatim());
+        v.value("Author", Author, Verbatim());
+        v.value("Contract", Contract, Verbatim());
+        v.value("Task", Task, Verbatim());
+        v.value("ED", ED, Verbatim());
+        v.value("Date", Date, Verbatim());
+        v.value("Time", Time, Verbatim());
+        v.value("Rows", Rows, Decimal());
+        v.value("Columns", Columns, Decimal());
+        v.value("Faces", Faces, Decimal());
+        v.value("Interleave", Interleave, Decimal());
+        v.value("ModHeight", ModHeight, Decimal());
+        v.value("ModWidth", ModWidth, Decimal());
+        v.value("PixelPitch", PixelPitch, Fixed6());
         v.element("Devices", Devices);
     }
 };
@@ -183,7 +178,7 @@ public:
 
     template <class V> void Members(V& v)
     {
-        v.value("Enabled", Enabled, TrueOrOneOrFalse());
+        v.value("Enabled", Enabled, EmptyReads<TrueFalse, false>());
         v.value("Override", Override, EnumCodec<WordTable<kFanOverrideWords>>());
     }
 };
@@ -199,8 +194,8 @@ public:
     template <class V> void Members(V& v)
     {
         CListItem::Members(v);
-        v.value("SyncLossCounter", SyncLossCounter, U32());
-        v.value("ChecksumErrorCounter", ChecksumErrorCounter, U32());
+        v.value("SyncLossCounter", SyncLossCounter, Decimal());
+        v.value("ChecksumErrorCounter", ChecksumErrorCounter, Decimal());
     }
 };
 
@@ -241,14 +236,14 @@ public:
         CListItem::Members(v);
         v.element("Fans", Fans);
         v.element("TranslationTable", TranslationTable);
-        v.value("FrameRate", FrameRate, Real2());
+        v.value("FrameRate", FrameRate, Fixed2());
         v.element("DisplayInterfaces", DisplayInterfaces);
         v.element("Dimming", Dimming);
         v.element("TotalSize", TotalSize);
         v.element("ActiveSize", ActiveSize);
         v.element("Frequency", Frequency);
         v.element("Stats", Stats);
-        v.value("ErrorFlags", ErrorFlags, FlagsText());
+        v.value("ErrorFlags", ErrorFlags, LowerHex8());
     }
 };
 
@@ -262,14 +257,14 @@ public:
     template <class V> void Members(V& v)
     {
         CVessix6Output::Members(v);
-        v.value("ErrorStatus", ErrorStatus, ExactTrue());
+        v.value("ErrorStatus", ErrorStatus, EmptyReads<ExactTrue, false>());
     }
 };
 
 struct OutputTraits
 {
     static constexpr const char* kItem = "Output";
-    static const KindEntry<COutput> kKinds[2];
+    static constexpr const auto& kKinds = KindTable<COutput, CVessix6Output, ImageControllerOutput>::kEntries;
     static std::unique_ptr<COutput> Make(const xmlNode* node) { return make_typed_item(kKinds, node); }
 };
 

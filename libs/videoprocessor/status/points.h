@@ -11,10 +11,10 @@
 namespace VpSts {
 
 // Texts of the three kinds of input state and of the output state.
-extern const TwoStates kActivityState; // 0 "Active", 1 "NotActive"
-extern const TwoStates kDoorState;     // 1 "Closed", 2 "Open"
-extern const TwoStates kPassFailState; // 0 "Fail", 1 "Pass"
-extern const TwoStates kOutputState;   // 0 "Active", other "NotActive"
+extern const TwoWords kActivityState; // 0 "Active", 1 "NotActive"
+extern const TwoWords kDoorState;     // 1 "Closed", 2 "Open"
+extern const TwoWords kPassFailState; // 0 "Fail", 1 "Pass"
+extern const TwoWords kOutputState;   // 0 "Active", other "NotActive"
 
 class BaseInputType : public Declared<BaseInputType, CListItem>
 {
@@ -30,8 +30,8 @@ public:
 
     template <class V> void Members(V& v)
     {
-        v.value("Index", Index, I32());
-        v.value("Label", Label, Text());
+        v.value("Index", Index, SignedDecimal());
+        v.value("Label", Label, Verbatim());
     }
 
     // "xsi:type" of the kind, when it has one.
@@ -61,13 +61,13 @@ public:
     }
 
 protected:
-    StateInputType(const char* type_name, const TwoStates& states, int on, int off)
+    StateInputType(const char* type_name, const TwoWords& states, int on, int off)
         : Declared(type_name), states_(states), on_(on), off_(off)
     {
     }
 
 private:
-    const TwoStates& states_;
+    const TwoWords& states_;
     int on_;
     int off_;
 };
@@ -212,8 +212,8 @@ public:
 
     template <class V> void Members(V& v)
     {
-        v.value("Index", Index, I32());
-        v.value("Label", Label, Text());
+        v.value("Index", Index, SignedDecimal());
+        v.value("Label", Label, Verbatim());
         v.value("State", State, kOutputState);
     }
 };
@@ -348,14 +348,23 @@ struct InputPointTraits
 {
     static constexpr const char* kList = "Inputs";
     static constexpr const char* kItem = "Input";
-    static const KindEntry<BaseInputType> kKinds[12];
+    static constexpr const auto& kKinds =
+        KindTable<BaseInputType, GeneralPurposeInputType, AirflowSensorInputType, CFanPowerSenseInputType,
+                  CDoorSensorInputType, SurgeSuppressorInputType, CPowerSupplyStatusRelayInputType,
+                  CIntakeFanStatusRelayInputType, CPixelFanStatusRelayInputType,
+                  CFrontFanStatusRelayInputType, CHeaterStatusRelayInputType,
+                  CMaintHeaterStatusRelayInputType, InvalidInputType>::kEntries;
 };
 
 struct OutputPointTraits
 {
     static constexpr const char* kList = "Outputs";
     static constexpr const char* kItem = "Output";
-    static const KindEntry<BaseOutputType> kKinds[10];
+    static constexpr const auto& kKinds =
+        KindTable<BaseOutputType, CIntakeFanOutputType, CPixelFanOutputType, CFrontFanOutputType,
+                  CGenOneBeaconOutputType, CMaintHeaterOutputType, CHeaterOutputType,
+                  CGeneralPurposeOutputType, CAuxiliaryOutputType, CFaultOkLedOutputType,
+                  CCurrentMessageOutputType>::kEntries;
 };
 
 class InputListType : public PointList<BaseInputType, InputPointTraits>

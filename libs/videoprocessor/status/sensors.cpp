@@ -5,12 +5,12 @@ namespace VpSts {
 bool CSensor::ConnectedText::Read(const char* text, CSensor& sensor)
 {
     bool connected = false;
-    TrueOrOne::Read(text, connected);
+    TrueFalse::Read(text, connected);
     sensor.SetConnected(connected);
     return true;
 }
 
-void CSensor::ConnectedText::ReadMissing(CSensor& sensor)
+void CSensor::ConnectedText::ReadEmpty(CSensor& sensor)
 {
     sensor.SetConnected(false);
 }
@@ -53,18 +53,6 @@ int FanRpmList::Write(xmlNodePtr node)
         reading->Write(vpxml::add_child(list, reading->GetNodeName()));
     return 0;
 }
-
-const KindEntry<CSensor> SensorTraits::kKinds[18] = {
-    kind_entry<CSensor, CCANTempSensor>(),       kind_entry<CSensor, CCANLightSensor>(),
-    kind_entry<CSensor, CCANLightLuxSensor>(),   kind_entry<CSensor, CCANMultiDirectionalSensor>(),
-    kind_entry<CSensor, CCANDoorSensor>(),       kind_entry<CSensor, CCANHumiditySensor>(),
-    kind_entry<CSensor, CCANDcio16in3out8cfg>(), kind_entry<CSensor, CCANDcio2in1out>(),
-    kind_entry<CSensor, CCANDcioAndFanRpm>(),    kind_entry<CSensor, CCANFanRpmSensor>(),
-    kind_entry<CSensor, CCANAirflowSensor>(),    kind_entry<CSensor, CCANIsolationBoardSensor>(),
-    kind_entry<CSensor, CCANLvdbSensor>(),       kind_entry<CSensor, CCANPsrbSensor>(),
-    kind_entry<CSensor, CPowerMonitorSensor>(),  kind_entry<CSensor, COnboardTempSensor>(),
-    kind_entry<CSensor, CProcessorTempSensor>(), kind_entry<CSensor, COnboardCabinetFanControlSensor>(),
-};
 
 CSensor* CSensorList::FindByAddress(uint64_t address, SensorType type, uint16_t bus) const
 {

@@ -53,7 +53,7 @@ public:
     {
         CListItem::Members(v);
         v.value("Connected", *this, ConnectedText());
-        v.value("SyncLossCounter", SyncLossCounter, I32());
+        v.value("SyncLossCounter", SyncLossCounter, SignedDecimal());
     }
 
 private:
@@ -63,10 +63,10 @@ private:
     {
         static const char* Write(const CSensor& sensor, ValueBuffer& buffer)
         {
-            return TrueOrOne::Write(sensor.Connected, buffer);
+            return TrueFalse::Write(sensor.Connected, buffer);
         }
         static bool Read(const char* text, CSensor& sensor);
-        static void ReadMissing(CSensor& sensor);
+        static void ReadEmpty(CSensor& sensor);
     };
 };
 
@@ -81,10 +81,10 @@ public:
     template <class V> void Members(V& v)
     {
         CSensor::Members(v);
-        v.value("ResolvedAddress", ResolvedAddress, CanAddressText());
-        v.value("Bus", Bus, U16());
-        v.optional("Face", Face, I32AsUnsigned());
-        v.optional("Revision", Revision, I32AsUnsigned());
+        v.value("ResolvedAddress", ResolvedAddress, Hex<10>());
+        v.value("Bus", Bus, Decimal());
+        v.optional("Face", Face, Decimal());
+        v.optional("Revision", Revision, Decimal());
     }
 };
 
@@ -96,7 +96,7 @@ public:
     template <class V> void Members(V& v)
     {
         CSensor::Members(v);
-        v.value("TempC", TempC, Real2());
+        v.value("TempC", TempC, Fixed2());
     }
 };
 
@@ -108,7 +108,7 @@ public:
     template <class V> void Members(V& v)
     {
         CCANSensor::Members(v);
-        v.value("Level", Level, Real2());
+        v.value("Level", Level, Fixed2());
     }
 };
 
@@ -121,7 +121,7 @@ public:
     template <class V> void Members(V& v)
     {
         CCANSensor::Members(v);
-        v.value("TempC", TempC, Real2());
+        v.value("TempC", TempC, Fixed2());
     }
 };
 
@@ -134,7 +134,7 @@ public:
     template <class V> void Members(V& v)
     {
         CCANLightSensorBase::Members(v);
-        v.value("TenMinLevel", TenMinLevel, Real2());
+        v.value("TenMinLevel", TenMinLevel, Fixed2());
     }
 };
 
@@ -149,14 +149,17 @@ public:
     template <class V> void Members(V& v)
     {
         CCANLightSensorBase::Members(v);
-        v.value("LuxLevel", LuxLevel, Real2());
-        v.value("TenMinLevel", TenMinLevel, Real2());
-        v.value("TenMinLuxLevel", TenMinLuxLevel, Real2());
+        v.value("LuxLevel", LuxLevel, Fixed2());
+        v.value("TenMinLevel", TenMinLevel, Fixed2());
+        v.value("TenMinLuxLevel", TenMinLuxLevel, Fixed2());
     }
 };
 
-inline constexpr EnumText kLockStateWords[] = {
-    {0, "locked-location"}, {1, "locked-time"}, {2, "locked-not-locked"}, {3, "disconnected"}};
+inline constexpr EnumWord<LockStateType> kLockStateWords[] = {
+    {LockStateType::LockedLocation, "locked-location"},
+    {LockStateType::LockedTime, "locked-time"},
+    {LockStateType::LockedNotLocked, "locked-not-locked"},
+    {LockStateType::Disconnected, "disconnected"}};
 
 class CCANMultiDirectionalSensor
     : public Kind<CCANMultiDirectionalSensor, CCANLightSensorBase, SensorType::CANMultiDirectional>
@@ -174,13 +177,13 @@ public:
     template <class V> void Members(V& v)
     {
         CCANLightSensorBase::Members(v);
-        v.value("Front", Front, U32());
-        v.value("Back", Back, U32());
+        v.value("Front", Front, Decimal());
+        v.value("Back", Back, Decimal());
         v.value("Locked", Locked, EnumCodec<WordTable<kLockStateWords>>());
-        v.value("Latitude", Latitude, Real2());
-        v.value("Longitude", Longitude, Real2());
-        v.value("Altitude", Altitude, Real2());
-        v.value("Compass", Compass, U32());
+        v.value("Latitude", Latitude, Fixed2());
+        v.value("Longitude", Longitude, Fixed2());
+        v.value("Altitude", Altitude, Fixed2());
+        v.value("Compass", Compass, Decimal());
     }
 };
 
@@ -193,7 +196,7 @@ public:
     template <class V> void Members(V& v)
     {
         CCANSensor::Members(v);
-        v.value("Open", Open, TrueOrOneOrFalse());
+        v.value("Open", Open, EmptyReads<TrueFalse, false>());
     }
 };
 
@@ -206,7 +209,7 @@ public:
     template <class V> void Members(V& v)
     {
         CCANSensor::Members(v);
-        v.value("Percent", Percent, Real2());
+        v.value("Percent", Percent, Fixed2());
     }
 };
 
@@ -228,7 +231,7 @@ public:
     template <class V> void Members(V& v)
     {
         CCANSensor::Members(v);
-        v.value("PortStatus", PortStatus, U32FromUnsigned());
+        v.value("PortStatus", PortStatus, UnsignedDecimal());
         PointMembers(v);
     }
 };
@@ -258,8 +261,8 @@ public:
     template <class V> void Members(V& v)
     {
         CListItem::Members(v);
-        v.value("Index", Index, I32());
-        v.value("Rpm", Rpm, I32());
+        v.value("Index", Index, SignedDecimal());
+        v.value("Rpm", Rpm, SignedDecimal());
     }
 };
 
@@ -313,8 +316,8 @@ public:
     template <class V> void Members(V& v)
     {
         CCANSensor::Members(v);
-        v.value("FanRpm", FanRpm, U32FromUnsigned());
-        v.value("FanAvgRpm", FanAvgRpm, U32FromUnsigned());
+        v.value("FanRpm", FanRpm, UnsignedDecimal());
+        v.value("FanAvgRpm", FanAvgRpm, UnsignedDecimal());
     }
 };
 
@@ -328,8 +331,8 @@ public:
     template <class V> void Members(V& v)
     {
         CCANSensor::Members(v);
-        v.value("OneMinAvg", OneMinAvg, U32Low16());
-        v.value("LongTermAvg", LongTermAvg, U32Low16());
+        v.value("OneMinAvg", OneMinAvg, DecimalLow16());
+        v.value("LongTermAvg", LongTermAvg, DecimalLow16());
     }
 };
 
@@ -345,9 +348,9 @@ public:
     template <class V> void Members(V& v)
     {
         CCANSensor::Members(v);
-        v.value("InputVoltage", InputVoltage, Real2());
-        v.value("OutputVoltage", OutputVoltage, Real2());
-        v.value("TempC", TempC, Real2());
+        v.value("InputVoltage", InputVoltage, Fixed2());
+        v.value("OutputVoltage", OutputVoltage, Fixed2());
+        v.value("TempC", TempC, Fixed2());
     }
 };
 
@@ -362,9 +365,9 @@ public:
     template <class V> void Members(V& v)
     {
         CCANSensor::Members(v);
-        v.value("BitmapFuseOneToEight", BitmapFuseOneToEight, U8());
-        v.value("BitmapFuseNineToSixteen", BitmapFuseNineToSixteen, U8());
-        v.value("Voltage", Voltage, Real2());
+        v.value("BitmapFuseOneToEight", BitmapFuseOneToEight, SignedDecimal());
+        v.value("BitmapFuseNineToSixteen", BitmapFuseNineToSixteen, SignedDecimal());
+        v.value("Voltage", Voltage, Fixed2());
     }
 };
 
@@ -378,8 +381,8 @@ public:
     template <class V> void Members(V& v)
     {
         CCANSensor::Members(v);
-        v.sequence("InputVoltages", "Voltage", InputVoltages, Real2());
-        v.sequence("OutputVoltages", "Voltage", OutputVoltages, Real2());
+        v.sequence("InputVoltages", "Voltage", InputVoltages, Fixed2());
+        v.sequence("OutputVoltages", "Voltage", OutputVoltages, Fixed2());
     }
 };
 
@@ -411,7 +414,7 @@ public:
     template <class V> void Members(V& v)
     {
         CSensor::Members(v);
-        v.value("FansEnabled", FansEnabled, I32());
+        v.value("FansEnabled", FansEnabled, SignedDecimal());
     }
 };
 
@@ -425,7 +428,12 @@ public:
 struct SensorTraits
 {
     static constexpr const char* kItem = "Sensor";
-    static const KindEntry<CSensor> kKinds[18];
+    static constexpr const auto& kKinds =
+        KindTable<CSensor, CCANTempSensor, CCANLightSensor, CCANLightLuxSensor, CCANMultiDirectionalSensor,
+                  CCANDoorSensor, CCANHumiditySensor, CCANDcio16in3out8cfg, CCANDcio2in1out,
+                  CCANDcioAndFanRpm, CCANFanRpmSensor, CCANAirflowSensor, CCANIsolationBoardSensor,
+                  CCANLvdbSensor, CCANPsrbSensor, CPowerMonitorSensor, COnboardTempSensor,
+                  CProcessorTempSensor, COnboardCabinetFanControlSensor>::kEntries;
     static std::unique_ptr<CSensor> Make(const xmlNode* node) { return make_typed_item(kKinds, node); }
 };
 

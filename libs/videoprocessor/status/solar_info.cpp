@@ -1,6 +1,6 @@
 #include "status/solar_info.h"
 
-#include "config/xml_values.h"
+#include "xml/values.h"
 
 namespace VpSts {
 

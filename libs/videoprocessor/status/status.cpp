@@ -1,6 +1,6 @@
 #include "status/status.h"
 
-#include "config/xml_document.h"
+#include "xml/document.h"
 
 #include <cstdio>
 
@@ -20,7 +20,7 @@ struct SiliconIdText
     }
     static bool Read(const char* text, SiliconIdWords& id)
     {
-        id.Low = static_cast<uint32_t>(read_hex(text));
+        id.Low = static_cast<uint32_t>(vpxml::ahextoi(text));
         return true;
     }
 };
@@ -29,24 +29,24 @@ struct SiliconIdText
 
 template <class V> void CStatus::Members(V& v)
 {
-    v.value("SchemaVersion", SchemaVersion, Text());
-    v.value("GUID", GUID, Text());
+    v.value("SchemaVersion", SchemaVersion, Verbatim());
+    v.value("GUID", GUID, Verbatim());
     v.value("ProductFamily", ProductFamily,
             EnumOrUnknown<WordTable<kProductFamilyWords, 0, static_cast<int>(ProductFamilyType::Unknown)>>());
-    v.value("FirmwareVersion", FirmwareVersion, Text());
-    v.value("DisplayFirmwareVersion", DisplayFirmwareVersion, Text());
-    v.value("Uptime", Uptime, Text());
-    v.value("TimeOfDay", TimeOfDay, Text());
-    v.value("DSTActive", DSTActive, LooseBool());
-    v.value("TotalSystemMemoryKB", TotalSystemMemoryKB, U64());
-    v.value("FreeSystemMemoryKB", FreeSystemMemoryKB, U64());
-    v.value("TotalSystemStorageKB", TotalSystemStorageKB, U64());
-    v.value("FreeSystemStorageKB", FreeSystemStorageKB, U64());
-    v.value("ResetRequired", ResetRequired, TrueOrOneOrFalse());
-    v.value("ConfigurationTimestamp", ConfigurationTimestamp, Text());
-    v.value("HardwareID", HardwareID, HardwareIdText());
+    v.value("FirmwareVersion", FirmwareVersion, Verbatim());
+    v.value("DisplayFirmwareVersion", DisplayFirmwareVersion, Verbatim());
+    v.value("Uptime", Uptime, Verbatim());
+    v.value("TimeOfDay", TimeOfDay, Verbatim());
+    v.value("DSTActive", DSTActive, EmptyReads<TruePrefix, false>());
+    v.value("TotalSystemMemoryKB", TotalSystemMemoryKB, Decimal64());
+    v.value("FreeSystemMemoryKB", FreeSystemMemoryKB, Decimal64());
+    v.value("TotalSystemStorageKB", TotalSystemStorageKB, Decimal64());
+    v.value("FreeSystemStorageKB", FreeSystemStorageKB, Decimal64());
+    v.value("ResetRequired", ResetRequired, EmptyReads<TrueFalse, false>());
+    v.value("ConfigurationTimestamp", ConfigurationTimestamp, Verbatim());
+    v.value("HardwareID", HardwareID, Hex26());
     v.value("SiliconID", SiliconID, SiliconIdText());
-    v.value("SerialNumber", SerialNumber, I32());
+    v.value("SerialNumber", SerialNumber, SignedDecimal());
     v.element("Network", Network);
     v.element("DCIO", DCIO);
     v.element("Sensors", Sensors);
@@ -55,7 +55,7 @@ template <class V> void CStatus::Members(V& v)
     v.element("Outputs", Outputs);
     v.element("SolarInfo", SolarInfo);
     v.fixed("DiagnosticsServiceVersion", "1.0");
-    v.value("ErrorFlags", ErrorFlags, WriteOnly<Text>());
+    v.value("ErrorFlags", ErrorFlags, WriteOnly<Verbatim>());
 }
 
 CStatus::CStatus()
@@ -95,13 +95,13 @@ vpxml::DocumentPtr CStatus::NewDocument()
 int CStatus::LoadDocument(xmlDocPtr doc)
 {
     if (doc == nullptr)
-        return -1;
+        return ResultCode::Failed;
     if (Validate(doc) != 0)
-        return -1;
+        return ResultCode::Failed;
     xmlNodePtr root = xmlDocGetRootElement(doc);
     if (root == nullptr)
-        return -1;
-    return Parse(root) < 0 ? -1 : 0;
+        return ResultCode::Failed;
+    return Parse(root) < 0 ? ResultCode::Failed : ResultCode::Ok;
 }
 
 int CStatus::Load(const char* text, uint32_t length)
@@ -134,23 +134,23 @@ std::string CStatus::ToString()
 int CStatus::Save(const char* path)
 {
     vpxml::DocumentPtr doc = NewDocument();
-    return doc ? vpxml::save_document(doc.get(), path) : -1;
+    return doc ? vpxml::save_document(doc.get(), path) : ResultCode::Failed;
 }
 
 int CStatus::Save(char** buffer, uint32_t* length)
 {
     if (buffer == nullptr || length == nullptr)
-        return -1;
+        return ResultCode::Failed;
     const std::string text = ToString();
     if (text.empty())
-        return -1;
+        return ResultCode::Failed;
     return vpxml::copy_to_buffer(text, buffer, length);
 }
 
 int CStatus::Save(std::stringstream* stream)
 {
     if (stream == nullptr || !stream->good())
-        return -1;
+        return ResultCode::Failed;
     const std::string text = ToString();
     stream->write(text.data(), static_cast<std::streamsize>(text.size()));
     return static_cast<int>(text.size());

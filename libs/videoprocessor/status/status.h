@@ -1,7 +1,5 @@
 #pragma once
 // The root of the status document, the element "State", and its text form.
-#include "config/xml_document.h"
-#include "config/xml_schema.h"
 #include "status/base_status.h"
 #include "status/compositors.h"
 #include "status/dcio.h"
@@ -10,6 +8,8 @@
 #include "status/outputs.h"
 #include "status/sensors.h"
 #include "status/solar_info.h"
+#include "xml/document.h"
+#include "xml/schema.h"
 
 #include <cstdint>
 #include <sstream>
@@ -17,6 +17,19 @@
 #include <vector>
 
 namespace VpSts {
+
+/// Result codes of the status document's Load and Save. The values are
+/// fixed; Save returns a byte count instead of Ok.
+struct ResultCode
+{
+    enum : int
+    {
+        Ok = 0,
+        /// Load: no document (not well-formed, unreadable file), refused by
+        /// the loaded schema, or no root element. Save: nothing written.
+        Failed = -1,
+    };
+};
 
 enum class ProductFamilyType : int
 {
@@ -31,9 +44,11 @@ enum class ProductFamilyType : int
     Unknown = 8, // text that names no product
 };
 
-inline constexpr EnumText kProductFamilyWords[] = {{0, "QX-3160"}, {1, "QX-3060"}, {2, "QX-2060"},
-                                                   {3, "QX-3250"}, {4, "QX-3150"}, {5, "QX-3050"},
-                                                   {6, "QM-4420"}, {7, "QM-4400"}};
+inline constexpr EnumWord<ProductFamilyType> kProductFamilyWords[] = {
+    {ProductFamilyType::QX3160, "QX-3160"}, {ProductFamilyType::QX3060, "QX-3060"},
+    {ProductFamilyType::QX2060, "QX-2060"}, {ProductFamilyType::QX3250, "QX-3250"},
+    {ProductFamilyType::QX3150, "QX-3150"}, {ProductFamilyType::QX3050, "QX-3050"},
+    {ProductFamilyType::QM4420, "QM-4420"}, {ProductFamilyType::QM4400, "QM-4400"}};
 
 struct SiliconIdWords
 {
@@ -79,13 +94,14 @@ public:
     int Parse(xmlNodePtr node) override;
     int Write(xmlNodePtr node) override;
 
-    // Read a document into this object: 0, or -1 when the text gives no
-    // document, the loaded schema rejects it or it has no root element.
+    // Read a document into this object: ResultCode::Ok, or Failed when the
+    // text gives no document, the loaded schema rejects it or it has no root
+    // element.
     int Load(const char* text, uint32_t length);
     int Load(const char* path);
     int Load(const std::vector<char>& data);
 
-    // Write the document: the byte count, or -1. The file is replaced only
+    // Write the document: the byte count, or ResultCode::Failed. The file is replaced only
     // when it has been written whole.
     int Save(const char* path);
     // Allocates the text with new[] (no terminating zero); the caller releases

@@ -34,40 +34,6 @@ TEST_F(ClusterControllerTest, StatusRequestAndReadings)
                  status->error_fpga());
 }
 
-struct FlagCase
-{
-    uint8_t d0, d1;
-    // settings fpga asi pll voltage firmware temp_high temp_crit temp_off dvi power_up
-    const char* expected;
-};
-
-std::string flags_of(const qm4420::ClusterStatus& s)
-{
-    return flag_string({s.error_settings(), s.error_fpga(), s.error_asi(), s.error_pll(), s.error_voltage(),
-                        s.error_firmware(), s.error_temp_high(), s.error_temp_crit(), s.error_temp_off(),
-                        s.error_dvi(), s.power_up_detected()});
-}
-
-TEST_F(ClusterControllerTest, StatusFlags)
-{
-    const FlagCase cases[] = {
-        {0x20, 0x00, "00000001010"}, // one bit gives both critical temperature and video input
-        {0x02, 0x00, "00100000000"}, {0x04, 0x00, "00100000000"}, {0x00, 0x08, "00100000000"},
-        {0x00, 0x20, "00001000000"}, {0x01, 0x00, "00001000000"}, {0x00, 0x06, "01000000000"},
-        {0x00, 0x01, "10000000000"}, {0x00, 0x10, "00010000000"}, {0x08, 0x00, "00000100000"},
-        {0x10, 0x00, "00000010000"}, {0x40, 0x00, "00000000100"}, {0x80, 0x00, "00000000001"},
-    };
-    for (const auto& c : cases) {
-        Bytes data = sim::ControllerSimulator::default_cluster_status();
-        data[0] = c.d0;
-        data[1] = c.d1;
-        sim->set_cluster_status(1, data);
-        const auto status = cluster(1)->get_status();
-        ASSERT_NE(status, nullptr);
-        EXPECT_EQ(flags_of(*status), c.expected) << int(c.d0) << " " << int(c.d1);
-    }
-}
-
 TEST_F(ClusterControllerTest, StatusNeedsTwentyOneDataBytes)
 {
     Bytes data = sim::ControllerSimulator::default_cluster_status();

@@ -1,4 +1,5 @@
 #include "devices/kvrp2.h"
+#include "devices/kvrp2_commands.h"
 #include "link_fixture.h"
 #include "sim_commands.h"
 
@@ -43,6 +44,74 @@ TEST_F(ControllerSimTest, ClustersTakeBroadcastsOnlyAtTheirLineSpeed)
     driver->broadcast(frame, 38400);
     ASSERT_TRUE(sim->wait_for_frames(2, std::chrono::seconds(2)));
     EXPECT_EQ(sim->broadcast_levels(), (Bytes{0x63, 0x63, 0x63}));
+}
+
+// A command the simulator does not know, answered through the generic knob.
+constexpr uint8_t new_command = 0xE0;
+
+TEST_F(ControllerSimTest, CannedReplyAnswersAnyCommandInPlaceOfTheDevice)
+{
+    const auto image = sim::Target::image_controller();
+    const auto cluster = sim::Target::cluster(2);
+    EXPECT_TRUE(driver->send(encode_pkt(1, new_command), 115200).empty());
+
+    sim->set_reply(image, new_command, encode_pkt(1, new_command, {1, 2, 3}));
+    EXPECT_EQ(driver->send(encode_pkt(1, new_command), 115200), encode_pkt(1, new_command, {1, 2, 3}));
+    // A canned answer to a write stands in for the device, which does not act on it.
+    sim->set_reply(image, kvrp2::set_content_command, encode_pkt(1, kvrp2::accepted_command));
+    EXPECT_EQ(decode_pkt(driver->send(encode_pkt(1, kvrp2::set_content_command, {4}), 115200))->command,
+              kvrp2::accepted_command);
+    EXPECT_EQ(sim->display_content(), 0);
+    sim->clear_reply(image, kvrp2::set_content_command);
+    EXPECT_FALSE(driver->send(encode_pkt(1, kvrp2::set_content_command, {4}), 115200).empty());
+    EXPECT_EQ(sim->display_content(), 4);
+
+    // Bytes that are not a frame go out as they are; a short reply loses one.
+    const Bytes garbage = {0x55, 0x02, 0x03, 0xAA};
+    sim->set_reply(cluster, kvrp2::led_errors_command, garbage);
+    EXPECT_EQ(driver->send(encode_pkt(2, kvrp2::led_errors_command), 38400), garbage);
+    sim->set_fault(cluster, sim::Fault::short_reply, 0, 1);
+    EXPECT_EQ(driver->send(encode_pkt(2, kvrp2::led_errors_command), 38400),
+              Bytes(garbage.begin(), garbage.end() - 1));
+    // Only the named device and command are answered so; an empty reply is silence.
+    EXPECT_EQ(decode_pkt(driver->send(encode_pkt(1, kvrp2::led_errors_command), 38400))->command,
+              kvrp2::led_errors_command);
+    sim->set_reply(cluster, kvrp2::status_command, {});
+    EXPECT_TRUE(driver->send(encode_pkt(2, kvrp2::status_command), 38400).empty());
+    EXPECT_EQ(sim->frames().size(), 8u);
+}
+
+TEST_F(ControllerSimTest, ReplyVerbFramesDataOrSendsRawBytes)
+{
+    const Bytes request = encode_pkt(3, new_command);
+    EXPECT_EQ(sim::run_command(*sim, "reply cluster 3 e0 data 0a0b"), "ok\n");
+    EXPECT_EQ(driver->send(request, 38400), encode_pkt(3, new_command, {0x0A, 0x0B}));
+    EXPECT_EQ(sim::run_command(*sim, "reply cluster 3 e0 data"), "ok\n");
+    EXPECT_EQ(driver->send(request, 38400), encode_pkt(3, new_command));
+    EXPECT_EQ(sim::run_command(*sim, "reply cluster 3 e0 raw 0203ff"), "ok\n");
+    EXPECT_EQ(driver->send(request, 38400), (Bytes{0x02, 0x03, 0xFF}));
+    EXPECT_EQ(sim::run_command(*sim, "reply cluster 3 e0 off"), "ok\n");
+    EXPECT_TRUE(driver->send(request, 38400).empty());
+    EXPECT_EQ(sim::run_command(*sim, "reply image 8b data 01"), "ok\n");
+    EXPECT_EQ(driver->send(encode_pkt(1, kvrp2::status_command), 115200), encode_pkt(1, 0x8B, {0x01}));
+
+    const struct
+    {
+        const char* line;
+        const char* answer;
+    } errors[] = {
+        {"reply image e0 maybe", "error unknown reply form maybe\n"},
+        {"reply image e0e1 data", "error bad command e0e1\n"},
+        {"reply image e0 data 01 02", "error unexpected 02\n"},
+        {"reply image e0 raw", "error missing argument\n"},
+        {"reply image e0 raw 0g", "error bad hex 0g\n"},
+        {"reply monitor e0 off", "error unknown device monitor\n"},
+        {"reply cluster 0 e0 off", "error bad number 0\n"},
+        {"reply image", "error missing argument\n"},
+    };
+    for (const auto& e : errors) {
+        EXPECT_EQ(sim::run_command(*sim, e.line), e.answer) << e.line;
+    }
 }
 
 TEST(ControllerSimProgram, PrintsItsPortAndAnswersCommands)

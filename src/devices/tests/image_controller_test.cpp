@@ -44,40 +44,6 @@ TEST_F(ImageControllerTest, StatusRequestAndReadings)
     EXPECT_EQ(status->brightness(), 0x40);
 }
 
-TEST_F(ImageControllerTest, StatusFlagsAndFullRangeReadings)
-{
-    struct
-    {
-        uint8_t d0, d1;
-        // settings fpga internal_voltage voltage firmware temp_high temp_crit temp_off dvi power_up
-        const char* expected;
-    } const cases[] = {
-        {0x00, 0x40, "0001000000"}, {0x00, 0x80, "0001000000"}, {0x01, 0x00, "0001000000"},
-        {0x00, 0x08, "0010000000"}, {0x00, 0x20, "0010000000"}, {0x00, 0x02, "0100000000"},
-        {0x00, 0x04, "0100000000"}, {0x00, 0x01, "1000000000"}, {0x02, 0x00, "0000100000"},
-        {0x04, 0x00, "0000010000"}, {0x08, 0x00, "0000001000"}, {0x10, 0x00, "0000000100"},
-        {0x20, 0x00, "0000000010"}, {0x40, 0x00, "0000000000"}, {0x80, 0x00, "0000000001"},
-    };
-    for (const auto& c : cases) {
-        Bytes data = sim::ControllerSimulator::default_image_status();
-        data[0] = c.d0;
-        data[1] = c.d1;
-        data[19] = 0xFF; // light sensor is unsigned
-        data[20] = 0xFE;
-        data[21] = 0xFF;
-        sim->set_image_status(data);
-        const auto s = controller()->get_status();
-        ASSERT_NE(s, nullptr);
-        const std::string flags =
-            flag_string({s->error_settings(), s->error_fpga(), s->error_internal_voltage(),
-                         s->error_voltage(), s->error_firmware(), s->error_temp_high(), s->error_temp_crit(),
-                         s->error_temp_off(), s->error_dvi(), s->power_up_detected()});
-        EXPECT_EQ(flags, c.expected) << int(c.d0) << " " << int(c.d1);
-        EXPECT_EQ(s->light_sensor(), 0xFFFE);
-        EXPECT_EQ(s->brightness(), 255);
-    }
-}
-
 TEST_F(ImageControllerTest, StatusNeedsExactlyTwentyTwoDataBytes)
 {
     for (size_t size : {21u, 23u}) {

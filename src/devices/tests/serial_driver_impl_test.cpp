@@ -1,9 +1,16 @@
 #include "devices/kvrp2.h"
+#include "devices/kvrp2_commands.h"
 #include "link_fixture.h"
 #include "qm_test/file_bytes.h"
 #include "qm_test/temp_dir.h"
 
+#include "tulvar/text.h"
+
+#include <dirent.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -88,6 +95,24 @@ TEST_F(SerialDriverImplTest, ReplyAfterAPauseWithinTheLineTimeoutIsTaken)
     EXPECT_TRUE(logs->lines(TraceLevel::Error).empty());
 }
 
+TEST_F(SerialDriverImplTest, LateReplyIsNoAnswerAndDoesNotPoisonTheNextExchange)
+{
+    // The reply comes well after the line's 1 s without a byte ended the read.
+    sim->set_fault(sim::Target::image_controller(), sim::Fault::delay, 3000, 1);
+    EXPECT_TRUE(driver->send(status_request, 115200).empty());
+    EXPECT_EQ(logs->lines(TraceLevel::Error), std::vector<std::string>{"failed to receive response"});
+    const Bytes late = encode_pkt(1, kvrp2::status_command, sim::ControllerSimulator::default_image_status());
+    ASSERT_TRUE(sim->wait_for_unread_bytes(late.size(), std::chrono::seconds(30)));
+
+    // The next exchange asks something else and gets its own answer, not the
+    // late one that waited at the port.
+    const auto reply = decode_pkt(driver->send(encode_pkt(1, kvrp2::get_brightness_command), 115200));
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->command, kvrp2::get_brightness_command);
+    EXPECT_EQ(sim->unread_bytes(), 0u);
+    EXPECT_EQ(logs->lines(TraceLevel::Error).size(), 1u);
+}
+
 TEST_F(SerialDriverImplTest, BroadcastWritesOnceAndReadsNothing)
 {
     PrintBytes dump;
@@ -100,6 +125,39 @@ TEST_F(SerialDriverImplTest, BroadcastWritesOnceAndReadsNothing)
     EXPECT_TRUE(logs->lines(TraceLevel::Error).empty());
 }
 
+// Every entry below `path` with its type, size, modification time and, for a
+// regular file, its content.
+std::string disk_snapshot(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    if (lstat(path.c_str(), &info) != 0) {
+        return path + " missing\n";
+    }
+    std::string out = path + " " + std::to_string(info.st_mode) + " " + std::to_string(info.st_size) + " " +
+                      std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + "\n";
+    if (S_ISREG(info.st_mode)) {
+        out += qm_test::read_bytes(path) + "\n";
+    } else if (S_ISDIR(info.st_mode)) {
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(path.c_str())) {
+            while (const dirent* entry = readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name != "." && name != "..") {
+                    names.push_back(name);
+                }
+            }
+            closedir(dir);
+        }
+        std::sort(names.begin(), names.end());
+        for (const auto& name : names) {
+            out += disk_snapshot(path + "/" + name);
+        }
+    }
+    return out;
+}
+
 TEST_F(SerialDriverImplTest, PortThatCannotBeOpenedMakesNoAttempt)
 {
     PrintBytes dump;
@@ -107,19 +165,31 @@ TEST_F(SerialDriverImplTest, PortThatCannotBeOpenedMakesNoAttempt)
     ASSERT_FALSE(dir.path().empty());
     const std::string file = dir.file("config.txt");
     qm_test::write_bytes(file, "keep me");
+    const std::string folder = dir.file("folder");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string before = disk_snapshot(dir.path());
 
-    for (const std::string& port : {std::string("/nonexistent/ttyUSB9"), file, std::string()}) {
+    // Whatever a client may store as the port name.
+    const std::string ports[] = {"/nonexistent/ttyUSB9", file, std::string(), "?", "#", "%", "&", " ",
+                                 "a b c", "\xff\xfe\x80", "line\nbreak", std::string(4096, 'x'), folder, fifo,
+                                 "/dev/null", "tty", "tty/../.." + file,
+                                 // The simulator's own port, named with more after a NUL byte.
+                                 sim->port() + std::string(1, '\0') + "x"};
+    for (const std::string& port : ports) {
         logs->clear();
         driver->init(port, 1000, 2);
         EXPECT_TRUE(driver->send(status_request, 115200).empty()) << port;
         driver->broadcast(status_request, 38400);
-        // The logger drops the trailing space of the empty name's line.
-        const std::string line =
-            port.empty() ? "unable to open serial port" : "unable to open serial port " + port;
+        // The logger drops trailing white space, and the empty name's space.
+        const std::string line = tulvar::trim_right("unable to open serial port " + port);
         EXPECT_EQ(logs->lines(TraceLevel::Error), (std::vector<std::string>{line, line})) << port;
         EXPECT_TRUE(logs->lines(TraceLevel::Debug).empty()) << port;
     }
     EXPECT_EQ(qm_test::read_bytes(file), "keep me");
+    EXPECT_EQ(disk_snapshot(dir.path()), before);
+    EXPECT_TRUE(sim->frames().empty());
 }
 
 TEST_F(SerialDriverImplTest, InitSwitchesTheNextExchangeToTheNewPort)

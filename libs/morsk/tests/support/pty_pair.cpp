@@ -4,11 +4,13 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace morsk {
 namespace testing {
@@ -65,6 +67,28 @@ unsigned PtyPair::slave_baud() const
         return 0;
     }
     return internal::baud_for(cfgetispeed(&t));
+}
+
+size_t PtyPair::slave_unread() const
+{
+    int count = 0;
+    if (ioctl(slave_, FIONREAD, &count) != 0) {
+        return 0;
+    }
+    return static_cast<size_t>(count);
+}
+
+bool PtyPair::wait_for_slave_unread(size_t count, std::chrono::milliseconds timeout) const
+{
+    // Bytes written at the master end reach the slave's input a moment later.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (slave_unread() < count) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 } // namespace testing

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 
 namespace morsk {
@@ -29,6 +31,12 @@ public:
     // The input speed of the slave's line settings as a baud rate (0 when
     // unknown).
     unsigned slave_baud() const;
+
+    // The bytes written at the master end that wait unread at the slave.
+    size_t slave_unread() const;
+    // Waits until at least `count` bytes wait unread at the slave; false when
+    // they did not within `timeout`.
+    bool wait_for_slave_unread(size_t count, std::chrono::milliseconds timeout) const;
 
 private:
     int master_ = -1;

@@ -27,7 +27,7 @@ std::vector<unsigned> numbers(const VpCfg::CAddressList& list)
     return result;
 }
 
-class AddressListTest : public testing::Test
+class AddressList : public testing::Test
 {
 protected:
     void SetUp() override
@@ -40,7 +40,7 @@ protected:
     VpCfg::CAddress* kept = nullptr;
 };
 
-TEST_F(AddressListTest, ReadingUpdatesInPlaceAppendsAndDeletes)
+TEST_F(AddressList, ReadingUpdatesInPlaceAppendsAndDeletes)
 {
     ASSERT_EQ(vpcfg_test::load(list, addresses({{1, "a"}, {2, "b"}, {3, "c2"}})), 0);
     EXPECT_EQ(numbers(list), (std::vector<unsigned>{3, 1, 2}));
@@ -49,7 +49,7 @@ TEST_F(AddressListTest, ReadingUpdatesInPlaceAppendsAndDeletes)
     EXPECT_EQ(list.ChangeFlags, VpCfg::kAllChanged);
 }
 
-TEST_F(AddressListTest, ReadingTheSameTextTwiceChangesNothing)
+TEST_F(AddressList, ReadingTheSameTextTwiceChangesNothing)
 {
     const std::string text = addresses({{3, "c"}, {4, "d"}});
     ASSERT_EQ(vpcfg_test::load(list, text), 0);
@@ -57,7 +57,7 @@ TEST_F(AddressListTest, ReadingTheSameTextTwiceChangesNothing)
     EXPECT_EQ(list[0], kept);
 }
 
-TEST_F(AddressListTest, RepeatedNumbersReadIntoOneItemLaterWins)
+TEST_F(AddressList, RepeatedNumbersReadIntoOneItemLaterWins)
 {
     ASSERT_EQ(vpcfg_test::load(list, addresses({{3, "x"}, {3, "y"}})), 0);
     EXPECT_EQ(numbers(list), (std::vector<unsigned>{3}));
@@ -65,7 +65,7 @@ TEST_F(AddressListTest, RepeatedNumbersReadIntoOneItemLaterWins)
     EXPECT_EQ(list.ChangeFlags, VpCfg::kAllChanged); // item 4 deleted
 }
 
-TEST_F(AddressListTest, EmptyItemTextKeepsTheValueAndMissingNumberIsZero)
+TEST_F(AddressList, EmptyItemTextKeepsTheValueAndMissingNumberIsZero)
 {
     ASSERT_EQ(vpcfg_test::load(list, "<Addresses><Address number='3'/><Address>z</Address>"
                                      "<Address number='4'>d</Address></Addresses>"),
@@ -76,7 +76,7 @@ TEST_F(AddressListTest, EmptyItemTextKeepsTheValueAndMissingNumberIsZero)
     EXPECT_EQ(list[2]->Text, "z");
 }
 
-TEST_F(AddressListTest, ClearMarksAndCleanUpDeletes)
+TEST_F(AddressList, ClearMarksAndCleanUpDeletes)
 {
     list.Clear();
     EXPECT_EQ(list.size(), 2u);
@@ -90,7 +90,7 @@ TEST_F(AddressListTest, ClearMarksAndCleanUpDeletes)
     EXPECT_EQ(list[0], nullptr);
 }
 
-TEST_F(AddressListTest, MergeByPositionCopiesNumbersWithoutNewItems)
+TEST_F(AddressList, MergeByPositionCopiesNumbersWithoutNewItems)
 {
     VpCfg::CAddressList other;
     ASSERT_EQ(vpcfg_test::load(other, addresses({{7, "c"}, {8, "e"}})), 0);
@@ -102,7 +102,7 @@ TEST_F(AddressListTest, MergeByPositionCopiesNumbersWithoutNewItems)
     EXPECT_TRUE(list[1]->IsChanged());
 }
 
-TEST_F(AddressListTest, MergeOfAnotherLengthRebuilds)
+TEST_F(AddressList, MergeOfAnotherLengthRebuilds)
 {
     VpCfg::CAddressList other;
     ASSERT_EQ(vpcfg_test::load(other, addresses({{1, "a"}, {2, "b"}, {3, "c"}})), 0);
@@ -112,7 +112,7 @@ TEST_F(AddressListTest, MergeOfAnotherLengthRebuilds)
     EXPECT_EQ(vpcfg_test::text_of(list), vpcfg_test::text_of(other));
 }
 
-TEST_F(AddressListTest, CopyFromEmptyEmptiesAndMarksOnlyWhenItemsWent)
+TEST_F(AddressList, CopyFromEmptyEmptiesAndMarksOnlyWhenItemsWent)
 {
     VpCfg::CAddressList empty;
     list.CopyFrom(empty);
@@ -123,7 +123,7 @@ TEST_F(AddressListTest, CopyFromEmptyEmptiesAndMarksOnlyWhenItemsWent)
     EXPECT_EQ(nothing.ChangeFlags, 0u);
 }
 
-TEST_F(AddressListTest, CopyFromItselfKeepsEveryItem)
+TEST_F(AddressList, CopyFromItselfKeepsEveryItem)
 {
     list.CopyFrom(list);
     EXPECT_EQ(numbers(list), (std::vector<unsigned>{3, 4}));
@@ -131,7 +131,7 @@ TEST_F(AddressListTest, CopyFromItselfKeepsEveryItem)
     EXPECT_FALSE(list.IsChanged());
 }
 
-TEST_F(AddressListTest, RoundTrip)
+TEST_F(AddressList, RoundTrip)
 {
     VpCfg::CAddressList fresh;
     vpcfg_test::expect_round_trip(list, fresh);

@@ -93,7 +93,7 @@ TEST(Clients, StreamLoadAndSave)
     std::string text(kClients);
     ASSERT_EQ(clients.Load(text.data(), static_cast<int>(text.size())), 0);
     EXPECT_EQ(clients.size(), 5u);
-    EXPECT_EQ(clients.Load("<Clients>", 9), -1);
+    EXPECT_EQ(clients.Load("<Clients>", 9), VpCfg::ResultCode::Failed);
     EXPECT_EQ(clients.size(), 5u);
 
     std::stringstream stream;
@@ -102,7 +102,7 @@ TEST(Clients, StreamLoadAndSave)
     EXPECT_NE(stream.str().find("<Clients "), std::string::npos);
     std::stringstream bad;
     bad.setstate(std::ios::failbit);
-    EXPECT_EQ(clients.Save(bad), -1);
+    EXPECT_EQ(clients.Save(bad), VpCfg::ResultCode::Failed);
 }
 
 } // namespace

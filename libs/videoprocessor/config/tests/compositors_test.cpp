@@ -68,7 +68,7 @@ TEST(Compositors, LoadThroughATemporary)
     vpcfg_test::TempDir dir;
     VpCfg::CCompositor compositor;
     compositor.Source = VpCfg::CompositorBlank;
-    EXPECT_EQ(compositor.Load(dir.file("missing").c_str()), -3);
+    EXPECT_EQ(compositor.Load(dir.file("missing").c_str()), VpCfg::ResultCode::FileUnreadable);
     EXPECT_EQ(compositor.Source, VpCfg::CompositorBlank);
     const std::string text = "<Compositor number='4'/>";
     ASSERT_EQ(compositor.Load(text.data(), static_cast<unsigned>(text.size())), 0);

@@ -195,7 +195,7 @@ TEST_F(ConfigRoot, BadInputGivesCodesAndLeavesTheRootAlone)
         EXPECT_EQ(text_of(*config), before) << c.name;
         EXPECT_FALSE(config->IsChanged()) << c.name;
     }
-    EXPECT_EQ(config->Load((dir.path() + "/missing.xml").c_str()), -3);
+    EXPECT_EQ(config->Load((dir.path() + "/missing.xml").c_str()), VpCfg::ResultCode::FileUnreadable);
     EXPECT_EQ(text_of(*config), before);
 
     // A document with another root element is read as a root: it knows none
@@ -265,13 +265,13 @@ TEST_F(ConfigRoot, SaveAndLoadOfFilesAndTheResourceTree)
 
     // Missing or unusable directories.
     auto untouched = make();
-    EXPECT_EQ(untouched->LoadResources(dir.file("nothing").c_str()), -3);
+    EXPECT_EQ(untouched->LoadResources(dir.file("nothing").c_str()), VpCfg::ResultCode::FileUnreadable);
     EXPECT_EQ(text_of(*untouched), fixture("default_config.xml"));
-    EXPECT_EQ(untouched->LoadResources(nullptr), -9);
-    EXPECT_EQ(untouched->SaveResources(nullptr), -1);
+    EXPECT_EQ(untouched->LoadResources(nullptr), VpCfg::ResultCode::NoDirectory);
+    EXPECT_EQ(untouched->SaveResources(nullptr), VpCfg::ResultCode::Failed);
     const std::string long_dir = dir.path() + "/" + std::string(250, 'd');
-    EXPECT_EQ(config->SaveResources(long_dir.c_str()), -1);
-    EXPECT_EQ(untouched->LoadResources(long_dir.c_str()), -9);
+    EXPECT_EQ(config->SaveResources(long_dir.c_str()), VpCfg::ResultCode::Failed);
+    EXPECT_EQ(untouched->LoadResources(long_dir.c_str()), VpCfg::ResultCode::NoDirectory);
 }
 
 TEST_F(ConfigRoot, ResourcePathsThatDoNotFitAreRefusedNotCut)
@@ -320,6 +320,67 @@ TEST_F(ConfigRoot, PlayerTestPatternsSurviveACopyThroughText)
     }
 }
 
+// Durations are written with their day count in full; reading that text must
+// give the same count, so copies through text never change the document.
+TEST_F(ConfigRoot, DurationsSurviveCopiesThroughText)
+{
+    for (const std::uint64_t ms :
+         {std::uint64_t{0}, std::uint64_t{1505}, std::uint64_t{86399999}, std::uint64_t{86400000},
+          std::uint64_t{99999999999} * 86400000, std::uint64_t{100000000000} * 86400000 + 3723450,
+          std::uint64_t{18446744073709551615u}}) {
+        SCOPED_TRACE(ms);
+        auto config = make();
+        config->ComputerName = "sign"; // the default name is replaced on reading
+        auto* player = new VpCfg::CPlayerInput();
+        player->MinHoldTime = ms;
+        config->Inputs.Add(player);
+        auto* analog = new VpCfg::CAnalogInput();
+        analog->Number = 1;
+        analog->TrackerPixel.BlankTimeout = ms;
+        config->Inputs.Add(analog);
+        auto* output = new VpCfg::CVessix6Output();
+        auto* board = new VpCfg::CKeldarControlBoardDisplayInterface();
+        board->BlankTimeout = ms;
+        output->DisplayInterfaces.Add(board);
+        config->Outputs.Add(output);
+
+        const std::string first = text_of(*config);
+        auto copy = make();
+        ASSERT_EQ(load(*copy, first), 0);
+        auto second = make();
+        ASSERT_EQ(load(*second, text_of(*copy)), 0);
+        EXPECT_EQ(text_of(*second), first);
+        const auto* read = dynamic_cast<const VpCfg::CPlayerInput*>(second->Inputs[0]);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->MinHoldTime, ms / 10 * 10); // the text holds hundredths
+    }
+}
+
+// A duration that would be negative is text the document cannot read: it
+// reads as 0, as a number without digits does, and stays 0 through copies.
+TEST_F(ConfigRoot, NegativeDurationsReadAsZero)
+{
+    for (const char* text : {"PT-1S", "P-3D", "PT1H-5M", "PT-0.5S"}) {
+        SCOPED_TRACE(text);
+        auto config = make();
+        ASSERT_EQ(
+            load(*config,
+                 std::string(
+                     "<Config xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>"
+                     "<ComputerName>sign</ComputerName><Inputs><Input xsi:type='PlayerType'><MinHoldTime>") +
+                     text + "</MinHoldTime></Input></Inputs></Config>"),
+            0);
+        const auto* player = dynamic_cast<const VpCfg::CPlayerInput*>(config->Inputs[0]);
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->MinHoldTime, 0u);
+        const std::string first = text_of(*config);
+        EXPECT_NE(first.find("<MinHoldTime>PT0.00S</MinHoldTime>"), std::string::npos);
+        auto copy = make();
+        ASSERT_EQ(load(*copy, first), 0);
+        EXPECT_EQ(text_of(*copy), first);
+    }
+}
+
 TEST(TestPatterns, ReadsBothListsOfNames)
 {
     const std::string text =
@@ -336,8 +397,8 @@ TEST(TestPatterns, ReadsBothListsOfNames)
     EXPECT_EQ(names.back(), "vx6_st-pixeltest_lod");
     list.GetDiPatterns(names);
     EXPECT_EQ(names, std::vector<std::string>{"di_grid"});
-    EXPECT_EQ(list.Load("<TestPatternList>", 17), -1);
-    EXPECT_EQ(list.Load(nullptr, 0), -1);
+    EXPECT_EQ(list.Load("<TestPatternList>", 17), VpCfg::ResultCode::Failed);
+    EXPECT_EQ(list.Load(nullptr, 0), VpCfg::ResultCode::Failed);
 
     auto doc = vpcfg_test::parse("<Name>x</Name>");
     EXPECT_EQ(VpCfg::xmlElementValue(xmlDocGetRootElement(doc.get())), std::optional<std::string>("x"));

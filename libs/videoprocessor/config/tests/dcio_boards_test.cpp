@@ -3,8 +3,8 @@
 // and copies and merges through the list.
 
 #include "config/dcio_boards.h"
-#include "config/xml_document.h"
 #include "test_support.h"
+#include "xml/document.h"
 
 #include <gtest/gtest.h>
 

@@ -80,6 +80,9 @@ TEST(Dimming, ModeWordsAndRange)
     ASSERT_EQ(vpcfg_test::load(dimming, "<Dimming><Mode>Auto</Mode></Dimming>"), 0);
     EXPECT_EQ(dimming.Mode, 3);
     EXPECT_FALSE(dimming.IsChanged());
+    // The status reports an override; a configuration holds no such mode.
+    ASSERT_EQ(vpcfg_test::load(dimming, "<Dimming><Mode>override</Mode></Dimming>"), 0);
+    EXPECT_EQ(dimming.Mode, 3);
 }
 
 TEST(Dimming, LoneDocumentChangesOnlyWhatItHolds)
@@ -93,7 +96,7 @@ TEST(Dimming, LoneDocumentChangesOnlyWhatItHolds)
     EXPECT_EQ(dimming.MinLevel, 20.0f);
     EXPECT_EQ(dimming.MaxLevel, 100.0f);
     EXPECT_EQ(dimming.ChangeFlags, VpCfg::kAllChanged);
-    EXPECT_EQ(vpcfg_test::load(dimming, "<Dimming><ManualLevel>"), -1);
+    EXPECT_EQ(vpcfg_test::load(dimming, "<Dimming><ManualLevel>"), VpCfg::ResultCode::Failed);
     EXPECT_EQ(dimming.ManualLevel, 75.0f);
 }
 
@@ -123,7 +126,7 @@ TEST(Dimming, MergeMarksTheRightElement)
     EXPECT_FALSE(live.IsChanged());
 }
 
-class BrightnessLimitersTest : public testing::Test
+class BrightnessLimiters : public testing::Test
 {
 protected:
     const std::string sunrise = "<BrightnessLimiters><BrightnessLimiter><Mode>Sunrise</Mode>"
@@ -137,13 +140,13 @@ protected:
     VpCfg::CBrightnessLimiters limiters;
 };
 
-TEST_F(BrightnessLimitersTest, EqualTextSetsNothing)
+TEST_F(BrightnessLimiters, EqualTextSetsNothing)
 {
     ASSERT_EQ(vpcfg_test::load(limiters, sunrise), 0);
     EXPECT_FALSE(limiters.IsChanged());
 }
 
-TEST_F(BrightnessLimitersTest, TimeOfASunriseLimiterIsIgnoredOffsetIsNot)
+TEST_F(BrightnessLimiters, TimeOfASunriseLimiterIsIgnoredOffsetIsNot)
 {
     std::string other_time = sunrise;
     other_time.replace(other_time.find("01:00:00"), 8, "02:00:00");
@@ -159,7 +162,7 @@ TEST_F(BrightnessLimitersTest, TimeOfASunriseLimiterIsIgnoredOffsetIsNot)
     EXPECT_EQ(limiters.Limiters[0].ChangeFlags, VpCfg::kAllChanged);
 }
 
-TEST_F(BrightnessLimitersTest, MergeReplacesTheWholeVectorOnlyWhenDifferent)
+TEST_F(BrightnessLimiters, MergeReplacesTheWholeVectorOnlyWhenDifferent)
 {
     VpCfg::CBrightnessLimiters other;
     other.Limiters.resize(2);
@@ -173,7 +176,7 @@ TEST_F(BrightnessLimitersTest, MergeReplacesTheWholeVectorOnlyWhenDifferent)
     EXPECT_FALSE(limiters.IsChanged());
 }
 
-TEST(BrightnessLimiter, TimeOfDayText)
+TEST(BrightnessLimiter, ClockTime)
 {
     struct Case
     {

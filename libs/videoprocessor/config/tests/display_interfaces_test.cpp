@@ -2,8 +2,8 @@
 // and diagnostics, and the list's merge, copy and renumbering operations.
 
 #include "config/display_interfaces.h"
-#include "config/xml_document.h"
 #include "test_support.h"
+#include "xml/document.h"
 
 #include <gtest/gtest.h>
 
@@ -208,7 +208,7 @@ TEST(DisplayInterfaces, BoardMergeFollowsTheOther)
     EXPECT_FALSE(live.IsChanged());
 }
 
-class ClusterListTest : public testing::Test
+class ClusterList : public testing::Test
 {
 protected:
     const std::string three = interfaces(di(0, "ClusterControllerType", "<Address>1</Address>") +
@@ -229,7 +229,7 @@ protected:
     CDisplayInterfaceList list;
 };
 
-TEST_F(ClusterListTest, SameTextNoChangeMissingItemDeletedKindChangeRemade)
+TEST_F(ClusterList, SameTextNoChangeMissingItemDeletedKindChangeRemade)
 {
     ASSERT_EQ(vpcfg_test::load(list, three), 0);
     EXPECT_FALSE(list.IsChanged());
@@ -249,7 +249,7 @@ TEST_F(ClusterListTest, SameTextNoChangeMissingItemDeletedKindChangeRemade)
     EXPECT_EQ(list[1]->GetType(), VpCfg::VessixRouter);
 }
 
-TEST_F(ClusterListTest, MergeEqualSetsNothingOtherKindsRebuild)
+TEST_F(ClusterList, MergeEqualSetsNothingOtherKindsRebuild)
 {
     CDisplayInterfaceList equal;
     ASSERT_EQ(vpcfg_test::load(equal, three), 0);
@@ -268,7 +268,7 @@ TEST_F(ClusterListTest, MergeEqualSetsNothingOtherKindsRebuild)
     EXPECT_EQ(vpcfg_test::text_of(list), vpcfg_test::text_of(mixed));
 }
 
-TEST_F(ClusterListTest, InsertEnumerateRemoveChangeAddress)
+TEST_F(ClusterList, InsertEnumerateRemoveChangeAddress)
 {
     EXPECT_EQ(list.Insert(5, new VpCfg::ClusterControllerDisplayInterface), 4);
     EXPECT_EQ(numbers(), (std::vector<unsigned>{0, 1, 2, 3}));

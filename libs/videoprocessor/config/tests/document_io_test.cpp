@@ -82,7 +82,7 @@ TEST(DocumentIo, MemoryLoadCodesAndNothingChangesOnFailure)
         }
     }
     VpCfg::CAddressList list;
-    EXPECT_EQ(list.Load(nullptr, 10u), -1);
+    EXPECT_EQ(list.Load(nullptr, 10u), VpCfg::ResultCode::Failed);
 }
 
 TEST(DocumentIo, FileLoadCodes)
@@ -129,7 +129,7 @@ TEST(DocumentIo, TextNeedNotEndInAZeroByte)
     VpCfg::CAddressList list;
     EXPECT_EQ(list.Load(text.data(), static_cast<unsigned>(two_addresses().size())), 0);
     EXPECT_EQ(list.size(), 2u);
-    EXPECT_EQ(list.Load(text.data(), static_cast<unsigned>(text.size())), -1);
+    EXPECT_EQ(list.Load(text.data(), static_cast<unsigned>(text.size())), VpCfg::ResultCode::Failed);
 }
 
 TEST(DocumentIo, NothingOutsideTheTextIsFetchedOrExpanded)
@@ -171,8 +171,10 @@ TEST(DocumentIo, NothingOutsideTheTextIsFetchedOrExpanded)
         VpCfg::CAddressList from_memory;
         VpCfg::CAddressList from_file;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(vpcfg_test::load(from_memory, c.text), c.accepted ? 0 : -1);
-        EXPECT_EQ(from_file.Load(path.c_str()), c.accepted ? 0 : -3);
+        EXPECT_EQ(vpcfg_test::load(from_memory, c.text),
+                  c.accepted ? VpCfg::ResultCode::Ok : VpCfg::ResultCode::Failed);
+        EXPECT_EQ(from_file.Load(path.c_str()),
+                  c.accepted ? VpCfg::ResultCode::Ok : VpCfg::ResultCode::FileUnreadable);
         testing::internal::GetCapturedStderr();
         for (const VpCfg::CAddressList* list : {&from_memory, &from_file}) {
             ASSERT_EQ(list->size(), c.accepted ? 1u : 0u);
@@ -250,7 +252,7 @@ TEST(DocumentIo, FileLoadNeverReachesTheNetwork)
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/config.xml";
     VpCfg::CAddressList list;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(list.Load(url.c_str()), -3);
+    EXPECT_EQ(list.Load(url.c_str()), VpCfg::ResultCode::FileUnreadable);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(list.size(), 0u);
     EXPECT_EQ(server.connections(), 0);
@@ -297,7 +299,7 @@ TEST(DocumentIo, FailedSaveLeavesThePreviousFileWhole)
     // The target is a directory: nothing may be written over it.
     const std::string as_directory = dir.file("config.xml");
     ASSERT_EQ(mkdir(as_directory.c_str(), 0755), 0);
-    EXPECT_EQ(list.Save(as_directory.c_str()), -1);
+    EXPECT_EQ(list.Save(as_directory.c_str()), VpCfg::ResultCode::Failed);
     struct stat info
     {
     };
@@ -311,7 +313,7 @@ TEST(DocumentIo, FailedSaveLeavesThePreviousFileWhole)
     ASSERT_GT(list.Save(in_sub.c_str()), 0);
     ASSERT_EQ(std::remove(in_sub.c_str()), 0);
     ASSERT_EQ(rmdir(sub.c_str()), 0);
-    EXPECT_EQ(list.Save(in_sub.c_str()), -1);
+    EXPECT_EQ(list.Save(in_sub.c_str()), VpCfg::ResultCode::Failed);
 
     // A read-only directory: the old file keeps its whole content.
     if (geteuid() != 0) {
@@ -320,11 +322,11 @@ TEST(DocumentIo, FailedSaveLeavesThePreviousFileWhole)
         const std::string kept = ro + "/config.xml";
         vpcfg_test::write_file(kept, "previous content");
         ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
-        EXPECT_EQ(list.Save(kept.c_str()), -1);
+        EXPECT_EQ(list.Save(kept.c_str()), VpCfg::ResultCode::Failed);
         EXPECT_EQ(vpcfg_test::read_file(kept), "previous content");
         chmod(ro.c_str(), 0755);
     }
-    EXPECT_EQ(list.Save(static_cast<const char*>(nullptr)), -1);
+    EXPECT_EQ(list.Save(static_cast<const char*>(nullptr)), VpCfg::ResultCode::Failed);
 }
 
 TEST(DocumentIo, SaveToMemoryRefusesNullArguments)
@@ -332,8 +334,8 @@ TEST(DocumentIo, SaveToMemoryRefusesNullArguments)
     VpCfg::CAddressList list;
     unsigned length = 7;
     char* buffer = nullptr;
-    EXPECT_EQ(list.Save(nullptr, &length), -1);
-    EXPECT_EQ(list.Save(&buffer, nullptr), -1);
+    EXPECT_EQ(list.Save(nullptr, &length), VpCfg::ResultCode::Failed);
+    EXPECT_EQ(list.Save(&buffer, nullptr), VpCfg::ResultCode::Failed);
     EXPECT_EQ(length, 7u);
 }
 

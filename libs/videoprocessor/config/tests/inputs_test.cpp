@@ -171,7 +171,7 @@ TEST(InputSettings, ValueWidthsFormatsAndLoads)
     ASSERT_EQ(patterns.Load(path.c_str()), 0);
     EXPECT_EQ(patterns.Pattern, "");
     EXPECT_TRUE(patterns.Enabled);
-    EXPECT_EQ(patterns.Load(dir.file("none").c_str()), -3);
+    EXPECT_EQ(patterns.Load(dir.file("none").c_str()), VpCfg::ResultCode::FileUnreadable);
     EXPECT_TRUE(patterns.Enabled);
 }
 

@@ -2,8 +2,8 @@
 // lists, copy and merge, and the change latch of IOList.
 
 #include "config/io_points.h"
-#include "config/xml_document.h"
 #include "test_support.h"
+#include "xml/document.h"
 
 #include <gtest/gtest.h>
 

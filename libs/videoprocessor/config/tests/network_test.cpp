@@ -139,7 +139,7 @@ TEST(Network, DeviceLoadThroughATemporary)
     vpcfg_test::TempDir dir;
     VpCfg::CNetworkDevice device;
     device.IPv4 = "10.1.1.1";
-    EXPECT_EQ(device.Load(dir.file("none").c_str()), -3);
+    EXPECT_EQ(device.Load(dir.file("none").c_str()), VpCfg::ResultCode::FileUnreadable);
     EXPECT_EQ(device.IPv4, "10.1.1.1");
     const std::string text = "<NetworkDevice number='2'><Name>eth2</Name></NetworkDevice>";
     ASSERT_EQ(device.Load(text.data(), static_cast<unsigned>(text.size())), 0);

@@ -2,8 +2,8 @@
 // written, and the list's handling of the shared type value.
 
 #include "config/outputs.h"
-#include "config/xml_document.h"
 #include "test_support.h"
+#include "xml/document.h"
 
 #include <gtest/gtest.h>
 
@@ -185,7 +185,7 @@ TEST(Outputs, ElementLoadMergesOnlyOnSuccess)
     out.FaceEnable = 7;
     out.ClearChangeFlag();
     const std::string bad = "<Output><FaceEnable>0x1";
-    EXPECT_EQ(out.Load(bad.data(), static_cast<unsigned>(bad.size())), -1);
+    EXPECT_EQ(out.Load(bad.data(), static_cast<unsigned>(bad.size())), VpCfg::ResultCode::Failed);
     EXPECT_EQ(out.FaceEnable, 7);
     EXPECT_FALSE(out.IsChanged());
     // A successful load replaces every value, including those the text lacks.
@@ -195,7 +195,7 @@ TEST(Outputs, ElementLoadMergesOnlyOnSuccess)
     EXPECT_EQ(out.Gamma.Value, 1.5f);
     EXPECT_EQ(out.ChangeFlags, VpCfg::kAllChanged);
     vpcfg_test::TempDir dir;
-    EXPECT_EQ(out.Load(dir.file("missing.xml").c_str()), -3);
+    EXPECT_EQ(out.Load(dir.file("missing.xml").c_str()), VpCfg::ResultCode::FileUnreadable);
     ASSERT_GT(out.Save(dir.file("out.xml").c_str()), 0);
     VpCfg::CVessix6Output read;
     EXPECT_EQ(read.Load(dir.file("out.xml").c_str()), 0);

@@ -120,11 +120,11 @@ TEST(PictureSettings, GammaStreamLoadAndSave)
     VpCfg::CGamma read;
     EXPECT_EQ(read.Load(stream.str().data(), static_cast<int>(stream.str().size())), 0);
     EXPECT_EQ(read.Value, 1.5f);
-    EXPECT_EQ(read.Load("<Gamma>", 7), -1);
-    EXPECT_EQ(read.Load("", 0), -1);
+    EXPECT_EQ(read.Load("<Gamma>", 7), VpCfg::ResultCode::Failed);
+    EXPECT_EQ(read.Load("", 0), VpCfg::ResultCode::Failed);
     std::stringstream bad;
     bad.setstate(std::ios::failbit);
-    EXPECT_EQ(gamma.Save(bad), -1);
+    EXPECT_EQ(gamma.Save(bad), VpCfg::ResultCode::Failed);
 }
 
 } // namespace

@@ -1,10 +1,10 @@
-// Optional schema validation (codes -2 and -4) and loads from several
+// Optional schema validation (TextInvalid and FileInvalid) and loads from several
 // threads at once.
 
 #include "config/address_list.h"
 #include "config/dimming.h"
-#include "config/xml_document.h"
 #include "test_support.h"
+#include "xml/document.h"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +41,9 @@ TEST(Schema, ValidationCodesFromMemoryAndFile)
                                 "\"><Address number=\"-1\">b</Address><Other/></Addresses>";
     testing::internal::CaptureStderr();
     EXPECT_EQ(vpcfg_test::load(list, valid), 0);
-    EXPECT_EQ(vpcfg_test::load(list, invalid), -2);
+    EXPECT_EQ(vpcfg_test::load(list, invalid), VpCfg::ResultCode::TextInvalid);
     vpcfg_test::write_file(dir.file("invalid.xml"), invalid);
-    EXPECT_EQ(list.Load(dir.file("invalid.xml").c_str()), -4);
+    EXPECT_EQ(list.Load(dir.file("invalid.xml").c_str()), VpCfg::ResultCode::FileInvalid);
     testing::internal::GetCapturedStderr();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]->Text, "a");
@@ -79,7 +79,7 @@ TEST(Schema, CopiesNeverShareTheSchema)
         copy.ClearSchema();
         assigned.ClearSchema();
     }
-    EXPECT_EQ(vpcfg_test::load(limiter, text), -2);
+    EXPECT_EQ(vpcfg_test::load(limiter, text), VpCfg::ResultCode::TextInvalid);
     testing::internal::GetCapturedStderr();
     limiter.ClearSchema();
     EXPECT_EQ(vpcfg_test::load(limiter, text), 0);

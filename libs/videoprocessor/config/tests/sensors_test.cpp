@@ -2,8 +2,8 @@
 // the kinds' own values, merge by kind and position, search by address.
 
 #include "config/sensors.h"
-#include "config/xml_document.h"
 #include "test_support.h"
+#include "xml/document.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +93,7 @@ TEST(Sensors, OwnValuesAndTheirWidths)
         });
 }
 
-class SensorListTest : public testing::Test
+class SensorList : public testing::Test
 {
 protected:
     void SetUp() override
@@ -108,7 +108,7 @@ protected:
     VpCfg::CSensorList list;
 };
 
-TEST_F(SensorListTest, MissingFaceBecomesZeroAndMarksTheSensor)
+TEST_F(SensorList, MissingFaceBecomesZeroAndMarksTheSensor)
 {
     ASSERT_EQ(vpcfg_test::load(list, sensors(sensor(0, "CANTempSensorType") +
                                              sensor(1, "CANLightLuxSensorType", "<Bus>2</Bus>") +
@@ -120,7 +120,7 @@ TEST_F(SensorListTest, MissingFaceBecomesZeroAndMarksTheSensor)
     EXPECT_EQ(list.ChangeFlags, 0u);
 }
 
-TEST_F(SensorListTest, PowerSupplyCountAloneSetsNoBit)
+TEST_F(SensorList, PowerSupplyCountAloneSetsNoBit)
 {
     ASSERT_EQ(vpcfg_test::load(list, sensors(sensor(0, "CANTempSensorType", "<Face>7</Face>") +
                                              sensor(1, "CANLightLuxSensorType", "<Bus>2</Bus>") +
@@ -131,7 +131,7 @@ TEST_F(SensorListTest, PowerSupplyCountAloneSetsNoBit)
     EXPECT_FALSE(list.IsChanged());
 }
 
-TEST_F(SensorListTest, UnusableElementsAreSkippedAndTheirItemsDeleted)
+TEST_F(SensorList, UnusableElementsAreSkippedAndTheirItemsDeleted)
 {
     ASSERT_EQ(vpcfg_test::load(list, sensors("<Sensor number=\"0\"/>" + sensor(1, "InvalidSensorType") +
                                              sensor(2, "NoSuchType") + sensor(1, "CANLightLuxSensorType") +
@@ -158,7 +158,7 @@ TEST(Sensors, TypeCountsWhateverItsPrefix)
     EXPECT_EQ(list[2]->Number, 3u);
 }
 
-TEST_F(SensorListTest, SameNumberTwoKindsGivesTwoItemsSameKindOne)
+TEST_F(SensorList, SameNumberTwoKindsGivesTwoItemsSameKindOne)
 {
     VpCfg::CSensorList fresh;
     ASSERT_EQ(vpcfg_test::load(fresh, sensors(sensor(5, "CANTempSensorType", "<Address>3</Address>") +
@@ -171,7 +171,7 @@ TEST_F(SensorListTest, SameNumberTwoKindsGivesTwoItemsSameKindOne)
     EXPECT_EQ(fresh.Find(5, VpCfg::CANLightSensor), nullptr);
 }
 
-TEST_F(SensorListTest, MergeSameKindsKeepsObjectsOtherOrderRebuilds)
+TEST_F(SensorList, MergeSameKindsKeepsObjectsOtherOrderRebuilds)
 {
     VpCfg::CSensor* first = list[0];
     VpCfg::CSensorList other;
@@ -202,7 +202,7 @@ TEST_F(SensorListTest, MergeSameKindsKeepsObjectsOtherOrderRebuilds)
     EXPECT_EQ(vpcfg_test::text_of(list), vpcfg_test::text_of(reordered));
 }
 
-TEST_F(SensorListTest, CopyKeepsKindsAndValuesAndUnknownKindsBecomeInvalid)
+TEST_F(SensorList, CopyKeepsKindsAndValuesAndUnknownKindsBecomeInvalid)
 {
     struct Foreign : VpCfg::CSensor
     {
@@ -222,7 +222,7 @@ TEST_F(SensorListTest, CopyKeepsKindsAndValuesAndUnknownKindsBecomeInvalid)
     EXPECT_EQ(copy.ChangeFlags, VpCfg::kAllChanged);
 }
 
-TEST_F(SensorListTest, FindByAddressMatchesTheBus)
+TEST_F(SensorList, FindByAddressMatchesTheBus)
 {
     can(0).Address = 5;
     can(1).Address = 5;

@@ -1,6 +1,6 @@
 #include "test_support.h"
 
-#include "config/xml_document.h"
+#include "xml/document.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // documents by xmllint.
 
 #include "config/base_config.h"
-#include "config/tests/test_files.h"
-#include "config/xml_document.h"
+#include "xml/document.h"
+#include "xml/tests/test_files.h"
 
 #include <libxml/tree.h>
 

@@ -303,10 +303,7 @@ TEST(RichDocument, EveryFamilySurvivesWriteLoadWrite)
 
     CStatus copy;
     ASSERT_EQ(copy.Load(first.data(), static_cast<uint32_t>(first.size())), 0);
-    // "HardwareID" is written with a constant "0x26" before the digits, so its
-    // text never reads back as the same value.
-    EXPECT_EQ(copy.HardwareID, 0x260u);
-    copy.HardwareID = status.HardwareID;
+    EXPECT_EQ(copy.HardwareID, status.HardwareID);
     EXPECT_EQ(copy.ToString(), first);
 
     // Spot checks that the text holds what the families wrote.

@@ -56,18 +56,46 @@ TEST(StatusRoot, DefaultDocumentMatchesTheReviewedFixture)
                                     "/libs/videoprocessor/status/tests/fixtures/default_state.xml"));
 }
 
-TEST(StatusRoot, DefaultDocumentReadsBackExceptTheHardwareIdPrefix)
+TEST(StatusRoot, DefaultDocumentReadsBackUnchanged)
 {
     CStatus status;
     const std::string first = text_of(status);
     CStatus copy;
     ASSERT_EQ(load(copy, first), 0);
-    EXPECT_EQ(copy.HardwareID, 0x260u);
-    std::string second = text_of(copy);
-    const std::string reread = "<HardwareID>0x26260</HardwareID>";
-    ASSERT_TRUE(contains(second, reread)) << second;
-    second.replace(second.find(reread), reread.size(), "<HardwareID>0x260</HardwareID>");
-    EXPECT_EQ(second, first);
+    EXPECT_EQ(copy.HardwareID, 0u);
+    EXPECT_EQ(text_of(copy), first);
+}
+
+// The hardware identifier is written behind a fixed "0x26"; reading takes it
+// off again, so copies through text keep the value, while text without it
+// reads as plain hexadecimal.
+TEST(StatusRoot, HardwareIdSurvivesCopiesThroughText)
+{
+    for (const uint32_t id : {0u, 1u, 0x26u, 0x1Fu, 0x2626u, 0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(id);
+        CStatus status;
+        status.HardwareID = id;
+        const std::string first = text_of(status);
+        CStatus copy;
+        ASSERT_EQ(load(copy, first), 0);
+        EXPECT_EQ(copy.HardwareID, id);
+        CStatus second;
+        ASSERT_EQ(load(second, text_of(copy)), 0);
+        EXPECT_EQ(text_of(second), first);
+    }
+    const struct
+    {
+        const char* text;
+        uint32_t id;
+    } cases[] = {{"0x260", 0u},    {"0x26ffffffff", 0xFFFFFFFFu},
+                 {"0x26", 0x26u},  {"0x1F", 0x1Fu},
+                 {"#26A", 0x26Au}, {"0x26z", 0x26u},
+                 {"26", 0u}};
+    for (const auto& c : cases) {
+        CStatus status;
+        ASSERT_EQ(load(status, state(std::string("<HardwareID>") + c.text + "</HardwareID>")), 0);
+        EXPECT_EQ(status.HardwareID, c.id) << c.text;
+    }
 }
 
 TEST(StatusRoot, ProductFamilyTextsAndTheStatusWriter)
@@ -251,13 +279,13 @@ TEST(StatusRoot, MalformedInputGivesMinusOneAndLeavesTheObject)
     for (const std::string& text : cases) {
         CStatus status;
         status.GUID = "unchanged";
-        EXPECT_EQ(load(status, text), -1) << text;
+        EXPECT_EQ(load(status, text), ResultCode::Failed) << text;
         EXPECT_EQ(status.GUID, "unchanged");
     }
     CStatus status;
-    EXPECT_EQ(status.Load(nullptr, 10), -1);
-    EXPECT_EQ(status.Load(std::vector<char>()), -1);
-    EXPECT_EQ(status.Load("/nonexistent/status.xml"), -1);
+    EXPECT_EQ(status.Load(nullptr, 10), ResultCode::Failed);
+    EXPECT_EQ(status.Load(std::vector<char>()), ResultCode::Failed);
+    EXPECT_EQ(status.Load("/nonexistent/status.xml"), ResultCode::Failed);
 }
 
 TEST(StatusRoot, DeeplyNestedOrTruncatedTextNeverCrashes)
@@ -266,7 +294,7 @@ TEST(StatusRoot, DeeplyNestedOrTruncatedTextNeverCrashes)
     for (int i = 0; i < 5000; ++i)
         deep += "<Sensors>";
     CStatus status;
-    EXPECT_EQ(load(status, "<State>" + deep), -1);
+    EXPECT_EQ(load(status, "<State>" + deep), ResultCode::Failed);
 
     // Every prefix of a rich document either loads or is rejected.
     CStatus rich;
@@ -277,7 +305,7 @@ TEST(StatusRoot, DeeplyNestedOrTruncatedTextNeverCrashes)
     for (std::size_t length = 0; length < text.size(); length += 7) {
         CStatus partial;
         const int result = partial.Load(text.data(), static_cast<uint32_t>(length));
-        EXPECT_TRUE(result == -1 || result == 0);
+        EXPECT_TRUE(result == ResultCode::Failed || result == ResultCode::Ok);
     }
 
     // So does the text with bytes overwritten at pseudo-random places.
@@ -291,7 +319,7 @@ TEST(StatusRoot, DeeplyNestedOrTruncatedTextNeverCrashes)
         }
         CStatus copy;
         const int result = load(copy, damaged);
-        EXPECT_TRUE(result == -1 || result == 0);
+        EXPECT_TRUE(result == ResultCode::Failed || result == ResultCode::Ok);
     }
 }
 
@@ -320,7 +348,7 @@ TEST(StatusRoot, ParsingReachesNoFileNetworkOrEntityExpansion)
     }
     laughs += "]><State><GUID>&k;</GUID></State>";
     const int result = load(status, laughs);
-    EXPECT_TRUE(result == 0 || result == -1);
+    EXPECT_TRUE(result == ResultCode::Ok || result == ResultCode::Failed);
     EXPECT_EQ(status.GUID, "g");
 }
 
@@ -331,8 +359,8 @@ TEST(StatusRoot, SaveToBufferStreamAndFile)
 
     char* buffer = nullptr;
     uint32_t length = 0;
-    EXPECT_EQ(status.Save(&buffer, nullptr), -1);
-    EXPECT_EQ(status.Save(nullptr, &length), -1);
+    EXPECT_EQ(status.Save(&buffer, nullptr), ResultCode::Failed);
+    EXPECT_EQ(status.Save(nullptr, &length), ResultCode::Failed);
     ASSERT_EQ(status.Save(&buffer, &length), static_cast<int>(text.size()));
     EXPECT_EQ(std::string(buffer, length), text);
     delete[] buffer;
@@ -343,9 +371,9 @@ TEST(StatusRoot, SaveToBufferStreamAndFile)
     EXPECT_EQ(stream.str(), "head:" + text);
     std::stringstream failed;
     failed.setstate(std::ios::failbit);
-    EXPECT_EQ(status.Save(&failed), -1);
+    EXPECT_EQ(status.Save(&failed), ResultCode::Failed);
     EXPECT_EQ(failed.str(), "");
-    EXPECT_EQ(status.Save(static_cast<std::stringstream*>(nullptr)), -1);
+    EXPECT_EQ(status.Save(static_cast<std::stringstream*>(nullptr)), ResultCode::Failed);
 
     vpsts_test::TempDir dir;
     const std::string path = dir.file("status.xml");
@@ -354,7 +382,7 @@ TEST(StatusRoot, SaveToBufferStreamAndFile)
     CStatus copy;
     ASSERT_EQ(copy.Load(path.c_str()), 0);
     EXPECT_EQ(copy.GUID, "on disk");
-    EXPECT_EQ(status.Save(dir.file("missing/status.xml").c_str()), -1);
+    EXPECT_EQ(status.Save(dir.file("missing/status.xml").c_str()), ResultCode::Failed);
 }
 
 TEST(StatusRoot, SchemaRejectsDocumentsItDoesNotAllow)
@@ -370,7 +398,7 @@ TEST(StatusRoot, SchemaRejectsDocumentsItDoesNotAllow)
     ASSERT_EQ(status.UpdateSchema(xsd.c_str()), 0);
     EXPECT_EQ(load(status, "<State><GUID>x</GUID></State>"), 0);
     EXPECT_EQ(status.GUID, "x");
-    EXPECT_EQ(load(status, "<State><Other/></State>"), -1);
+    EXPECT_EQ(load(status, "<State><Other/></State>"), ResultCode::Failed);
     status.ClearSchema();
     EXPECT_EQ(load(status, "<State><Other/></State>"), 0);
     testing::internal::CaptureStdout();

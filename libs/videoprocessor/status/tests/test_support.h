@@ -1,9 +1,9 @@
 #pragma once
 // Helpers of the status tests: writing one element to text and reading text
 // into an element, through real libxml2 trees.
-#include "config/tests/test_files.h"
-#include "config/xml_document.h"
 #include "status/base_status.h"
+#include "xml/document.h"
+#include "xml/tests/test_files.h"
 
 #include <libxml/tree.h>
 

@@ -1,6 +1,7 @@
 #include "controller_simulator.h"
 
 #include "devices/kvrp2.h"
+#include "devices/kvrp2_commands.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,20 +15,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr unsigned image_baud = 115200;
-constexpr unsigned cluster_baud = 38400;
-constexpr uint8_t ack = 0xF8;
 constexpr uint8_t frame_start = 0x02;
 
-// The commands the controllers answer.
-constexpr uint8_t status_command = 0x8B;
-constexpr uint8_t led_errors_command = 0xCC;
-constexpr uint8_t set_brightness_command = 0xA1;
-constexpr uint8_t get_brightness_command = 0xA2;
-constexpr uint8_t set_params_command = 0xD1;
-constexpr uint8_t get_params_command = 0xD2;
-constexpr uint8_t set_content_command = 0xD3;
-constexpr uint8_t get_content_command = 0xD4;
 // Bytes of an unfinished frame are dropped after this much silence.
 constexpr std::chrono::milliseconds partial_frame_limit{300};
 constexpr std::chrono::milliseconds split_pause{200};
@@ -38,19 +27,21 @@ void put16(Bytes& data, size_t at, unsigned value)
     data[at + 1] = static_cast<uint8_t>(value & 0xFF);
 }
 
-// The frame of `reply` once `change` has altered its packet.
-template <class Change> Bytes reframed(const Bytes& reply, Change change)
+// Alters the packet of `reply` and frames it again; bytes that are not one
+// frame stay as they are.
+template <class Change> void reframe(Bytes& reply, Change change)
 {
-    const auto pkt = decode_pkt(reply);
-    change(*pkt);
-    return encode_pkt(std::shared_ptr<const kvrp2_pkt>(pkt));
+    if (const auto pkt = decode_pkt(reply)) {
+        change(*pkt);
+        reply = encode_pkt(std::shared_ptr<const kvrp2_pkt>(pkt));
+    }
 }
 
 } // namespace
 
 Bytes ControllerSimulator::default_image_status()
 {
-    Bytes d(22, 0);
+    Bytes d(kvrp2::image_status_size, 0);
     put16(d, 2, 0x012C); // 52.16 degrees
     for (size_t i = 0; i < 6; ++i) {
         put16(d, 4 + 2 * i, 0x01B5); // 12.0175 V
@@ -68,7 +59,7 @@ Bytes ControllerSimulator::default_light_params()
 
 Bytes ControllerSimulator::default_cluster_status()
 {
-    Bytes d(21, 0);
+    Bytes d(kvrp2::cluster_status_size, 0);
     put16(d, 2, 0x012C);
     for (size_t i = 0; i < 3; ++i) {
         put16(d, 4 + 2 * i, 0x01B5);  // 12.0175 V
@@ -79,7 +70,7 @@ Bytes ControllerSimulator::default_cluster_status()
 
 Bytes ControllerSimulator::default_led_errors(int address)
 {
-    Bytes d(8, 0);
+    Bytes d(kvrp2::led_errors_size, 0);
     put16(d, 0, static_cast<unsigned>(address));
     put16(d, 2, 0x0100);
     put16(d, 4, 3);
@@ -163,6 +154,23 @@ void ControllerSimulator::set_cluster_led_errors(int address, const Bytes& data)
 Bytes ControllerSimulator::broadcast_levels() const
 {
     return load(broadcast_levels_);
+}
+
+void ControllerSimulator::set_reply(Target target, uint8_t command, const Bytes& reply)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    replies_[{target, command}] = reply;
+}
+
+void ControllerSimulator::clear_reply(Target target, uint8_t command)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    replies_.erase({target, command});
+}
+
+bool ControllerSimulator::wait_for_unread_bytes(size_t count, std::chrono::milliseconds timeout) const
+{
+    return pty_.wait_for_slave_unread(count, timeout);
 }
 
 void ControllerSimulator::set_fault(Target target, Fault fault, int delay_ms, int times, uint8_t command)
@@ -257,17 +265,18 @@ void ControllerSimulator::handle_frame(const Bytes& frame, const kvrp2_pkt& pkt)
         std::lock_guard<std::mutex> lock(mutex_);
         frames_.push_back({frame, baud});
         frame_arrived_.notify_all();
-        if (pkt.address == 0) {
+        if (pkt.address == kvrp2::broadcast_address) {
             // Only the clusters take broadcasts, and only at their line speed.
-            if (baud == cluster_baud && pkt.command == set_brightness_command && pkt.data.size() == 3) {
+            if (baud == kvrp2::cluster_baud && pkt.command == kvrp2::set_brightness_command &&
+                pkt.data.size() == kvrp2::levels_size) {
                 broadcast_levels_ = pkt.data;
             }
             return;
         }
         Target target;
-        if (baud == image_baud && pkt.address == 1) {
+        if (baud == kvrp2::image_baud && pkt.address == kvrp2::image_address) {
             target = Target::image_controller();
-        } else if (baud == cluster_baud && pkt.address <= clusters_) {
+        } else if (baud == kvrp2::cluster_baud && pkt.address <= clusters_) {
             target = Target::cluster(pkt.address);
         } else {
             return;
@@ -283,7 +292,8 @@ void ControllerSimulator::handle_frame(const Bytes& frame, const kvrp2_pkt& pkt)
         if (fault.fault == Fault::silent) {
             return;
         }
-        reply = answer(target, pkt.command, pkt.data);
+        const auto canned = replies_.find({target, pkt.command});
+        reply = canned != replies_.end() ? canned->second : answer(target, pkt.command, pkt.data);
     }
     if (!reply.empty()) {
         schedule(std::move(reply), fault.fault, fault.delay_ms);
@@ -292,44 +302,43 @@ void ControllerSimulator::handle_frame(const Bytes& frame, const kvrp2_pkt& pkt)
 
 Bytes ControllerSimulator::answer(const Target& target, uint8_t command, const Bytes& data)
 {
+    const auto reply = [&](const Bytes& reply_data) {
+        return encode_pkt(static_cast<uint8_t>(target.address), command, reply_data);
+    };
+    // A write of the right size is stored and accepted.
+    const auto take = [&](auto& member, size_t size, auto value) {
+        if (data.size() != size) {
+            return Bytes{};
+        }
+        member = value;
+        return encode_pkt(kvrp2::image_address, kvrp2::accepted_command);
+    };
     if (!target.image) {
         const ClusterState& cluster = cluster_state_[target.address];
         switch (command) {
-        case status_command:
-            return encode_pkt(static_cast<uint8_t>(target.address), command, cluster.status);
-        case led_errors_command:
-            return encode_pkt(static_cast<uint8_t>(target.address), command, cluster.led_errors);
+        case kvrp2::status_command:
+            return reply(cluster.status);
+        case kvrp2::led_errors_command:
+            return reply(cluster.led_errors);
         default:
             return {};
         }
     }
     switch (command) {
-    case status_command:
-        return encode_pkt(1, command, image_status_);
-    case get_brightness_command:
-        return encode_pkt(1, command, {image_brightness_});
-    case get_params_command:
-        return encode_pkt(1, command, light_params_);
-    case get_content_command:
-        return encode_pkt(1, command, {display_content_});
-    case set_params_command:
-        if (data.size() != 7) {
-            return {};
-        }
-        light_params_ = data;
-        return encode_pkt(1, ack);
-    case set_brightness_command:
-        if (data.size() != 3) {
-            return {};
-        }
-        image_levels_ = data;
-        return encode_pkt(1, ack);
-    case set_content_command:
-        if (data.size() != 1) {
-            return {};
-        }
-        display_content_ = data[0];
-        return encode_pkt(1, ack);
+    case kvrp2::status_command:
+        return reply(image_status_);
+    case kvrp2::get_brightness_command:
+        return reply({image_brightness_});
+    case kvrp2::get_params_command:
+        return reply(light_params_);
+    case kvrp2::get_content_command:
+        return reply({display_content_});
+    case kvrp2::set_params_command:
+        return take(light_params_, kvrp2::params_size, data);
+    case kvrp2::set_brightness_command:
+        return take(image_levels_, kvrp2::levels_size, data);
+    case kvrp2::set_content_command:
+        return take(display_content_, kvrp2::content_size, data.empty() ? uint8_t{0} : data[0]);
     default:
         return {};
     }
@@ -343,18 +352,21 @@ void ControllerSimulator::schedule(Bytes reply, Fault fault, int delay_ms)
         reply.back() ^= 0x01;
         break;
     case Fault::wrong_command:
-        reply = reframed(reply, [](kvrp2_pkt& pkt) { ++pkt.command; });
+        reframe(reply, [](kvrp2_pkt& pkt) { ++pkt.command; });
         break;
     case Fault::wrong_address:
-        reply = reframed(reply, [](kvrp2_pkt& pkt) { ++pkt.address; });
+        reframe(reply, [](kvrp2_pkt& pkt) { ++pkt.address; });
         break;
-    case Fault::short_reply:
-        if (reply.size() == 8) {
-            reply.pop_back(); // no data to drop: one frame byte less
+    case Fault::short_reply: {
+        const auto pkt = decode_pkt(reply);
+        if (pkt && !pkt->data.empty()) {
+            pkt->data.pop_back();
+            reply = encode_pkt(std::shared_ptr<const kvrp2_pkt>(pkt));
         } else {
-            reply = reframed(reply, [](kvrp2_pkt& pkt) { pkt.data.pop_back(); });
+            reply.pop_back(); // no data to drop: one byte less
         }
         break;
+    }
     case Fault::split_reply: {
         const auto half = static_cast<std::ptrdiff_t>(reply.size() / 2);
         output_.push_back({due, Bytes(reply.begin(), reply.begin() + half)});

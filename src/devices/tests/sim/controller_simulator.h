@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -88,10 +89,26 @@ public:
     // line speed.
     Bytes broadcast_levels() const;
 
+    // Answers every request of `command` to the device with exactly `reply`
+    // (none when empty) in place of its own answer, which is then not given:
+    // a write is not acted on. Faults still apply; those that alter a frame
+    // leave bytes that are not one frame as they are (a short reply loses
+    // its last byte).
+    void set_reply(Target target, uint8_t command, const Bytes& reply);
+    // Back to the device's own answer to `command`.
+    void clear_reply(Target target, uint8_t command);
+
     // Makes the device misbehave for the next `times` requests (-1: until
     // changed) that carry `command` (0: any command). `delay_ms` is the delay
     // of Fault::delay.
     void set_fault(Target target, Fault fault, int delay_ms = 0, int times = -1, uint8_t command = 0);
+
+    // The bytes the simulator wrote that wait unread at the port: a reply that
+    // came after its exchange ended lies there until the next open of the
+    // port discards it.
+    size_t unread_bytes() const { return pty_.slave_unread(); }
+    // Waits until at least `count` such bytes wait at the port.
+    bool wait_for_unread_bytes(size_t count, std::chrono::milliseconds timeout) const;
 
     std::vector<ReceivedFrame> frames() const;
     void clear_frames();
@@ -157,6 +174,7 @@ private:
     std::map<int, ClusterState> cluster_state_;
     Bytes broadcast_levels_;
     std::map<Target, FaultState> faults_;
+    std::map<std::pair<Target, uint8_t>, Bytes> replies_;
     std::vector<ReceivedFrame> frames_;
 
     // Owned by the simulator thread.

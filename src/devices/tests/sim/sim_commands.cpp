@@ -61,18 +61,37 @@ const std::string& word_at(const std::vector<std::string>& w, size_t i)
     return w[i];
 }
 
+// One byte written as two hexadecimal digits.
+uint8_t code_of(const std::string& text)
+{
+    const Bytes code = from_hex(text);
+    if (code.size() != 1) {
+        throw Error{"bad command " + text};
+    }
+    return code[0];
+}
+
+// The device named at w[i]: "image", or "cluster" and its address; moves i
+// past it.
+Target target_at(const std::vector<std::string>& w, size_t& i)
+{
+    const std::string& device = word_at(w, i);
+    if (device == "image") {
+        ++i;
+        return Target::image_controller();
+    }
+    if (device == "cluster") {
+        const Target target = Target::cluster(static_cast<int>(number(word_at(w, i + 1), 1, 255)));
+        i += 2;
+        return target;
+    }
+    throw Error{"unknown device " + device};
+}
+
 std::string set_fault(ControllerSimulator& simulator, const std::vector<std::string>& w)
 {
     size_t i = 1;
-    Target target = Target::image_controller();
-    if (word_at(w, i) == "cluster") {
-        target = Target::cluster(static_cast<int>(number(word_at(w, i + 1), 1, 255)));
-        i += 2;
-    } else if (w[i] == "image") {
-        ++i;
-    } else {
-        throw Error{"unknown device " + w[i]};
-    }
+    const Target target = target_at(w, i);
     const std::string& kind = word_at(w, i++);
     static const struct
     {
@@ -102,16 +121,34 @@ std::string set_fault(ControllerSimulator& simulator, const std::vector<std::str
         if (w[i] == "times") {
             times = static_cast<int>(number(value, 0, 1000000));
         } else if (w[i] == "command") {
-            const Bytes code = from_hex(value);
-            if (code.size() != 1) {
-                throw Error{"bad command " + value};
-            }
-            command = code[0];
+            command = code_of(value);
         } else {
             throw Error{"unexpected " + w[i]};
         }
     }
     simulator.set_fault(target, found->fault, delay_ms, times, command);
+    return {};
+}
+
+std::string set_reply(ControllerSimulator& simulator, const std::vector<std::string>& w)
+{
+    size_t i = 1;
+    const Target target = target_at(w, i);
+    const uint8_t command = code_of(word_at(w, i++));
+    const std::string& form = word_at(w, i++);
+    if (form == "off") {
+        simulator.clear_reply(target, command);
+    } else if (form == "raw") {
+        simulator.set_reply(target, command, from_hex(word_at(w, i++)));
+    } else if (form == "data") {
+        const Bytes data = i < w.size() ? from_hex(w[i++]) : Bytes{};
+        simulator.set_reply(target, command, encode_pkt(static_cast<uint8_t>(target.address), command, data));
+    } else {
+        throw Error{"unknown reply form " + form};
+    }
+    if (i != w.size()) {
+        throw Error{"unexpected " + w[i]};
+    }
     return {};
 }
 
@@ -189,6 +226,8 @@ std::string run_command(ControllerSimulator& simulator, const std::string& line)
             data = "port " + simulator.port() + "\n";
         } else if (w[0] == "fault") {
             data = set_fault(simulator, w);
+        } else if (w[0] == "reply") {
+            data = set_reply(simulator, w);
         } else if (w[0] == "image") {
             data = set_image(simulator, w);
         } else if (w[0] == "cluster") {

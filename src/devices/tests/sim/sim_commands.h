@@ -16,6 +16,12 @@ namespace sim {
 //   fault cluster <address> <kind> [command <hex>] [times <n>]
 //       kinds: none silent badcrc wrongcmd wrongaddr short split "delay <ms>"; with a
 //       command, only requests that carry it misbehave
+//   reply <device> <command> data [<hex>] | reply <device> <command> raw <hex>
+//   reply <device> <command> off
+//       device: "image" or "cluster <address>". Requests of <command> (one byte in
+//       hexadecimal) are answered, in place of the device's own answer, with a frame of
+//       the device's address, the command and these data bytes (data), or with exactly
+//       these bytes (raw); off goes back to the device's own answer. Faults still apply.
 //   image status <hex> | image brightness <n> | image params <hex> | image content <n>
 //   cluster <address> status <hex> | cluster <address> leds <hex>
 //   frames                             -> "frame <baud> <hex>" per frame received

@@ -76,7 +76,12 @@ void set_number_attribute(xmlNode* node, std::uint32_t number);
 long ahextoi(const char* text);
 
 /// Milliseconds of an ISO 8601 duration text (days, hours, minutes, seconds
-/// with at most three decimals; years and months are not counted).
+/// with at most three decimals; years and months are not counted). Text that
+/// would be negative or beyond 64 bits reads as 0, as a number without digits
+/// does.
+std::uint64_t duration_ms(const char* text);
+
+/// `duration_ms` as a signed count (counts beyond the signed range wrap).
 long duration_to_ms(const char* text);
 
 /// Duration text of a count of milliseconds, in hundredths of a second

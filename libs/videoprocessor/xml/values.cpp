@@ -1,8 +1,9 @@
-#include "config/xml_values.h"
+#include "xml/values.h"
 
 #include <libxml/chvalid.h>
 #include <libxml/xmlstring.h>
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -93,70 +94,103 @@ long ahextoi(const char* text)
     return 0;
 }
 
-long duration_to_ms(const char* text)
+namespace {
+
+// Leading base-10 number of `run` (white space and a plus sign may lead);
+// false when it has a minus sign or does not fit 64 bits.
+bool leading_count(const std::string& run, std::uint64_t& value)
 {
+    value = 0;
+    std::size_t at = 0;
+    while (at < run.size() && std::isspace(static_cast<unsigned char>(run[at])))
+        ++at;
+    if (at < run.size() && run[at] == '-')
+        return false;
+    if (at < run.size() && run[at] == '+')
+        ++at;
+    for (; at < run.size() && run[at] >= '0' && run[at] <= '9'; ++at) {
+        if (__builtin_mul_overflow(value, 10u, &value) ||
+            __builtin_add_overflow(value, run[at] - '0', &value))
+            return false;
+    }
+    return true;
+}
+
+// Milliseconds of a duration text; false when the text would be negative or
+// beyond 64 bits.
+bool read_duration(const char* text, std::uint64_t& total)
+{
+    total = 0;
     if (text == nullptr)
-        return 0;
+        return true;
     const char* p = text;
     while (*p != '\0' && *p != 'P' && *p != 'T')
         ++p;
     if (*p == '\0')
-        return 0;
+        return true;
     bool time_part = *p == 'T';
     ++p;
 
-    constexpr std::size_t kDigits = 11;
-    char number[kDigits + 1] = {};
-    std::size_t length = 0;
-    // Summed without sign so that absurdly long texts wrap instead of overflowing.
-    unsigned long total = 0;
-    long scale = 1000;
-    auto value = [&]() { return std::strtol(number, nullptr, 10); };
-    auto consume = [&]() {
-        length = 0;
-        number[0] = '\0';
+    std::string number; // the characters since the last designator
+    std::uint64_t scale = 1000;
+    auto add = [&total, &number](std::uint64_t factor) {
+        std::uint64_t value = 0;
+        const bool fits = leading_count(number, value) && !__builtin_mul_overflow(value, factor, &value) &&
+                          !__builtin_add_overflow(total, value, &total);
+        return fits;
     };
     for (; *p != '\0'; ++p) {
         const char c = *p;
         if (!time_part) {
             if (c == 'T') {
-                time_part = true;
+                time_part = true; // the number goes on into the time part
                 continue;
             }
             if (c == 'Y' || c == 'M') {
-                consume();
+                number.clear();
                 continue;
             }
             if (c == 'D') {
-                total += static_cast<unsigned long>(value() * 86400000L);
-                consume();
+                if (!add(86400000))
+                    return false;
+                number.clear();
                 continue;
             }
         } else if (c == 'H' || c == 'M' || c == 'S') {
-            if (c == 'H')
-                total += static_cast<unsigned long>(value() * scale * 3600);
-            else if (c == 'M')
-                total += static_cast<unsigned long>(value() * scale * 60);
-            else {
-                total += static_cast<unsigned long>(value() * scale);
-                const char* point = length > 1 ? std::strchr(number + 1, '.') : nullptr;
-                if (point != nullptr) {
-                    for (const char* d = point + 1; *d != '\0' && scale > 0; ++d) {
-                        scale /= 10;
-                        total += static_cast<unsigned long>((*d - '0') * scale);
-                    }
+            if (!add(c == 'H' ? scale * 3600 : c == 'M' ? scale * 60 : scale))
+                return false;
+            // At most three decimals count; the scale stays reduced for any
+            // designator that follows.
+            const std::size_t point = c == 'S' ? number.find('.', 1) : std::string::npos;
+            if (point != std::string::npos) {
+                for (std::size_t d = point + 1; d < number.size() && scale > 0; ++d) {
+                    if (number[d] < '0' || number[d] > '9')
+                        break;
+                    scale /= 10;
+                    if (__builtin_add_overflow(total, static_cast<std::uint64_t>(number[d] - '0') * scale,
+                                               &total))
+                        return false;
                 }
             }
-            consume();
+            number.clear();
             continue;
         }
-        // Characters beyond the number buffer are dropped.
-        if (length < kDigits) {
-            number[length++] = c;
-            number[length] = '\0';
-        }
+        number += c;
     }
-    return static_cast<long>(total);
+    return true;
+}
+
+} // namespace
+
+std::uint64_t duration_ms(const char* text)
+{
+    std::uint64_t total = 0;
+    return read_duration(text, total) ? total : 0;
+}
+
+long duration_to_ms(const char* text)
+{
+    return static_cast<long>(duration_ms(text));
 }
 
 int ms_to_duration(unsigned long ms, char* buffer, unsigned size)

@@ -1,4 +1,4 @@
-#include "config/xml_document.h"
+#include "xml/document.h"
 
 #include "tulvar/atomic_file.h"
 

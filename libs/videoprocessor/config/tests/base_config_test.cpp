@@ -1,6 +1,9 @@
+// The value functions of the configuration base: hexadecimal and duration
+// texts, element text and the number attribute.
+
 #include "config/base_config.h"
-#include "config/xml_document.h"
-#include "config/xml_values.h"
+#include "xml/document.h"
+#include "xml/values.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +13,7 @@
 
 namespace {
 
-TEST(XmlValues, AhextoiNeedsPrefix)
+TEST(BaseConfig, AhextoiNeedsPrefix)
 {
     struct Case
     {
@@ -23,7 +26,7 @@ TEST(XmlValues, AhextoiNeedsPrefix)
         EXPECT_EQ(VpCfg::CBaseConfig::ahextoi(c.text), c.value) << (c.text ? c.text : "null");
 }
 
-TEST(XmlValues, DurationTextToMilliseconds)
+TEST(BaseConfig, DurationTextToMilliseconds)
 {
     struct Case
     {
@@ -42,14 +45,26 @@ TEST(XmlValues, DurationTextToMilliseconds)
         {"PT1H0M0.00S", 3600000},
         {"P1DT1H1M1.50S", 90061500},
         {"PT1.999999S", 1999},
-        {"PT123456789012345S", 12345678901000L},
+        {"PT123456789012345S", 123456789012345000L},
+        // A count that would be negative, or beyond 64 bits, is text the
+        // reader cannot use: it reads as 0, as text without digits does.
+        {"PT-1S", 0},
+        {"P-1D", 0},
+        {"PT-0.5S", 0},
+        {"P1DT-1H", 0},
+        {"PT 5S", 5000},
+        {"PT+5S", 5000},
+        {"PT1.5xS", 1500},
+        {"PT0.!S", 0},
+        {"P213503982335D", 0},
+        {"PT18446744073709551616S", 0},
         {nullptr, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(VpCfg::CBaseConfig::DurationtoMS(c.text), c.ms) << (c.text ? c.text : "null");
 }
 
-TEST(XmlValues, MillisecondsToDurationTextAndBack)
+TEST(BaseConfig, MillisecondsToDurationTextAndBack)
 {
     struct Case
     {
@@ -61,7 +76,9 @@ TEST(XmlValues, MillisecondsToDurationTextAndBack)
                  {3600000, "PT1H0M0.00S"},
                  {90061500, "P1DT1H1M1.50S"},
                  {86400000, "P1DT0H0M0.00S"},
-                 {4294967296UL, "P49DT17H2M47.29S"}};
+                 {4294967296UL, "P49DT17H2M47.29S"},
+                 {8640000000000000000UL, "P100000000000DT0H0M0.00S"},
+                 {18446744073709551615UL, "P213503982334DT14H25M51.61S"}};
     for (const Case& c : cases) {
         char buffer[100];
         ASSERT_EQ(VpCfg::CBaseConfig::MStoDuration(c.ms, buffer, sizeof buffer), 0);
@@ -76,7 +93,7 @@ TEST(XmlValues, MillisecondsToDurationTextAndBack)
     EXPECT_EQ(VpCfg::CBaseConfig::MStoDuration(1500, nullptr, 100), -1);
 }
 
-TEST(XmlValues, ElementTextAndNumberAttribute)
+TEST(BaseConfig, ElementTextAndNumberAttribute)
 {
     const std::string text = "<R><A><!-- note -->640</A><B/><C number='-1'/><D number='12abc'/><E/></R>";
     vpxml::DocumentPtr doc = vpxml::parse_memory(text.data(), text.size());

@@ -1,4 +1,4 @@
-#include "config/xml_schema.h"
+#include "xml/schema.h"
 
 #include <cstdio>
 
