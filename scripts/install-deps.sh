@@ -15,6 +15,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libjs-jquery
     libcurl4-openssl-dev chromium python3-websocket wrk
+    clang-format
+    clang libclang-rt-14-dev  # the fuzz harnesses; the runtimes are only recommended by clang
     curl util-linux iproute2 procps
 )
 

@@ -26,7 +26,7 @@ bool descriptor_open(int fd)
 
 // A write far larger than the pseudo-terminal buffers: it blocks in the
 // platform's I/O thread until the master end is drained.
-class BlockedWriteTest : public ::testing::Test
+class BlockedWrite : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -81,7 +81,7 @@ protected:
     int fd = -1;
 };
 
-TEST_F(BlockedWriteTest, RunningTransferKeepsItsDescriptorUntilItEnds)
+TEST_F(BlockedWrite, RunningTransferKeepsItsDescriptorUntilItEnds)
 {
     PendingTransfers list;
     auto write = issue_blocked_write(list);
@@ -94,7 +94,7 @@ TEST_F(BlockedWriteTest, RunningTransferKeepsItsDescriptorUntilItEnds)
     EXPECT_TRUE(list.empty());
 }
 
-TEST_F(BlockedWriteTest, TransferQueuedBehindARunningOneIsCancelled)
+TEST_F(BlockedWrite, TransferQueuedBehindARunningOneIsCancelled)
 {
     PendingTransfers list;
     std::shared_ptr<AsyncReadRequest> read;
@@ -111,7 +111,7 @@ TEST_F(BlockedWriteTest, TransferQueuedBehindARunningOneIsCancelled)
     EXPECT_TRUE(drain_until_closed(list));
 }
 
-TEST_F(BlockedWriteTest, TransferOutlivesTheListThatMadeIt)
+TEST_F(BlockedWrite, TransferOutlivesTheListThatMadeIt)
 {
     std::weak_ptr<AsyncWriteRequest> write;
     {

@@ -26,7 +26,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
 
-class SerialDriverTest : public ::testing::Test
+class SerialDriver : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(pty.ok()) << pty.error(); }
@@ -69,7 +69,7 @@ protected:
     std::shared_ptr<morsk::SerialDriver> driver = morsk::make_serial_driver(nullptr, tulvar::Seconds(15));
 };
 
-TEST_F(SerialDriverTest, OpensRawLineAtTheGivenSpeed)
+TEST_F(SerialDriver, OpensRawLineAtTheGivenSpeed)
 {
     ASSERT_TRUE(open_at(115200));
     EXPECT_TRUE(driver->is_open());
@@ -86,7 +86,7 @@ TEST_F(SerialDriverTest, OpensRawLineAtTheGivenSpeed)
     EXPECT_EQ(driver->timeout(), tulvar::Milliseconds(1000));
 }
 
-TEST_F(SerialDriverTest, UnknownSpeedsFallBackTo9600)
+TEST_F(SerialDriver, UnknownSpeedsFallBackTo9600)
 {
     for (uint32_t baud : {9600u, 12345u, 0u, 38400u}) {
         ASSERT_TRUE(open_at(baud));
@@ -129,7 +129,7 @@ TEST(SerialLineSettings, CharacterFormatAndHardwareFlowControl)
     EXPECT_EQ(t.c_cflag & (PARENB | CRTSCTS), static_cast<tcflag_t>(CRTSCTS));
 }
 
-TEST_F(SerialDriverTest, PseudoTerminalWithoutModemLinesStillOpens)
+TEST_F(SerialDriver, PseudoTerminalWithoutModemLinesStillOpens)
 {
     // A pseudo-terminal refuses the modem-line calls; the port is usable all
     // the same, and the lines read as lowered.
@@ -142,7 +142,7 @@ TEST_F(SerialDriverTest, PseudoTerminalWithoutModemLinesStillOpens)
     EXPECT_EQ(read_master(), Bytes{0x55});
 }
 
-TEST_F(SerialDriverTest, CloseRestoresTheLineSettingsAndFailedOpenLeavesItClosed)
+TEST_F(SerialDriver, CloseRestoresTheLineSettingsAndFailedOpenLeavesItClosed)
 {
     const unsigned before = pty.slave_baud();
     ASSERT_NE(before, 57600u);
@@ -188,7 +188,7 @@ TEST(SerialPortName, NameWithoutSlashIsUnderDevTty)
     }
 }
 
-TEST_F(SerialDriverTest, NameBeginningWithTtyOpensTheDeviceOfThatNameUnderDev)
+TEST_F(SerialDriver, NameBeginningWithTtyOpensTheDeviceOfThatNameUnderDev)
 {
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root to make a device name under /dev";
@@ -218,7 +218,7 @@ size_t open_descriptors()
     return count;
 }
 
-TEST_F(SerialDriverTest, RegularFileIsRefusedAndLeftUnchanged)
+TEST_F(SerialDriver, RegularFileIsRefusedAndLeftUnchanged)
 {
     const qm_test::TempDir dir("morsk_tests");
     ASSERT_FALSE(dir.path().empty());
@@ -247,7 +247,7 @@ TEST_F(SerialDriverTest, RegularFileIsRefusedAndLeftUnchanged)
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
-TEST_F(SerialDriverTest, OnlyATerminalOpensAndOnlyByItsWholeName)
+TEST_F(SerialDriver, OnlyATerminalOpensAndOnlyByItsWholeName)
 {
     const qm_test::TempDir dir("morsk_tests");
     ASSERT_FALSE(dir.path().empty());
@@ -293,7 +293,7 @@ std::vector<long> status_flags_of_descriptors_on(const std::string& path)
     return flags;
 }
 
-TEST_F(SerialDriverTest, OpenedPortBlocks)
+TEST_F(SerialDriver, OpenedPortBlocks)
 {
     // The port is opened without waiting for a carrier, but its transfers must
     // wait for bytes: the descriptor blocks.
@@ -306,7 +306,7 @@ TEST_F(SerialDriverTest, OpenedPortBlocks)
     }
 }
 
-TEST_F(SerialDriverTest, OpensThroughASymbolicLinkToTheDevice)
+TEST_F(SerialDriver, OpensThroughASymbolicLinkToTheDevice)
 {
     // Ports are often named by links such as /dev/serial/by-id/...
     const qm_test::TempDir dir("morsk_tests");
@@ -317,7 +317,7 @@ TEST_F(SerialDriverTest, OpensThroughASymbolicLinkToTheDevice)
     EXPECT_EQ(pty.slave_baud(), 115200u);
 }
 
-TEST_F(SerialDriverTest, WritesAndReadsBytes)
+TEST_F(SerialDriver, WritesAndReadsBytes)
 {
     ASSERT_TRUE(open_at(115200));
     const Bytes frame = {0x02, 0x01, 0x8B, 0x00, 0x00, 0x03, 0xF2, 0xDC};
@@ -333,7 +333,7 @@ TEST_F(SerialDriverTest, WritesAndReadsBytes)
     EXPECT_EQ(driver->read(0), Bytes(reply.begin() + 8, reply.end()));
 }
 
-TEST_F(SerialDriverTest, ReadOnSilentLineEndsByItselfWithNothing)
+TEST_F(SerialDriver, ReadOnSilentLineEndsByItselfWithNothing)
 {
     ASSERT_TRUE(open_at(38400));
     // Far beyond the line's 1 s without a byte: only the line can end this read.
@@ -359,7 +359,7 @@ public:
     int updates = 0;
 };
 
-TEST_F(SerialDriverTest, BlockingReadAndWriteGiveUpAfterTheirPauses)
+TEST_F(SerialDriver, BlockingReadAndWriteGiveUpAfterTheirPauses)
 {
     CountingDriver counting;
     const morsk::TransferWait standard = counting.transfer_wait();
@@ -401,7 +401,7 @@ TEST_F(SerialDriverTest, BlockingReadAndWriteGiveUpAfterTheirPauses)
     EXPECT_FALSE(counting.is_open());
 }
 
-TEST_F(SerialDriverTest, OpenDiscardsInputThatArrivedBefore)
+TEST_F(SerialDriver, OpenDiscardsInputThatArrivedBefore)
 {
     write_master({0x11, 0x22});
     ASSERT_TRUE(pty.wait_for_slave_unread(2, std::chrono::seconds(10)));
@@ -410,7 +410,7 @@ TEST_F(SerialDriverTest, OpenDiscardsInputThatArrivedBefore)
     EXPECT_EQ(driver->read(0), Bytes{0x33});
 }
 
-TEST_F(SerialDriverTest, ReadAndWriteOnClosedPortThrow)
+TEST_F(SerialDriver, ReadAndWriteOnClosedPortThrow)
 {
     try {
         driver->read(0);
@@ -428,7 +428,7 @@ TEST_F(SerialDriverTest, ReadAndWriteOnClosedPortThrow)
     }
 }
 
-TEST_F(SerialDriverTest, CloseCollectsATransferStillRunning)
+TEST_F(SerialDriver, CloseCollectsATransferStillRunning)
 {
     ASSERT_TRUE(open_at(115200));
     auto request = driver->make_read();

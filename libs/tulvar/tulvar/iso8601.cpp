@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -28,6 +29,7 @@ public:
             return false; // its magnitude does not fit in 64 bits
         const bool negative = count_ < 0;
         std::int64_t rest = negative ? -count_ : count_;
+        const bool near_limit = rest > std::numeric_limits<std::int64_t>::max() - NanosecondsPerMinute;
         years_ = static_cast<float>(rest / NanosecondsPerYear);
         rest %= NanosecondsPerYear;
         days_ = static_cast<float>(rest / NanosecondsPerDay);
@@ -38,7 +40,7 @@ public:
         rest %= NanosecondsPerMinute;
         seconds_ = static_cast<float>(rest) / static_cast<float>(NanosecondsPerSecond);
 
-        const float* last = &seconds_;
+        float* last = &seconds_;
         if (seconds_ > 0)
             last = &seconds_;
         else if (minutes_ > 0)
@@ -50,6 +52,27 @@ public:
         else if (years_ > 0)
             last = &years_;
 
+        std::string written = compose(negative, last);
+        // Only the seconds carry a fraction, so the text can exceed the
+        // count by less than a second. Within a minute of the 64-bit limit
+        // that can carry it past what the reader takes: there the last
+        // component is cut toward zero instead, and lowered by its smallest
+        // single-precision step while the reader still refuses it.
+        std::chrono::nanoseconds back{};
+        if (near_limit && !try_parse(written, &back)) {
+            toward_zero_ = true;
+            for (written = compose(negative, last); !try_parse(written, &back);
+                 written = compose(negative, last))
+                *last = std::nextafter(*last, 0.0F);
+        }
+        *text = std::move(written);
+        return true;
+    }
+
+private:
+    std::string compose(bool negative, const float* last)
+    {
+        out_.str(std::string());
         if (negative)
             out_ << '-';
         out_ << 'P';
@@ -59,11 +82,9 @@ public:
                 write_component(minutes_, 'M', last == &minutes_))
                 write_component(seconds_, 'S', true);
         }
-        *text = out_.str();
-        return true;
+        return out_.str();
     }
 
-private:
     // Writes the component when it is the last one (precisely, then stops:
     // returns false) or when it is above zero (rounded).
     bool write_component(float value, char designator, bool is_last)
@@ -80,7 +101,10 @@ private:
         return true;
     }
 
-    void write_rounded(float value) { out_ << static_cast<std::int64_t>(value + 0.5); }
+    void write_rounded(float value)
+    {
+        out_ << static_cast<std::int64_t>(toward_zero_ ? static_cast<double>(value) : value + 0.5);
+    }
 
     void write_precise(float value)
     {
@@ -93,7 +117,12 @@ private:
             scale *= 10;
         // The test is done in single precision, as the value was computed.
         const auto scaled = static_cast<std::int64_t>(static_cast<float>(scale) * value);
-        if (scaled % scale != 0) {
+        if (scaled % scale != 0 && toward_zero_) {
+            const auto cut = static_cast<std::int64_t>(
+                std::floor(static_cast<double>(value) * static_cast<double>(scale)));
+            out_ << cut / scale << '.' << std::setw(static_cast<int>(precision_)) << std::setfill('0')
+                 << cut % scale;
+        } else if (scaled % scale != 0) {
             out_.setf(std::ios::fixed, std::ios::floatfield);
             out_.precision(precision_);
             out_ << static_cast<double>(value);
@@ -104,6 +133,7 @@ private:
 
     std::int64_t count_;
     unsigned precision_;
+    bool toward_zero_ = false;
     std::ostringstream out_;
     float years_ = 0;
     float days_ = 0;

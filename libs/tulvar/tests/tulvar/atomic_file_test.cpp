@@ -21,7 +21,7 @@ namespace {
 using qm_test::read_bytes;
 using qm_test::write_bytes;
 
-class AtomicFileTest : public ::testing::Test
+class AtomicFile : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
@@ -55,7 +55,7 @@ protected:
     const qm_test::TempDir dir_{"atomic_file_tests"};
 };
 
-TEST_F(AtomicFileTest, CreatesNewFile)
+TEST_F(AtomicFile, CreatesNewFile)
 {
     const std::string data("line 1\nbinary \0\xFF end", 20);
     ASSERT_TRUE(tulvar::write_file_atomically(path("new.conf"), data));
@@ -63,7 +63,7 @@ TEST_F(AtomicFileTest, CreatesNewFile)
     EXPECT_EQ(std::vector<std::string>{"new.conf"}, entries(dir_.path()));
 }
 
-TEST_F(AtomicFileTest, ReplacesExistingFileAndWritesEmptyData)
+TEST_F(AtomicFile, ReplacesExistingFileAndWritesEmptyData)
 {
     write_bytes(path("a.xml"), "old content that is longer");
     ASSERT_TRUE(tulvar::write_file_atomically(path("a.xml"), "new"));
@@ -73,7 +73,7 @@ TEST_F(AtomicFileTest, ReplacesExistingFileAndWritesEmptyData)
     EXPECT_EQ(std::vector<std::string>{"a.xml"}, entries(dir_.path()));
 }
 
-TEST_F(AtomicFileTest, LargeDataArrivesWhole)
+TEST_F(AtomicFile, LargeDataArrivesWhole)
 {
     std::string data(3 * 1024 * 1024 + 17, '\0');
     for (std::size_t i = 0; i < data.size(); ++i) {
@@ -83,7 +83,7 @@ TEST_F(AtomicFileTest, LargeDataArrivesWhole)
     EXPECT_EQ(data, read_bytes(path("big.bin")));
 }
 
-TEST_F(AtomicFileTest, ModeIsExactWhateverTheUmask)
+TEST_F(AtomicFile, ModeIsExactWhateverTheUmask)
 {
     struct Case
     {
@@ -109,7 +109,7 @@ TEST_F(AtomicFileTest, ModeIsExactWhateverTheUmask)
     EXPECT_EQ(0644u, mode_of(path("default")));
 }
 
-TEST_F(AtomicFileTest, RelativePathWritesIntoCurrentDirectory)
+TEST_F(AtomicFile, RelativePathWritesIntoCurrentDirectory)
 {
     char cwd[4096];
     ASSERT_NE(nullptr, ::getcwd(cwd, sizeof(cwd)));
@@ -120,7 +120,7 @@ TEST_F(AtomicFileTest, RelativePathWritesIntoCurrentDirectory)
     EXPECT_EQ("here", read_bytes(path("plain.txt")));
 }
 
-TEST_F(AtomicFileTest, MissingDirectoryFails)
+TEST_F(AtomicFile, MissingDirectoryFails)
 {
     errno = 0;
     EXPECT_FALSE(tulvar::write_file_atomically(path("missing/x.conf"), "data"));
@@ -128,7 +128,7 @@ TEST_F(AtomicFileTest, MissingDirectoryFails)
     EXPECT_TRUE(entries(dir_.path()).empty());
 }
 
-TEST_F(AtomicFileTest, TargetThatIsADirectoryStaysAndNoTemporaryRemains)
+TEST_F(AtomicFile, TargetThatIsADirectoryStaysAndNoTemporaryRemains)
 {
     ASSERT_EQ(0, ::mkdir(path("target").c_str(), 0755));
     write_bytes(path("target/inside"), "kept");
@@ -142,7 +142,7 @@ TEST_F(AtomicFileTest, TargetThatIsADirectoryStaysAndNoTemporaryRemains)
     EXPECT_EQ((std::vector<std::string>{"other", "target"}), names);
 }
 
-TEST_F(AtomicFileTest, NameEndingInSeparatorIsRefused)
+TEST_F(AtomicFile, NameEndingInSeparatorIsRefused)
 {
     errno = 0;
     EXPECT_FALSE(tulvar::write_file_atomically(dir_.path() + "/", "data"));
@@ -153,7 +153,7 @@ TEST_F(AtomicFileTest, NameEndingInSeparatorIsRefused)
 
 // A write that fails half way (here the file-size limit, which works as root
 // too) leaves the old file whole and removes the partial temporary file.
-TEST_F(AtomicFileTest, FailedWriteKeepsOldFile)
+TEST_F(AtomicFile, FailedWriteKeepsOldFile)
 {
     write_bytes(path("settings"), "old settings");
     bool ok = false;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -76,6 +77,49 @@ TEST(Iso8601Writer, MostNegativeCountHasNoText)
     EXPECT_EQ(tulvar::to_string(most_negative), "");
 }
 
+struct EdgeCase
+{
+    std::int64_t count;
+    unsigned char precision;
+    const char* text;
+};
+
+TEST(Iso8601Writer, CountsAtTheLimitsAreWrittenAsTextTheReaderTakes)
+{
+    // Rounded to nearest, the largest counts would be written past the
+    // 64-bit limit ("P292Y171DT23H47M16.855S"); there the last component is
+    // cut toward zero instead.
+    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
+    const EdgeCase cases[] = {
+        {max, 3, "P292Y171DT23H47M16.854S"},
+        {max, 0, "P292Y171DT23H47M16S"},
+        {max, 1, "P292Y171DT23H47M16.8S"},
+        {max, 9, "P292Y171DT23H47M16.854774475S"},
+        {max - 1, 3, "P292Y171DT23H47M16.854S"},
+        {max - 999999, 3, "P292Y171DT23H47M16.854S"},
+        {min + 1, 3, "-P292Y171DT23H47M16.854S"},
+        {min + 1, 9, "-P292Y171DT23H47M16.854774475S"},
+        {min + 1000000, 3, "-P292Y171DT23H47M16.854S"},
+        // Away from the edge the last component is still rounded to nearest.
+        {max - 500000000, 3, "P292Y171DT23H47M16.355S"},
+        {max - 60 * NanosecondsPerSecond + 1, 0, "P292Y171DT23H46M17S"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = tulvar::to_string(nanoseconds(c.count), c.precision);
+        EXPECT_EQ(text, c.text) << c.count << " at precision " << int(c.precision);
+        nanoseconds back{};
+        ASSERT_TRUE(tulvar::try_parse(text, &back)) << text;
+        if (c.precision == 3) {
+            EXPECT_LT(std::abs(c.count - back.count()), tulvar::NanosecondsPerMillisecond) << text;
+        }
+    }
+    const tulvar::Duration largest{nanoseconds(max)};
+    const tulvar::Duration fallback{nanoseconds(0)};
+    EXPECT_EQ(tulvar::Duration::from(largest.to_string(), fallback).to_milliseconds(),
+              largest.to_milliseconds());
+}
+
 struct ReaderCase
 {
     const char* text;
@@ -127,6 +171,7 @@ TEST(Iso8601Reader, ReadsInSinglePrecisionAndRefusesMalformedText)
         {"P300Y", false, 0},
         {"P200YT99999999H", false, 0},
         {"PT1e30S", false, 0},
+        {"P292Y171DT23H47M16.855S", false, 0},
     };
     for (const auto& c : cases) {
         nanoseconds count(-42);

@@ -60,14 +60,14 @@ TEST(ConsoleLog, WritesTheLineToStandardOutput)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), tulvar::tulvar_internal::format_console_line(item));
 }
 
-class CompositeLogTest : public ::testing::Test
+class CompositeLog : public ::testing::Test
 {
 protected:
     std::shared_ptr<tulvar::tulvar_internal::CompositeLog> composite_ =
         tulvar::tulvar_internal::make_composite_log();
 };
 
-TEST_F(CompositeLogTest, KeepsOneSinkPerNameAndWritesInNameOrder)
+TEST_F(CompositeLog, KeepsOneSinkPerNameAndWritesInNameOrder)
 {
     // Records which sink wrote, in order.
     class OrderLog : public tulvar::ILog
@@ -105,7 +105,7 @@ TEST_F(CompositeLogTest, KeepsOneSinkPerNameAndWritesInNameOrder)
     EXPECT_TRUE(order.empty());
 }
 
-TEST_F(CompositeLogTest, FilterRefusesOffAndLevelsBelowIt)
+TEST_F(CompositeLog, FilterRefusesOffAndLevelsBelowIt)
 {
     EXPECT_EQ(composite_->get_filter(), TraceLevel::Info);
     const TraceLevel levels[] = {TraceLevel::Extreme, TraceLevel::Debug,   TraceLevel::Verbose,

@@ -46,7 +46,7 @@ std::vector<std::string> texts(const std::vector<LogItem>& items)
 }
 
 // A logger of the Tests kind (no standard sinks) with a capturing sink.
-class LoggerTest : public ::testing::Test
+class Logger : public ::testing::Test
 {
 protected:
     std::shared_ptr<tulvar::Logger> make(std::uint64_t history)
@@ -60,7 +60,7 @@ protected:
     std::shared_ptr<CaptureLog> sink_ = std::make_shared<CaptureLog>();
 };
 
-TEST_F(LoggerTest, RepeatedMessageOfOneThreadAndLevelCoalesces)
+TEST_F(Logger, RepeatedMessageOfOneThreadAndLevelCoalesces)
 {
     auto logger = make(2048);
     logger->write(record("again", 1));
@@ -80,7 +80,7 @@ TEST_F(LoggerTest, RepeatedMessageOfOneThreadAndLevelCoalesces)
     EXPECT_EQ(logger->etag(), 7u);
 }
 
-TEST_F(LoggerTest, HistoryKeepsTheNewest2048Records)
+TEST_F(Logger, HistoryKeepsTheNewest2048Records)
 {
     auto logger = make(2048);
     for (int i = 1; i <= 2049; ++i) {
@@ -93,7 +93,7 @@ TEST_F(LoggerTest, HistoryKeepsTheNewest2048Records)
     EXPECT_EQ(logger->etag(), 2049u);
 }
 
-TEST_F(LoggerTest, RepeatsKeepTheFirstAndTheMostRecentTimes)
+TEST_F(Logger, RepeatsKeepTheFirstAndTheMostRecentTimes)
 {
     auto logger = make(8);
     const int repeats = static_cast<int>(tulvar::BaseLogger::kMaxTimesPerRecord) + 10;
@@ -107,7 +107,7 @@ TEST_F(LoggerTest, RepeatsKeepTheFirstAndTheMostRecentTimes)
     EXPECT_EQ(times.back(), second(repeats));
 }
 
-TEST_F(LoggerTest, DisabledHistoryStaysEmptyButSinksAreWritten)
+TEST_F(Logger, DisabledHistoryStaysEmptyButSinksAreWritten)
 {
     auto logger = make(0);
     logger->write(record("a"));
@@ -118,7 +118,7 @@ TEST_F(LoggerTest, DisabledHistoryStaysEmptyButSinksAreWritten)
     EXPECT_EQ(logger->etag(), 1u);
 }
 
-TEST_F(LoggerTest, WriteAppliesTheOverallFilter)
+TEST_F(Logger, WriteAppliesTheOverallFilter)
 {
     auto logger = make(16);
     logger->write(record("debug", 1, TraceLevel::Debug));
@@ -131,7 +131,7 @@ TEST_F(LoggerTest, WriteAppliesTheOverallFilter)
     EXPECT_EQ(logger->size(), 1u);
 }
 
-TEST_F(LoggerTest, ReadByIndexOutOfRangeGivesADefaultRecord)
+TEST_F(Logger, ReadByIndexOutOfRangeGivesADefaultRecord)
 {
     auto logger = make(16);
     logger->write(record("only", 1, TraceLevel::Error));
@@ -144,7 +144,7 @@ TEST_F(LoggerTest, ReadByIndexOutOfRangeGivesADefaultRecord)
     EXPECT_LE(before, item.times[0]);
 }
 
-TEST_F(LoggerTest, ReadSinceATimeGivesOnlyLaterMessages)
+TEST_F(Logger, ReadSinceATimeGivesOnlyLaterMessages)
 {
     auto logger = make(16);
     logger->write(record("a", 10));
@@ -184,7 +184,7 @@ private:
     int room_;
 };
 
-TEST_F(LoggerTest, SaveWritesOneLinePerRecordAndReportsFailures)
+TEST_F(Logger, SaveWritesOneLinePerRecordAndReportsFailures)
 {
     tulvar_test::FixedTimeZone zone("UTC");
     auto logger = make(16);
@@ -207,7 +207,7 @@ TEST_F(LoggerTest, SaveWritesOneLinePerRecordAndReportsFailures)
     EXPECT_FALSE(logger->save_to(&short_of_room));
 }
 
-TEST_F(LoggerTest, InitialiseForTestsRemovesEverySink)
+TEST_F(Logger, InitialiseForTestsRemovesEverySink)
 {
     auto logger = tulvar::make_logger("unit", tulvar::Facility::Tests, 4);
     logger->add_log(sink_);
@@ -219,7 +219,7 @@ TEST_F(LoggerTest, InitialiseForTestsRemovesEverySink)
     EXPECT_EQ(logger->facility(), tulvar::Facility::Tests);
 }
 
-TEST_F(LoggerTest, SinksCanBeRemovedByName)
+TEST_F(Logger, SinksCanBeRemovedByName)
 {
     auto logger = make(4);
     EXPECT_FALSE(logger->add_log(nullptr));

@@ -49,7 +49,7 @@ TEST(TextTrim, RemovesOnlyTheRequestedBytes)
     }
 }
 
-TEST(TextTests, PrefixAndSuffix)
+TEST(TextAffixes, PrefixAndSuffix)
 {
     EXPECT_TRUE(tulvar::starts_with("abc", ""));
     EXPECT_TRUE(tulvar::starts_with("abc", "ab"));
