@@ -8,12 +8,14 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -84,6 +86,14 @@ TEST(ReliabilityTest, KilledWhileSavingLeavesFilesThatLoad)
     std::uniform_int_distribution<int> pause_us(0, 20000);
     const std::set<std::string> allowed_top = {"qm4420.conf", ".qm4420.conf.tmp", "qm4420.d"};
     const std::set<std::string> allowed_inner = {"config.xml", ".config.xml.tmp"};
+
+    // The files to keep whole from the start.
+    ASSERT_EQ(0, ::mkdir(dir.file("qm4420.d").c_str(), 0755));
+    {
+        std::ofstream file(config);
+        file << core_test::text_of(*core_test::make_config(core_test::OutputShape{}));
+        ASSERT_TRUE(file.good());
+    }
 
     constexpr int kKills = 200;
     for (int kill = 0; kill < kKills; ++kill) {

@@ -172,7 +172,7 @@ TEST_F(AtomicFile, FailedWriteKeepsOldFile)
 
 // An administrator's choices survive a save: the mode of an existing file
 // (whatever mode the caller asks for new files) and its owner.
-TEST_F(AtomicFileTest, ExistingFileKeepsItsModeAndOwner)
+TEST_F(AtomicFile, ExistingFileKeepsItsModeAndOwner)
 {
     write_bytes(path("settings"), "old");
     ASSERT_EQ(0, ::chmod(path("settings").c_str(), 0600));
@@ -195,7 +195,7 @@ TEST_F(AtomicFileTest, ExistingFileKeepsItsModeAndOwner)
 
 // A symbolic link (here a chain of two, one relative and one absolute) stays a
 // link; the file it points to gets the new content and keeps its mode.
-TEST_F(AtomicFileTest, SymbolicLinkIsFollowedNotReplaced)
+TEST_F(AtomicFile, SymbolicLinkIsFollowedNotReplaced)
 {
     ASSERT_EQ(0, ::mkdir(path("real").c_str(), 0755));
     write_bytes(path("real/config.xml"), "old");
@@ -228,7 +228,7 @@ TEST_F(AtomicFileTest, SymbolicLinkIsFollowedNotReplaced)
 // A temporary file left by a writer that died (it holds no lock any more) is
 // taken away by the next save; whatever sits at the temporary name is never
 // written through.
-TEST_F(AtomicFileTest, StaleTemporaryIsRemovedByTheNextSave)
+TEST_F(AtomicFile, StaleTemporaryIsRemovedByTheNextSave)
 {
     write_bytes(path("app.conf"), "old");
     const std::string temporary = tulvar::atomic_temporary_path(path("app.conf"));
@@ -237,6 +237,25 @@ TEST_F(AtomicFileTest, StaleTemporaryIsRemovedByTheNextSave)
     ASSERT_TRUE(tulvar::write_file_atomically(path("app.conf"), "new"));
     EXPECT_EQ("new", read_bytes(path("app.conf")));
     EXPECT_EQ(std::vector<std::string>{"app.conf"}, entries(dir_.path()));
+
+    // Uniquely named temporaries of the same target, as an earlier writer
+    // left them after a crash, go as well; other names stay.
+    write_bytes(path(".app.conf.tmp.4711.0.a1b2c3"), "old litter");
+    write_bytes(path(".app.conf.tmp.815.12.ffffff"), "old litter");
+    write_bytes(path(".other.conf.tmp.4711.0.a1b2c3"), "someone else's");
+    write_bytes(path(".app.conf.tmp.backup"), "an administrator's");
+    write_bytes(path(".app.conf.tmp.1.2."), "an administrator's");
+    ASSERT_TRUE(tulvar::write_file_atomically(path("app.conf"), "newest"));
+    auto left = entries(dir_.path());
+    std::sort(left.begin(), left.end());
+    const std::vector<std::string> kept = {".app.conf.tmp.1.2.", ".app.conf.tmp.backup",
+                                           ".other.conf.tmp.4711.0.a1b2c3"};
+    std::vector<std::string> expected = kept;
+    expected.push_back("app.conf");
+    EXPECT_EQ(expected, left);
+    for (const auto& name : kept) {
+        ASSERT_EQ(0, ::unlink(path(name).c_str()));
+    }
 
     write_bytes(path("victim"), "untouched");
     ASSERT_EQ(0, ::symlink(path("victim").c_str(), temporary.c_str()));
@@ -250,7 +269,7 @@ TEST_F(AtomicFileTest, StaleTemporaryIsRemovedByTheNextSave)
 
 // Writers of one target take turns on its temporary name: every save
 // succeeds, the file ends whole as one of them wrote it, nothing is left over.
-TEST_F(AtomicFileTest, ConcurrentWritersOfOneTargetTakeTurns)
+TEST_F(AtomicFile, ConcurrentWritersOfOneTargetTakeTurns)
 {
     constexpr int kWriters = 4;
     constexpr int kRounds = 25;
