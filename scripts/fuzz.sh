@@ -9,12 +9,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 seconds=${1:-20}
-# Harnesses left out of the run while the fault they find is being fixed:
-# config_loader: a negative duration loads as a huge count, whose 12-digit
-#   day count then reads back cut (seed negative_hold_time.xml);
-# status_loader: "HardwareID" gains a "26" on every copy (any seed).
-# QM_FUZZ_PENDING= bash scripts/fuzz.sh runs them too.
-QM_FUZZ_PENDING=${QM_FUZZ_PENDING-"config_loader status_loader"}
+# Harnesses named in QM_FUZZ_PENDING are left out of the run (none by
+# default): a place to park a harness while the fault it finds is fixed.
+QM_FUZZ_PENDING=${QM_FUZZ_PENDING-""}
 
 build=build/fuzz
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}

@@ -11,8 +11,7 @@
 class brightness_observer : public config_observer
 {
 public:
-    explicit brightness_observer(int min_level = 20, int max_level = 80)
-        : min_level(min_level), max_level(max_level)
+    explicit brightness_observer(int minimum = 20, int maximum = 80) : min_level(minimum), max_level(maximum)
     {
     }
 

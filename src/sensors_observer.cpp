@@ -33,11 +33,12 @@ bool is_cluster(const VpSts::CDisplayInterface& interface)
 
 } // namespace
 
-sensors_observer::sensors_observer(std::shared_ptr<VpSts::CStatus> status,
-                                   std::shared_ptr<image_controller_proxy> proxy,
-                                   std::shared_ptr<app_config> settings, int temperature_base, int light_base)
-    : status(std::move(status)), proxy(std::move(proxy)), settings(std::move(settings)),
-      temperature_base(temperature_base), light_base(light_base)
+sensors_observer::sensors_observer(std::shared_ptr<VpSts::CStatus> status_document,
+                                   std::shared_ptr<image_controller_proxy> controller_proxy,
+                                   std::shared_ptr<app_config> settings_store, int temperature_can,
+                                   int light_can)
+    : status(std::move(status_document)), proxy(std::move(controller_proxy)),
+      settings(std::move(settings_store)), temperature_base(temperature_can), light_base(light_can)
 {
 }
 

@@ -99,6 +99,16 @@ bool parse_json(std::istream& body, google::protobuf::Message& message)
     return message.ParseFromString(binary);
 }
 
+// The text format takes strings that are not UTF-8, which the wire format
+// refuses to read: stored, such settings would make the settings file
+// unreadable and the service fall back to its defaults at the next start.
+// A message is only taken when its wire form reads back.
+bool reads_back(const google::protobuf::Message& message)
+{
+    std::unique_ptr<google::protobuf::Message> copy(message.New());
+    return copy->ParseFromString(message.SerializeAsString());
+}
+
 } // namespace
 
 bool parse_proto(const std::string& content_type, const std::shared_ptr<std::iostream>& body,
@@ -112,7 +122,7 @@ bool parse_proto(const std::string& content_type, const std::shared_ptr<std::ios
     }
     if (content_type == "text/plain") {
         google::protobuf::io::IstreamInputStream input(body.get());
-        return google::protobuf::TextFormat::Parse(&input, message.get());
+        return google::protobuf::TextFormat::Parse(&input, message.get()) && reads_back(*message);
     }
     if (content_type.find("application/json") != std::string::npos) {
         return parse_json(*body, *message);

@@ -46,7 +46,8 @@ std::string get_body_str(mg_connection* connection, const mg_request_info* info,
 
 // Parses the body into the message in the form the content type names:
 // "application/x-protobuf" wire format, "text/plain" text format, and
-// "application/json" anywhere in it JSON (unknown fields refused).
+// "application/json" anywhere in it JSON (unknown fields refused). Strings
+// must be UTF-8 in every form.
 bool parse_proto(const std::string& content_type, const std::shared_ptr<std::iostream>& body,
                  const std::shared_ptr<google::protobuf::Message>& message);
 

@@ -13,7 +13,7 @@ namespace {
 
 using core_test::clusters;
 using core_test::make_config;
-using core_test::OutputSpec;
+using core_test::OutputShape;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -25,7 +25,7 @@ TEST(BrightnessObserverTest, HandleTakesLimitsModeAndClampedManualLevel)
 {
     struct Case
     {
-        OutputSpec output;
+        OutputShape output;
         bool automatic;
         int min_level;
         int max_level;
@@ -74,7 +74,7 @@ TEST(BrightnessObserverTest, ConfigurationWithoutOutputsKeepsTheValues)
     observer.applied = true;
     observer.handle(nullptr);
     EXPECT_TRUE(observer.applied);
-    observer.handle(make_config(std::vector<OutputSpec>{}));
+    observer.handle(make_config(std::vector<OutputShape>{}));
     EXPECT_FALSE(observer.applied); // the previous brightness is written again
     EXPECT_EQ(30, observer.min_level);
     EXPECT_EQ(70, observer.max_level);
@@ -108,7 +108,7 @@ protected:
 // manual).
 TEST_F(BrightnessWireTest, AutomaticAndManualWritesFollowTheBroadcastOfNinetyNine)
 {
-    take(make_config(OutputSpec{true, 20.0f, 80.0f, 0, 50.0f, clusters(3)}));
+    take(make_config(OutputShape{true, 20.0f, 80.0f, 0, 50.0f, clusters(3)}));
     sim->clear_frames();
     brightness->update(proxy);
     EXPECT_TRUE(brightness->applied);
@@ -119,7 +119,7 @@ TEST_F(BrightnessWireTest, AutomaticAndManualWritesFollowTheBroadcastOfNinetyNin
     brightness->update(proxy); // accepted: nothing more until the next configuration
     EXPECT_TRUE(take_frames().empty());
 
-    take(make_config(OutputSpec{true, 25.0f, 75.0f, 1, 50.7f, clusters(3)}));
+    take(make_config(OutputShape{true, 25.0f, 75.0f, 1, 50.7f, clusters(3)}));
     brightness->update(proxy);
     EXPECT_EQ((std::vector<std::string>{"115200 1 d2 ", "115200 1 d1 0a141e194b0703", "115200 1 a1 323232"}),
               take_frames());
@@ -130,7 +130,7 @@ TEST_F(BrightnessWireTest, AutomaticAndManualWritesFollowTheBroadcastOfNinetyNin
 // the broadcast goes out once.
 TEST_F(BrightnessWireTest, SilentControllerIsRetriedEveryPass)
 {
-    take(make_config(OutputSpec{true, 20.0f, 80.0f, 1, 60.0f, clusters(2)}));
+    take(make_config(OutputShape{true, 20.0f, 80.0f, 1, 60.0f, clusters(2)}));
     sim->set_fault(sim::Target::image_controller(), sim::Fault::silent);
     sim->clear_frames();
     brightness->update(proxy);
@@ -153,14 +153,14 @@ TEST_F(BrightnessWireTest, SilentControllerIsRetriedEveryPass)
 // finds clusters while a write is pending.
 TEST_F(BrightnessWireTest, BroadcastWaitsForTheFirstClusters)
 {
-    take(make_config(OutputSpec{true, 20.0f, 80.0f, 0, 50.0f, {}}));
+    take(make_config(OutputShape{true, 20.0f, 80.0f, 0, 50.0f, {}}));
     sim->clear_frames();
     brightness->update(proxy);
     EXPECT_TRUE(brightness->applied);
     EXPECT_TRUE(brightness->broadcast_pending);
     EXPECT_EQ(3u, take_frames().size());
 
-    take(make_config(OutputSpec{true, 20.0f, 80.0f, 0, 50.0f, clusters(2)}));
+    take(make_config(OutputShape{true, 20.0f, 80.0f, 0, 50.0f, clusters(2)}));
     brightness->update(proxy);
     const auto frames = take_frames();
     ASSERT_FALSE(frames.empty());

@@ -28,7 +28,7 @@ namespace {
 
 using core_test::clusters;
 using core_test::make_config;
-using core_test::OutputSpec;
+using core_test::OutputShape;
 using core_test::text_of;
 using core_test::wait_until;
 using qm_test::read_bytes;
@@ -96,7 +96,7 @@ TEST_F(CacheTest, FreshStartHoldsNothingAndWritesNoFile)
 TEST_F(CacheTest, AcceptedConfigurationIsSavedIntoANewDirectory)
 {
     build();
-    const auto config = make_config(OutputSpec{true, 10.9f, 95.2f, 0, 50.0f, clusters(2)});
+    const auto config = make_config(OutputShape{true, 10.9f, 95.2f, 0, 50.0f, clusters(2)});
     {
         const mode_t old_mask = ::umask(077);
         EXPECT_TRUE(store->parse_config_from_string(text_of(*config)));
@@ -148,7 +148,7 @@ TEST_F(CacheTest, UnreadableFileLeavesTheCacheWithoutConfiguration)
 TEST_F(CacheTest, RefusedConfigurationStoresNothing)
 {
     build();
-    const auto first = make_config(OutputSpec{true, 30.0f, 70.0f, 0, 50.0f, clusters(1)});
+    const auto first = make_config(OutputShape{true, 30.0f, 70.0f, 0, 50.0f, clusters(1)});
     ASSERT_TRUE(store->parse_config_from_string(text_of(*first)));
     ASSERT_TRUE(wait_until([&] { return file_holds(text_of(*first)); }));
     const std::string settings_before = settings->get()->SerializeAsString();
@@ -164,12 +164,12 @@ TEST_F(CacheTest, RefusedConfigurationStoresNothing)
         {"this is not XML", nullptr},
         {"", nullptr},
         {"<Config><Outputs>", nullptr},
-        {text_of(*make_config(OutputSpec{false, 10.0f, 90.0f, 0, 50.0f, clusters(2)})),
+        {text_of(*make_config(OutputShape{false, 10.0f, 90.0f, 0, 50.0f, clusters(2)})),
          "rejecting PUT of config; all outputs must be image controllers"},
         {text_of(*make_config(
-             OutputSpec{true, 10.0f, 90.0f, 0, 50.0f, {VpCfg::ClusterController, VpCfg::VessixRouter}})),
+             OutputShape{true, 10.0f, 90.0f, 0, 50.0f, {VpCfg::ClusterController, VpCfg::VessixRouter}})),
          "rejecting PUT of config; all display interfaces must be cluster controllers"},
-        {text_of(*make_config(OutputSpec{true, 10.0f, 90.0f, 0, 50.0f, {VpCfg::KeldarControlBoard}})),
+        {text_of(*make_config(OutputShape{true, 10.0f, 90.0f, 0, 50.0f, {VpCfg::KeldarControlBoard}})),
          "rejecting PUT of config; all display interfaces must be cluster controllers"},
     };
     for (const Case& c : cases) {
@@ -194,13 +194,13 @@ TEST_F(CacheTest, DocumentWithoutImageControllerOutputIsStoredButReportedFalse)
 {
     build();
     const std::string settings_before = settings->get()->SerializeAsString();
-    const auto empty = make_config(std::vector<OutputSpec>{});
+    const auto empty = make_config(std::vector<OutputShape>{});
     EXPECT_FALSE(store->parse_config_from_string(text_of(*empty)));
     ASSERT_TRUE(wait_until([&] { return file_holds(text_of(*empty)); }));
     ASSERT_NE(nullptr, store->get_config());
     EXPECT_TRUE(store->get_config()->Outputs.empty());
 
-    const auto sign = make_config(OutputSpec{false, 10.0f, 90.0f, 0, 50.0f, clusters(1)});
+    const auto sign = make_config(OutputShape{false, 10.0f, 90.0f, 0, 50.0f, clusters(1)});
     EXPECT_FALSE(store->set_config(sign));
     ASSERT_TRUE(wait_until([&] { return file_holds(*sign); }));
     EXPECT_EQ(settings_before, settings->get()->SerializeAsString());
@@ -212,12 +212,12 @@ TEST_F(CacheTest, DocumentWithoutImageControllerOutputIsStoredButReportedFalse)
 TEST_F(CacheTest, CopiesAreDeep)
 {
     build();
-    ASSERT_TRUE(store->set_config(make_config(OutputSpec{true, 20.0f, 80.0f, 1, 40.0f, clusters(3)})));
+    ASSERT_TRUE(store->set_config(make_config(OutputShape{true, 20.0f, 80.0f, 1, 40.0f, clusters(3)})));
     auto copy = store->get_config();
     auto& output = dynamic_cast<VpCfg::CVessix6Output&>(*copy->Outputs[0]);
     output.Dimming.ManualLevel = 99.0f;
     output.DisplayInterfaces.Remove(0u);
-    copy->Outputs.Add(core_test::make_output(OutputSpec{}));
+    copy->Outputs.Add(core_test::make_output(OutputShape{}));
     const auto again = store->get_config();
     EXPECT_EQ(1u, again->Outputs.size());
     EXPECT_EQ(40.0f, dimming(*again).ManualLevel);
@@ -252,7 +252,7 @@ TEST_F(CacheTest, StatusCarriesTheStampsOfEveryLayer)
     loop_status->GUID = "loop";
     loop_status->FirmwareVersion = "loop";
     ASSERT_TRUE(store->set_status(loop_status));
-    ASSERT_TRUE(store->set_config(make_config(OutputSpec{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)})));
+    ASSERT_TRUE(store->set_config(make_config(OutputShape{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)})));
 
     const auto status = store->get_status();
     ASSERT_NE(nullptr, status);
@@ -300,7 +300,7 @@ TEST(CacheTextsTest, UptimeCountsWholeDaysHoursMinutesAndSeconds)
 TEST_F(CacheTest, CopiesTakeTheLimitsOfTheSettings)
 {
     build();
-    const auto config = make_config(OutputSpec{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)});
+    const auto config = make_config(OutputShape{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)});
     ASSERT_TRUE(store->set_config(config));
     ASSERT_TRUE(wait_until([&] { return file_holds(*config); }));
     auto changed = settings->get();
@@ -339,7 +339,7 @@ TEST_F(CacheTest, AbsurdLimitsReachTheSettingsAsDefinedWholeNumbers)
         {0.9f, 99.94f, 0u, 99u},
     };
     for (const Case& c : cases) {
-        const auto config = make_config(OutputSpec{true, c.min_level, c.max_level, 0, 50.0f, clusters(1)});
+        const auto config = make_config(OutputShape{true, c.min_level, c.max_level, 0, 50.0f, clusters(1)});
         EXPECT_TRUE(store->parse_config_from_string(text_of(*config))) << c.min_level;
         EXPECT_EQ(c.min_brightness, settings->get()->min_brightness()) << c.min_level;
         EXPECT_EQ(c.max_brightness, settings->get()->max_brightness()) << c.max_level;
@@ -355,12 +355,11 @@ TEST_F(CacheTest, WriterEndsWithTheLastDocumentOnDisk)
     build();
     std::shared_ptr<VpCfg::CConfig> last;
     for (int i = 0; i < 10; ++i) {
-        last = make_config(OutputSpec{true, 20.0f, 80.0f, 1, static_cast<float>(i), clusters(1 + i % 3)});
+        last = make_config(OutputShape{true, 20.0f, 80.0f, 1, static_cast<float>(i), clusters(1 + i % 3)});
         ASSERT_TRUE(store->set_config(last));
     }
     ASSERT_TRUE(wait_until([&] { return file_holds(*last); }));
 
-    // The file is gone, so only the save at destruction can bring it back.
     ASSERT_EQ(0, ::unlink(config_path.c_str()));
     store.reset();
     EXPECT_TRUE(file_holds(*last));
@@ -376,11 +375,11 @@ TEST_F(CacheTest, FailedSaveIsLoggedAndRetriedWithTheNextChange)
     ASSERT_EQ(0, ::mkdir(dir.file("qm4420.d").c_str(), 0755));
     ASSERT_EQ(0, ::mkdir(config_path.c_str(), 0755));
     build();
-    ASSERT_TRUE(store->set_config(make_config(OutputSpec{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)})));
+    ASSERT_TRUE(store->set_config(make_config(OutputShape{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)})));
     ASSERT_TRUE(
         wait_until([&] { return logs->count(TraceLevel::Error, "Failed to save config.xml to disk") == 1; }));
     ASSERT_EQ(0, ::rmdir(config_path.c_str()));
-    const auto config = make_config(OutputSpec{true, 25.0f, 75.0f, 0, 50.0f, clusters(2)});
+    const auto config = make_config(OutputShape{true, 25.0f, 75.0f, 0, 50.0f, clusters(2)});
     ASSERT_TRUE(store->set_config(config));
     ASSERT_TRUE(wait_until([&] { return file_holds(*config); }));
 }
@@ -405,7 +404,7 @@ bool lock_awaited(ino_t inode)
 TEST_F(CacheTest, CallersNeverWaitForASaveInProgress)
 {
     build();
-    const auto first = make_config(OutputSpec{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)});
+    const auto first = make_config(OutputShape{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)});
     ASSERT_TRUE(store->set_config(first));
     ASSERT_TRUE(wait_until([&] { return file_holds(*first); }));
 
@@ -414,10 +413,10 @@ TEST_F(CacheTest, CallersNeverWaitForASaveInProgress)
     ASSERT_EQ(0, ::flock(held, LOCK_EX));
     struct stat info = {};
     ASSERT_EQ(0, ::fstat(held, &info));
-    ASSERT_TRUE(store->set_config(make_config(OutputSpec{true, 21.0f, 80.0f, 0, 50.0f, clusters(2)})));
+    ASSERT_TRUE(store->set_config(make_config(OutputShape{true, 21.0f, 80.0f, 0, 50.0f, clusters(2)})));
     ASSERT_TRUE(wait_until([&] { return lock_awaited(info.st_ino); })) << "the writer never started its save";
 
-    const auto last = make_config(OutputSpec{true, 22.0f, 80.0f, 0, 50.0f, clusters(3)});
+    const auto last = make_config(OutputShape{true, 22.0f, 80.0f, 0, 50.0f, clusters(3)});
     auto calls = std::async(std::launch::async, [&] {
         bool ok = store->set_config(last);
         ok = store->set_status(std::make_shared<VpSts::CStatus>()) && ok;

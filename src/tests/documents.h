@@ -14,7 +14,7 @@
 namespace core_test {
 
 // Output 0 of a test configuration.
-struct OutputSpec
+struct OutputShape
 {
     bool image_controller = true; // else a plain sign output
     float min_level = 20.0f;
@@ -37,20 +37,20 @@ inline std::unique_ptr<VpCfg::CDisplayInterface> make_interface(VpCfg::DisplayIn
     return std::make_unique<VpCfg::ClusterControllerDisplayInterface>();
 }
 
-inline std::unique_ptr<VpCfg::CVessix6Output> make_output(const OutputSpec& spec)
+inline std::unique_ptr<VpCfg::CVessix6Output> make_output(const OutputShape& shape)
 {
     std::unique_ptr<VpCfg::CVessix6Output> output;
-    if (spec.image_controller) {
+    if (shape.image_controller) {
         output = std::make_unique<VpCfg::ImageControllerOutput>();
     } else {
         output = std::make_unique<VpCfg::CVessix6Output>();
     }
-    output->Dimming.MinLevel = spec.min_level;
-    output->Dimming.MaxLevel = spec.max_level;
-    output->Dimming.Mode = spec.mode;
-    output->Dimming.ManualLevel = spec.manual_level;
+    output->Dimming.MinLevel = shape.min_level;
+    output->Dimming.MaxLevel = shape.max_level;
+    output->Dimming.Mode = shape.mode;
+    output->Dimming.ManualLevel = shape.manual_level;
     unsigned number = 0;
-    for (VpCfg::DisplayInterfaceType type : spec.interfaces) {
+    for (VpCfg::DisplayInterfaceType type : shape.interfaces) {
         auto interface = make_interface(type);
         interface->Number = number;
         interface->Address = static_cast<std::uint16_t>(++number);
@@ -60,21 +60,21 @@ inline std::unique_ptr<VpCfg::CVessix6Output> make_output(const OutputSpec& spec
 }
 
 // A configuration whose output 0 is as given; no outputs for none.
-inline std::shared_ptr<VpCfg::CConfig> make_config(const std::vector<OutputSpec>& outputs)
+inline std::shared_ptr<VpCfg::CConfig> make_config(const std::vector<OutputShape>& outputs)
 {
     auto config = std::make_shared<VpCfg::CConfig>();
     unsigned number = 0;
-    for (const OutputSpec& spec : outputs) {
-        auto output = make_output(spec);
+    for (const OutputShape& shape : outputs) {
+        auto output = make_output(shape);
         output->Number = number++;
         config->Outputs.Add(std::move(output));
     }
     return config;
 }
 
-inline std::shared_ptr<VpCfg::CConfig> make_config(const OutputSpec& output)
+inline std::shared_ptr<VpCfg::CConfig> make_config(const OutputShape& output)
 {
-    return make_config(std::vector<OutputSpec>{output});
+    return make_config(std::vector<OutputShape>{output});
 }
 
 // n cluster-controller display interfaces.

@@ -91,7 +91,7 @@ TEST(ReliabilityTest, KilledWhileSavingLeavesFilesThatLoad)
     ASSERT_EQ(0, ::mkdir(dir.file("qm4420.d").c_str(), 0755));
     {
         std::ofstream file(config);
-        file << core_test::text_of(*core_test::make_config(core_test::OutputSpec{}));
+        file << core_test::text_of(*core_test::make_config(core_test::OutputShape{}));
         ASSERT_TRUE(file.good());
     }
 

@@ -12,7 +12,7 @@ namespace {
 
 using core_test::clusters;
 using core_test::make_config;
-using core_test::OutputSpec;
+using core_test::OutputShape;
 using tulvar::TraceLevel;
 
 constexpr const char* kSensorsRebuilt = "rebuilding the sensors list";
@@ -100,12 +100,12 @@ protected:
 TEST_F(SensorsObserverTest, FirstHandlingBuildsDevicesAndStatusEntries)
 {
     auto config =
-        make_config(OutputSpec{true,
-                               20.0f,
-                               80.0f,
-                               0,
-                               50.0f,
-                               {VpCfg::VessixRouter, VpCfg::ClusterController, VpCfg::ClusterController}});
+        make_config(OutputShape{true,
+                                20.0f,
+                                80.0f,
+                                0,
+                                50.0f,
+                                {VpCfg::VessixRouter, VpCfg::ClusterController, VpCfg::ClusterController}});
     output0(*config).DisplayInterfaces[2]->Sensors.Add(can_sensor<VpCfg::CCANTempSensor>(7, 2, 1));
     output0(*config).DisplayInterfaces[2]->Sensors.Add(can_sensor<VpCfg::CCANDoorSensor>(8));
     config->Sensors.Add(can_sensor<VpCfg::CCANTempSensor>(5, 1));
@@ -144,7 +144,7 @@ TEST_F(SensorsObserverTest, FirstHandlingBuildsDevicesAndStatusEntries)
 TEST_F(SensorsObserverTest, RebuildsOnlyWhenInterfacesOrSensorsChange)
 {
     const auto base = [] {
-        auto config = make_config(OutputSpec{true, 20.0f, 80.0f, 0, 50.0f, clusters(2)});
+        auto config = make_config(OutputShape{true, 20.0f, 80.0f, 0, 50.0f, clusters(2)});
         config->Sensors.Add(can_sensor<VpCfg::CCANTempSensor>(5, 1));
         output0(*config).DisplayInterfaces[1]->Sensors.Add(can_sensor<VpCfg::CCANLightLuxSensor>(4));
         return config;
@@ -225,7 +225,7 @@ TEST_F(SensorsObserverTest, RebuildsOnlyWhenInterfacesOrSensorsChange)
 // every handling rebuilds the list.
 TEST_F(SensorsObserverTest, BusBeyondSixteenBitsRebuildsOnEveryHandling)
 {
-    auto config = make_config(OutputSpec{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)});
+    auto config = make_config(OutputShape{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)});
     config->Sensors.Add(can_sensor<VpCfg::CCANTempSensor>(5, 70000));
     observer->handle(config);
     observer->handle(config);
@@ -238,12 +238,12 @@ TEST_F(SensorsObserverTest, BusBeyondSixteenBitsRebuildsOnEveryHandling)
 // and its display interfaces stay as they were; a null one changes nothing.
 TEST_F(SensorsObserverTest, ConfigurationWithoutOutputsClearsTheDevicesOnly)
 {
-    observer->handle(make_config(OutputSpec{true, 20.0f, 80.0f, 0, 50.0f, clusters(2)}));
+    observer->handle(make_config(OutputShape{true, 20.0f, 80.0f, 0, 50.0f, clusters(2)}));
     ASSERT_EQ(2u, proxy->clusters().size());
     observer->handle(nullptr);
     EXPECT_EQ(2u, proxy->clusters().size());
 
-    observer->handle(make_config(std::vector<OutputSpec>{}));
+    observer->handle(make_config(std::vector<OutputShape>{}));
     EXPECT_TRUE(proxy->clusters().empty());
     EXPECT_EQ(nullptr, proxy->get_status());
     ASSERT_NE(nullptr, status_output());
@@ -255,7 +255,7 @@ TEST_F(SensorsObserverTest, ConfigurationWithoutOutputsClearsTheDevicesOnly)
 TEST_F(SensorsObserverTest, ForeignStatusOutputGetsAnImageControllerOutputBehindIt)
 {
     status->Outputs.Add(new VpSts::CVessix6Output());
-    observer->handle(make_config(OutputSpec{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)}));
+    observer->handle(make_config(OutputShape{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)}));
     ASSERT_EQ(2u, status->Outputs.size());
     EXPECT_EQ(nullptr, status_output());
     const auto* appended = dynamic_cast<VpSts::ImageControllerOutput*>(status->Outputs[1]);

@@ -1,5 +1,6 @@
 #include "tulvar/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -98,6 +99,41 @@ std::string temporary_for(const std::string& path)
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     // A long target name is shortened so the suffix still fits a file name.
     return prefix + "." + name.substr(0, 200) + ".tmp";
+}
+
+// Whether the text is "<decimal>.<decimal>.<hexadecimal>", the unique suffix
+// that earlier versions of this writer gave their temporaries.
+bool is_unique_suffix(const std::string& text)
+{
+    const char* digits[] = {"0123456789", "0123456789", "0123456789abcdef"};
+    std::size_t at = 0;
+    for (int part = 0; part < 3; ++part) {
+        const std::size_t end = part < 2 ? text.find('.', at) : text.size();
+        if (end == std::string::npos || end == at || text.find_first_not_of(digits[part], at) < end) {
+            return false;
+        }
+        at = end + 1;
+    }
+    return true;
+}
+
+// Removes what earlier versions of this writer left behind when a save was
+// cut short: temporaries named after the target with a unique suffix
+// (".<name>.tmp.<process>.<count>.<time>"). Nothing writes such names now.
+void remove_unique_temporaries(const std::string& directory, const std::string& temporary)
+{
+    const std::string stem = temporary.substr(temporary.rfind('/') + 1) + ".";
+    DIR* entries = ::opendir(directory.c_str());
+    if (entries == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, stem.size(), stem) == 0 && is_unique_suffix(name.substr(stem.size()))) {
+            ::unlinkat(::dirfd(entries), name.c_str(), 0);
+        }
+    }
+    ::closedir(entries);
 }
 
 bool lock_retrying(int fd)
@@ -254,6 +290,8 @@ bool put_in_place(const std::string& target, absl::string_view data, mode_t mode
     // The descriptor stays open, and so the name stays ours, until the
     // temporary file is renamed or removed.
     FileCloser closer(fd);
+    const std::string directory = directory_of(target);
+    remove_unique_temporaries(directory, temporary);
     const bool attributes = replace ? take_over_attributes(fd, target, mode) : ::fchmod(fd, mode) == 0;
     bool placed = attributes && write_all(fd, data) && fsync_retrying(fd);
     if (placed) {
@@ -265,7 +303,7 @@ bool put_in_place(const std::string& target, absl::string_view data, mode_t mode
         ErrnoKeeper keep;
         ::unlink(temporary.c_str());
     }
-    return placed && sync_directory(directory_of(target));
+    return placed && sync_directory(directory);
 }
 
 } // namespace

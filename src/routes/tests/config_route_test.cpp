@@ -96,6 +96,8 @@ TEST_F(SettingsRoute, PutRefusesBodiesThatDoNotParseInTheNamedForm)
         {{}, "enabled: true"},
         {{"Content-Type: text/plain"}, "enabled: perhaps"},
         {{"Content-Type: application/x-protobuf"}, "\x0a\xff"},
+        {{"Content-Type: text/plain"}, "serial_port: \"\\377\""},
+        {{"Content-Type: application/x-protobuf"}, std::string("\x1a\x01\xff", 3)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(put(c.first, c.second).status, 400) << c.second;

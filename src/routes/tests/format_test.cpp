@@ -114,6 +114,9 @@ TEST(MessageBodies, RefusedBodiesAndTypes)
         {"application/json", "{\"retries\":\"many\"}"},
         {"text/plain", "enabled: maybe"},
         {"text/plain", "no_such_field: 1"},
+        // Not UTF-8: the wire form of such a message would not read back.
+        {"text/plain", "serial_port: \"\\377\""},
+        {"text/plain", "uuid: \"\\300\\200\""},
         {"application/x-protobuf", "\xff\xff\xff"},
         {"text/plain; charset=utf-8", "enabled: true"},
         {"application/x-protobuf; proto=qm4420.Config", ""},

@@ -24,10 +24,10 @@ int main(int argc, char** argv)
     // a whole one.
     std::string texts[3];
     for (unsigned i = 0; i < 3; ++i) {
-        core_test::OutputSpec spec;
-        spec.min_level = static_cast<float>(10 + i);
-        spec.interfaces = core_test::clusters(1 + 20 * i);
-        texts[i] = core_test::text_of(*core_test::make_config(spec));
+        core_test::OutputShape shape;
+        shape.min_level = static_cast<float>(10 + i);
+        shape.interfaces = core_test::clusters(1 + 20 * i);
+        texts[i] = core_test::text_of(*core_test::make_config(shape));
     }
     for (unsigned long n = 0;; ++n) {
         store->parse_config_from_string(texts[n % 3]);

@@ -4,7 +4,6 @@
 #include "qm_test/process_limits.h"
 #include "qm_test/temp_dir.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,22 +35,6 @@ protected:
     }
     static mode_t mode_of(const std::string& file) { return stat_of(file).st_mode & 07777; }
 
-    // Names in a directory, without "." and "..".
-    static std::vector<std::string> entries(const std::string& directory)
-    {
-        std::vector<std::string> names;
-        if (DIR* d = ::opendir(directory.c_str())) {
-            while (const dirent* entry = ::readdir(d)) {
-                const std::string name = entry->d_name;
-                if (name != "." && name != "..") {
-                    names.push_back(name);
-                }
-            }
-            ::closedir(d);
-        }
-        return names;
-    }
-
     const qm_test::TempDir dir_{"atomic_file_tests"};
 };
 
@@ -60,7 +43,7 @@ TEST_F(AtomicFile, CreatesNewFile)
     const std::string data("line 1\nbinary \0\xFF end", 20);
     ASSERT_TRUE(tulvar::write_file_atomically(path("new.conf"), data));
     EXPECT_EQ(data, read_bytes(path("new.conf")));
-    EXPECT_EQ(std::vector<std::string>{"new.conf"}, entries(dir_.path()));
+    EXPECT_EQ(std::vector<std::string>{"new.conf"}, qm_test::directory_entries(dir_.path()));
 }
 
 TEST_F(AtomicFile, ReplacesExistingFileAndWritesEmptyData)
@@ -70,7 +53,7 @@ TEST_F(AtomicFile, ReplacesExistingFileAndWritesEmptyData)
     EXPECT_EQ("new", read_bytes(path("a.xml")));
     ASSERT_TRUE(tulvar::write_file_atomically(path("a.xml"), ""));
     EXPECT_EQ("", read_bytes(path("a.xml")));
-    EXPECT_EQ(std::vector<std::string>{"a.xml"}, entries(dir_.path()));
+    EXPECT_EQ(std::vector<std::string>{"a.xml"}, qm_test::directory_entries(dir_.path()));
 }
 
 TEST_F(AtomicFile, LargeDataArrivesWhole)
@@ -125,7 +108,7 @@ TEST_F(AtomicFile, MissingDirectoryFails)
     errno = 0;
     EXPECT_FALSE(tulvar::write_file_atomically(path("missing/x.conf"), "data"));
     EXPECT_EQ(ENOENT, errno);
-    EXPECT_TRUE(entries(dir_.path()).empty());
+    EXPECT_TRUE(qm_test::directory_entries(dir_.path()).empty());
 }
 
 TEST_F(AtomicFile, TargetThatIsADirectoryStaysAndNoTemporaryRemains)
@@ -137,7 +120,7 @@ TEST_F(AtomicFile, TargetThatIsADirectoryStaysAndNoTemporaryRemains)
     EXPECT_FALSE(tulvar::write_file_atomically(path("target"), "data"));
     EXPECT_NE(0, errno);
     EXPECT_EQ("kept", read_bytes(path("target/inside")));
-    auto names = entries(dir_.path());
+    auto names = qm_test::directory_entries(dir_.path());
     std::sort(names.begin(), names.end());
     EXPECT_EQ((std::vector<std::string>{"other", "target"}), names);
 }
@@ -167,7 +150,7 @@ TEST_F(AtomicFile, FailedWriteKeepsOldFile)
     EXPECT_FALSE(ok);
     EXPECT_EQ(EFBIG, error);
     EXPECT_EQ("old settings", read_bytes(path("settings")));
-    EXPECT_EQ(std::vector<std::string>{"settings"}, entries(dir_.path()));
+    EXPECT_EQ(std::vector<std::string>{"settings"}, qm_test::directory_entries(dir_.path()));
 }
 
 // An administrator's choices survive a save: the mode of an existing file
@@ -211,7 +194,7 @@ TEST_F(AtomicFile, SymbolicLinkIsFollowedNotReplaced)
     EXPECT_TRUE(S_ISLNK(link.st_mode));
     EXPECT_EQ("new", read_bytes(path("real/config.xml")));
     EXPECT_EQ(0604u, mode_of(path("real/config.xml")));
-    EXPECT_EQ(std::vector<std::string>{"config.xml"}, entries(path("real")));
+    EXPECT_EQ(std::vector<std::string>{"config.xml"}, qm_test::directory_entries(path("real")));
 
     // A dangling link gets its file created, with the mode for new files.
     ASSERT_EQ(0, ::symlink("real/later.xml", path("later").c_str()));
@@ -236,14 +219,33 @@ TEST_F(AtomicFile, StaleTemporaryIsRemovedByTheNextSave)
     write_bytes(temporary, "half written");
     ASSERT_TRUE(tulvar::write_file_atomically(path("app.conf"), "new"));
     EXPECT_EQ("new", read_bytes(path("app.conf")));
-    EXPECT_EQ(std::vector<std::string>{"app.conf"}, entries(dir_.path()));
+    EXPECT_EQ(std::vector<std::string>{"app.conf"}, qm_test::directory_entries(dir_.path()));
+
+    // Uniquely named temporaries of the same target, as an earlier writer
+    // left them after a crash, go as well; other names stay.
+    write_bytes(path(".app.conf.tmp.4711.0.a1b2c3"), "old litter");
+    write_bytes(path(".app.conf.tmp.815.12.ffffff"), "old litter");
+    write_bytes(path(".other.conf.tmp.4711.0.a1b2c3"), "someone else's");
+    write_bytes(path(".app.conf.tmp.backup"), "an administrator's");
+    write_bytes(path(".app.conf.tmp.1.2."), "an administrator's");
+    ASSERT_TRUE(tulvar::write_file_atomically(path("app.conf"), "newest"));
+    auto left = qm_test::directory_entries(dir_.path());
+    std::sort(left.begin(), left.end());
+    const std::vector<std::string> kept = {".app.conf.tmp.1.2.", ".app.conf.tmp.backup",
+                                           ".other.conf.tmp.4711.0.a1b2c3"};
+    std::vector<std::string> expected = kept;
+    expected.push_back("app.conf");
+    EXPECT_EQ(expected, left);
+    for (const auto& name : kept) {
+        ASSERT_EQ(0, ::unlink(path(name).c_str()));
+    }
 
     write_bytes(path("victim"), "untouched");
     ASSERT_EQ(0, ::symlink(path("victim").c_str(), temporary.c_str()));
     ASSERT_TRUE(tulvar::write_file_atomically(path("app.conf"), "newer"));
     EXPECT_EQ("newer", read_bytes(path("app.conf")));
     EXPECT_EQ("untouched", read_bytes(path("victim")));
-    auto names = entries(dir_.path());
+    auto names = qm_test::directory_entries(dir_.path());
     std::sort(names.begin(), names.end());
     EXPECT_EQ((std::vector<std::string>{"app.conf", "victim"}), names);
 }
@@ -275,7 +277,7 @@ TEST_F(AtomicFile, ConcurrentWritersOfOneTargetTakeTurns)
     const std::size_t writer = content.size() - 20000;
     ASSERT_LT(writer, static_cast<std::size_t>(kWriters));
     EXPECT_EQ(std::string(content.size(), static_cast<char>('a' + writer)), content);
-    EXPECT_EQ(std::vector<std::string>{"shared"}, entries(dir_.path()));
+    EXPECT_EQ(std::vector<std::string>{"shared"}, qm_test::directory_entries(dir_.path()));
 }
 
 // The exclusive form makes a file only where none exists, at the exact mode,
@@ -307,7 +309,7 @@ TEST_F(AtomicFile, ExclusiveCreateTakesOnlyAFreeNameAndWritesWhole)
     }
     EXPECT_FALSE(ok);
     EXPECT_EQ(EFBIG, error);
-    EXPECT_EQ(std::vector<std::string>{"pid"}, entries(dir_.path()));
+    EXPECT_EQ(std::vector<std::string>{"pid"}, qm_test::directory_entries(dir_.path()));
 }
 
 } // namespace

@@ -15,6 +15,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -110,12 +111,35 @@ def pixel(png, x, y):
     return tuple(previous[x * channels : x * channels + 3])
 
 
+def stop_browser(browser, tools=None):
+    """Ends chromium (asking it to close first) with every process it started."""
+    if tools is not None:
+        try:
+            tools.socket.send(json.dumps({"id": 0, "method": "Browser.close", "params": {}}))
+            browser.wait(timeout=10)
+        except Exception:
+            pass
+    try:
+        os.killpg(browser.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    browser.wait()
+
+
+def remove_profile(profile):
+    """Removes the profile folder, again while a late chromium process still writes into it."""
+    deadline = time.monotonic() + 10
+    while os.path.exists(profile) and time.monotonic() < deadline:
+        shutil.rmtree(profile, ignore_errors=True)
+        time.sleep(0.2)
+
+
 def start_browser(chromium, profile):
     browser = subprocess.Popen(
         [chromium, "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
          "--remote-debugging-port=0", "--remote-allow-origins=*", f"--user-data-dir={profile}",
          "--window-size=1000,700", "about:blank"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, start_new_session=True)
     deadline = time.monotonic() + WAIT_SECONDS
     while time.monotonic() < deadline:
         line = browser.stderr.readline()
@@ -124,14 +148,14 @@ def start_browser(chromium, profile):
         match = re.search(r"DevTools listening on ws://([^/]+)/", line)
         if match:
             return browser, match.group(1)
-    browser.kill()
+    stop_browser(browser)
     raise RuntimeError("chromium did not open its DevTools port")
 
 
 def main():
     chromium, base, values = sys.argv[1], sys.argv[2], dict(arg.split("=", 1) for arg in sys.argv[3:])
     profile = tempfile.mkdtemp(prefix="qm4420-chromium.")
-    browser = None
+    browser, tools = None, None
     try:
         browser, address = start_browser(chromium, profile)
         with urllib.request.urlopen(f"http://{address}/json/list", timeout=WAIT_SECONDS) as reply:
@@ -165,9 +189,8 @@ def main():
         print("result.title=" + tools.evaluate("document.querySelector('h1').textContent"))
     finally:
         if browser:
-            browser.kill()
-            browser.wait()
-        shutil.rmtree(profile, ignore_errors=True)
+            stop_browser(browser, tools)
+        remove_profile(profile)
 
 
 if __name__ == "__main__":

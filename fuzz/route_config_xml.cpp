@@ -1,0 +1,46 @@
+// A configuration document put to the system-control route, through the
+// document cache's checks over temporary files: what the cache accepts it
+// gives back as text that it accepts again.
+#include "cache.h"
+#include "round_trip.h"
+#include "xml_quiet.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Never released: the cache's writer thread must not save while the
+// process's static objects are being destroyed at exit.
+cache* documents = nullptr;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    silence_libxml2();
+    static char folder[] = "/tmp/qm4420-fuzz-config.XXXXXX";
+    if (::mkdtemp(folder) == nullptr) {
+        std::abort();
+    }
+    const std::string dir = folder;
+    static auto* held =
+        new std::shared_ptr<cache>(buildCache(build_app_config(dir + "/qm4420.conf"), dir + "/config.xml"));
+    documents = held->get();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    if (!documents->parse_config_from_string(text)) {
+        return 0;
+    }
+    const std::string stored = documents->save_config_to_string();
+    require_round_trip(!stored.empty(), "an accepted configuration gives no text", text);
+    require_round_trip(documents->parse_config_from_string(stored), "the cache refuses its own text", stored);
+    return 0;
+}

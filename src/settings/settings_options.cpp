@@ -1,0 +1,66 @@
+#include "settings/settings_options.h"
+
+#include "text_helpers.h"
+
+#include <google/protobuf/text_format.h>
+
+#include <cstdlib>
+#include <iostream>
+
+std::string ReadEntireStream(const std::shared_ptr<std::istream>& stream)
+{
+    const bool standard_input = stream.get() == &std::cin;
+    std::string text;
+    std::string line;
+    for (;;) {
+        std::getline(*stream, line);
+        text += line;
+        // A stream that fails without reaching its end (a read error) would
+        // otherwise give empty lines for ever.
+        if (stream->eof() || stream->fail()) {
+            break;
+        }
+        if (standard_input && line.empty()) {
+            break;
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+std::optional<settings_option_run> run_settings_option(const std::vector<std::string>& arguments,
+                                                       const std::string& settings_path,
+                                                       const std::shared_ptr<std::istream>& in,
+                                                       std::ostream& out, std::ostream& err)
+{
+    if (argsContain(arguments, "--export")) {
+        auto store = build_app_config(settings_path);
+        std::string text;
+        google::protobuf::TextFormat::PrintToString(*store->get(), &text);
+        out << text;
+        return settings_option_run{EXIT_SUCCESS, store};
+    }
+    if (argsContain(arguments, "--import")) {
+        auto settings = std::make_shared<qm4420::Config>();
+        const std::string text = ReadEntireStream(in);
+        google::protobuf::TextFormat::Parser parser;
+        // Loading comes first, so a settings file that loading repairs is
+        // repaired even when the import then fails.
+        auto store = build_app_config(settings_path);
+        if (parser.ParseFromString(text, settings.get()) && store->set(settings)) {
+            return settings_option_run{EXIT_SUCCESS, store};
+        }
+        err << "failed to import";
+        return settings_option_run{EXIT_FAILURE, store};
+    }
+    return std::nullopt;
+}
+
+void utilityCheck(const std::vector<std::string>& arguments)
+{
+    // Standard input is only borrowed: the pointer never deletes it.
+    const std::shared_ptr<std::istream> in(&std::cin, [](std::istream*) {});
+    if (const auto run = run_settings_option(arguments, settings_file_path, in, std::cout, std::cerr)) {
+        std::exit(run->status);
+    }
+}

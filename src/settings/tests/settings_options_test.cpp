@@ -1,0 +1,302 @@
+// "--export" and "--import" run in-process over a settings file in a
+// temporary directory, with standard input taken from a string.
+#include "settings/settings_options.h"
+
+#include "qm_test/file_bytes.h"
+#include "qm_test/temp_dir.h"
+
+#include <google/protobuf/text_format.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+// Standard input reads the given text while the object lives.
+class StandardInput
+{
+public:
+    explicit StandardInput(const std::string& text) : buffer_(text), old_(std::cin.rdbuf(&buffer_))
+    {
+        std::cin.clear();
+    }
+    ~StandardInput()
+    {
+        std::cin.rdbuf(old_);
+        std::cin.clear();
+    }
+    StandardInput(const StandardInput&) = delete;
+    StandardInput& operator=(const StandardInput&) = delete;
+
+    // What has not been read yet.
+    std::string rest() { return std::string(std::istreambuf_iterator<char>(&buffer_), {}); }
+
+    // Standard input as the options are handed it; never deleted.
+    const std::shared_ptr<std::istream> stream{&std::cin, [](std::istream*) {}};
+
+private:
+    std::stringbuf buffer_;
+    std::streambuf* old_;
+};
+
+// The settings in the file; nothing when there is no file.
+std::optional<qm4420::Config> stored(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    qm4420::Config settings;
+    EXPECT_TRUE(settings.ParseFromIstream(&file)) << path;
+    return settings;
+}
+
+// The settings in the file as text; "(no file)" when there is none.
+std::string stored_text(const std::string& path)
+{
+    const auto settings = stored(path);
+    if (!settings) {
+        return "(no file)";
+    }
+    std::string text;
+    google::protobuf::TextFormat::PrintToString(*settings, &text);
+    return text;
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+const char* const stored_settings = "rev: 4\n"
+                                    "enabled: true\n"
+                                    "serial_port: \"/dev/ttyUSB0\"\n"
+                                    "timeout_milliseconds: 500\n"
+                                    "retries: 3\n"
+                                    "uuid: \"0b8c3c8e-5f4e-4d7a-9a43-2f0c1b9e6d11\"\n"
+                                    "min_brightness: 10\n"
+                                    "max_brightness: 90\n";
+
+TEST(SettingsOptions, ExportAndImportCases)
+{
+    // "{uuid}" in an expectation stands for the UUID the run stored.
+    constexpr const char* unchanged = "(unchanged)";
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool settings_file; // false: none; else the stored settings above
+        std::string input;
+        std::optional<int> status; // nothing: neither option ran
+        std::string out;
+        std::string err;
+        std::string stored; // text of the file afterwards, or unchanged
+        std::string unread; // standard input left unread
+    };
+    const std::string defaults = "rev: 1\n"
+                                 "serial_port: \"/dev/ttyACM0\"\n"
+                                 "timeout_milliseconds: 1000\n"
+                                 "retries: 2\n"
+                                 "uuid: \"{uuid}\"\n"
+                                 "min_brightness: 20\n"
+                                 "max_brightness: 80\n";
+    const Case cases[] = {
+        {"export without a file makes it", {"qm4420", "--export"}, false, "", 0, defaults, "", defaults, ""},
+        {"export prints the stored settings",
+         {"qm4420", "--export"},
+         true,
+         "",
+         0,
+         stored_settings,
+         "",
+         unchanged,
+         ""},
+        {"export wins over import",
+         {"qm4420", "--import", "--export"},
+         true,
+         "enabled: false\n",
+         0,
+         stored_settings,
+         "",
+         unchanged,
+         "enabled: false\n"},
+        {"neither option",
+         {"qm4420", "--init", "--exported", "--IMPORT", "--import=x"},
+         false,
+         "rev: 2\n",
+         std::nullopt,
+         "",
+         "",
+         "(no file)",
+         "rev: 2\n"},
+        {"import up to the first empty line",
+         {"qm4420", "--import"},
+         true,
+         "enabled: true\n\nretries: 5\n",
+         0,
+         "",
+         "",
+         "enabled: true\n",
+         "retries: 5\n"},
+        {"import of a field replaces the whole settings",
+         {"qm4420", "--import"},
+         true,
+         "serial_port: \"/dev/ttyS1\"",
+         0,
+         "",
+         "",
+         "serial_port: \"/dev/ttyS1\"\n",
+         ""},
+        {"import of nothing stores empty settings", {"qm4420", "--import"}, true, "", 0, "", "", "", ""},
+        {"import whose first line is empty",
+         {"qm4420", "--import"},
+         true,
+         "\nrev: 3\n",
+         0,
+         "",
+         "",
+         "",
+         "rev: 3\n"},
+        {"import of a negative unsigned value",
+         {"qm4420", "--import"},
+         true,
+         "retries: -1\n",
+         1,
+         "",
+         "failed to import",
+         unchanged,
+         ""},
+        {"import of an unknown field",
+         {"qm4420", "--import"},
+         true,
+         "colour: 3\n",
+         1,
+         "",
+         "failed to import",
+         unchanged,
+         ""},
+        {"import of a broken line",
+         {"qm4420", "--import"},
+         true,
+         "rev: 1\nenabled: maybe\n",
+         1,
+         "",
+         "failed to import",
+         unchanged,
+         ""},
+        {"failed import still repairs the file",
+         {"qm4420", "--import"},
+         false,
+         "rev 1\n",
+         1,
+         "",
+         "failed to import",
+         defaults,
+         ""},
+    };
+    for (const auto& c : cases) {
+        qm_test::TempDir dir("qm4420-options");
+        const std::string path = dir.file("qm4420.conf");
+        if (c.settings_file) {
+            qm4420::Config settings;
+            ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(stored_settings, &settings));
+            qm_test::write_bytes(path, settings.SerializeAsString());
+        }
+        const std::string before = qm_test::read_bytes(path);
+
+        StandardInput input(c.input);
+        std::ostringstream out;
+        std::ostringstream err;
+        const auto run = run_settings_option(c.arguments, path, input.stream, out, err);
+        ASSERT_EQ(run.has_value(), c.status.has_value()) << c.name;
+        if (run) {
+            EXPECT_EQ(run->status, *c.status) << c.name;
+        }
+        // The store is still held here, as it is when the process ends.
+        const std::string uuid = stored(path).value_or(qm4420::Config()).uuid();
+        EXPECT_EQ(out.str(), replace_all(c.out, "{uuid}", uuid)) << c.name;
+        EXPECT_EQ(err.str(), c.err) << c.name;
+        if (c.stored == unchanged) {
+            EXPECT_EQ(qm_test::read_bytes(path), before) << c.name;
+        } else {
+            EXPECT_EQ(stored_text(path), replace_all(c.stored, "{uuid}", uuid)) << c.name;
+        }
+        EXPECT_EQ(input.rest(), c.unread) << c.name;
+    }
+}
+
+TEST(SettingsOptions, ExportedTextImportsToTheSameSettings)
+{
+    qm_test::TempDir dir("qm4420-options");
+    const std::string path = dir.file("qm4420.conf");
+    std::ostringstream exported;
+    std::ostringstream err;
+    {
+        StandardInput input("");
+        ASSERT_EQ(run_settings_option({"qm4420", "--export"}, path, input.stream, exported, err)->status, 0);
+    }
+    const std::string before = qm_test::read_bytes(path);
+    qm_test::write_bytes(path, "");
+    {
+        StandardInput input(exported.str());
+        std::ostringstream out;
+        EXPECT_EQ(run_settings_option({"qm4420", "--import"}, path, input.stream, out, err)->status, 0);
+    }
+    EXPECT_EQ(qm_test::read_bytes(path), before);
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST(SettingsOptions, ImportThatCannotBeSavedFails)
+{
+    qm_test::TempDir dir("qm4420-options");
+    StandardInput input("enabled: true\n");
+    std::ostringstream out;
+    std::ostringstream err;
+    const auto run =
+        run_settings_option({"qm4420", "--import"}, dir.file("missing/qm4420.conf"), input.stream, out, err);
+    EXPECT_EQ(run->status, 1);
+    EXPECT_EQ(err.str(), "failed to import");
+}
+
+TEST(ReadEntireStream, OnlyStandardInputEndsAtAnEmptyLine)
+{
+    struct Case
+    {
+        std::string input;
+        std::string from_standard_input;
+        std::string from_other_stream;
+    };
+    const Case cases[] = {
+        {"", "", ""},
+        {"a", "a", "a"},
+        {"a\n", "a\n", "a\n"},
+        {"a\nb", "a\nb", "a\nb"},
+        {"a\n\nb\n", "a\n", "a\n\nb\n"},
+        {"\n", "", "\n"},
+        {"\n\n", "", "\n\n"},
+        {"a\r\n\r\nb", "a\r\n\r\nb", "a\r\n\r\nb"},
+    };
+    for (const auto& c : cases) {
+        {
+            StandardInput input(c.input);
+            EXPECT_EQ(ReadEntireStream(input.stream), c.from_standard_input) << c.input;
+        }
+        EXPECT_EQ(ReadEntireStream(std::make_shared<std::istringstream>(c.input)), c.from_other_stream)
+            << c.input;
+    }
+}
+
+TEST(ReadEntireStream, StreamThatCannotBeReadEndsTheText)
+{
+    // A stream without a buffer fails every read without ever reaching an
+    // end of file.
+    EXPECT_EQ(ReadEntireStream(std::make_shared<std::istream>(nullptr)), "");
+}
+
+} // namespace

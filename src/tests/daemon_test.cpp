@@ -1,0 +1,187 @@
+// Daemonising, the pid file and the signal wait, each run where it cannot
+// disturb the test process: pid files in a temporary directory, forks and
+// signal masks in child processes.
+#include "daemon.h"
+
+#include "child_process.h"
+#include "qm_test/file_bytes.h"
+#include "qm_test/process_limits.h"
+#include "qm_test/temp_dir.h"
+#include "tulvar/atomic_file.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace {
+
+using qm_test::read_bytes;
+const auto entries = qm_test::directory_entries;
+
+mode_t mode_of(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// Waits, within a generous bound, until the condition holds.
+bool eventually(const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+class PidFile : public ::testing::Test
+{
+protected:
+    qm_test::TempDir dir{"qm4420-pid"};
+    const std::string directory = dir.path() + "/";
+    const std::string path = directory + "qm4420.pid";
+    const std::string own_pid = std::to_string(getpid()) + "\n";
+};
+
+TEST_F(PidFile, PathIsTheDirectoryNameAndSuffix)
+{
+    EXPECT_EQ(pid_file_path("qm4420"), "/var/run/qm4420.pid");
+}
+
+TEST_F(PidFile, StaleFileIsReplacedByOneWithThisProcessWhateverTheUmask)
+{
+    for (mode_t mask : {mode_t(0), mode_t(077)}) {
+        qm_test::write_bytes(path, "99999\nleft over");
+        chmod(path.c_str(), 0600);
+        {
+            qm_test::UmaskScope scope(mask);
+            EXPECT_TRUE(CreatePidFile("qm4420", directory)) << "umask " << mask;
+        }
+        EXPECT_EQ(read_bytes(path), own_pid);
+        EXPECT_EQ(mode_of(path), 0644u) << "umask " << mask;
+        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"qm4420.pid"});
+    }
+    EXPECT_TRUE(DeletePidFile("qm4420", directory));
+    EXPECT_FALSE(DeletePidFile("qm4420", directory));
+    EXPECT_TRUE(entries(dir.path()).empty());
+}
+
+TEST_F(PidFile, FailedWriteLeavesNoFile)
+{
+    qm_test::write_bytes(path, "99999\n");
+    bool written = true;
+    {
+        qm_test::FileSizeLimit limit(2);
+        written = CreatePidFile("qm4420", directory);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(entries(dir.path()).empty()) << "a part of the pid file, or the stale one, was left";
+
+    EXPECT_FALSE(CreatePidFile("qm4420", directory + "missing/"));
+}
+
+TEST_F(PidFile, NothingIsDoneWithoutTheInitOption)
+{
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"qm4420"}, {"qm4420", "--INIT"}, {"qm4420", "--init=1"}, {"qm4420", "--help"}}) {
+        EXPECT_FALSE(daemonizeService(arguments, directory)) << arguments.back();
+    }
+    EXPECT_TRUE(entries(dir.path()).empty());
+}
+
+// What the detached process finds about itself, written as one line.
+std::string describe_self()
+{
+    char cwd[256] = {};
+    const char* got = getcwd(cwd, sizeof cwd);
+    std::ostringstream out;
+    out << getpid() << " session " << getsid(0) << " cwd " << (got ? got : "?");
+    for (int fd = 0; fd < 3; ++fd) {
+        char target[256] = {};
+        const ssize_t n =
+            readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+        out << " fd" << fd << " " << (n > 0 ? target : "closed");
+    }
+    out << " umask " << umask(0);
+    return out.str();
+}
+
+TEST_F(PidFile, InitDetachesAndWritesThePidOfTheDetachedProcess)
+{
+    qm_test::write_bytes(path, "99999\n");
+    const std::string report = dir.file("report");
+    const int status = qm_test::exit_status_in_child([&] {
+        const bool written = daemonizeService({"qm4420", "--bogus", "--init"}, directory);
+        // Only the detached process gets here; its parent has ended with 0.
+        tulvar::write_file_atomically(report, describe_self() + (written ? " written" : " not written"));
+        return 0;
+    });
+    EXPECT_EQ(status, 0) << "the parent of the detached process";
+
+    ASSERT_TRUE(eventually([&] { return !read_bytes(report).empty(); }))
+        << "the detached process never reported";
+    const std::string pid = read_bytes(path);
+    ASSERT_FALSE(pid.empty());
+    ASSERT_EQ(pid.back(), '\n');
+    const std::string id = pid.substr(0, pid.size() - 1);
+    EXPECT_EQ(read_bytes(report),
+              id + " session " + id + " cwd / fd0 /dev/null fd1 /dev/null fd2 /dev/null umask 0 written");
+    EXPECT_EQ(mode_of(path), 0644u);
+}
+
+// Both signals are sent while the child still blocks them outside any wait,
+// so the wait finds SIGHUP first (lower signals are delivered first) and
+// SIGTERM after it. A wait that ended at SIGHUP would leave SIGTERM pending.
+TEST(SignalWait, HangupIsIgnoredAndTerminateEndsTheWait)
+{
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t child = qm_test::start_child([&] {
+        // As the entry point does before it starts any thread.
+        if (!block_service_signals()) {
+            return 99;
+        }
+        char byte = 1;
+        if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) {
+            return 98;
+        }
+        const int result = RunService();
+        sigset_t pending;
+        sigpending(&pending);
+        if (sigismember(&pending, SIGTERM)) {
+            return 1; // the wait ended before SIGTERM
+        }
+        if (sigismember(&pending, SIGHUP)) {
+            return 2; // SIGHUP was left untaken
+        }
+        return result;
+    });
+    ASSERT_GT(child, 0);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(kill(child, SIGHUP), 0);
+    ASSERT_EQ(kill(child, SIGTERM), 0);
+    ASSERT_EQ(write(go[1], &byte, 1), 1);
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) {
+        close(fd);
+    }
+
+    const int status = qm_test::wait_for_child(child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << status;
+    EXPECT_EQ(WEXITSTATUS(status), SIGTERM);
+}
+
+} // namespace
