@@ -180,9 +180,58 @@ TEST_F(ServiceE2E, DrivesTheDisplayFromEnableToDisableAndComesBackWithItsConfigu
 
     start_service();
     EXPECT_EQ(host->http("GET", "/qm4420/config.txt").body, stored_settings);
+    // Enabled again through a settings PUT, it serves the stored configuration.
+    ASSERT_EQ(host->http("PUT", "/qm4420/config",
+                         settings_with({"enabled: true", "serial_port: \"" + simulator.port() + "\""}),
+                         {"Content-Type: text/plain"})
+                  .code,
+              200);
+    ASSERT_TRUE(eventually([&] { return host->http("GET", std::string(kSysctrl) + "status").code == 200; }));
+    EXPECT_EQ(host->http("GET", std::string(kSysctrl) + "configuration").body, config_text(*saved));
     const auto restored = host->http("GET", "/qm4420/backup");
     EXPECT_NE(restored.body.find("vx6_st-pixeltest_lod"), std::string::npos);
     EXPECT_EQ(line_of(restored.body, "xml:"), line_of(backup.body, "xml:"));
+}
+
+TEST_F(ServiceE2E, PortsThatCannotBeOpenedAreLoggedAndTheLoopGoesOn)
+{
+    SimulatorProgram simulator(QM_CONTROLLER_SIM, 7, host->scratch("ttyQM"));
+    ASSERT_FALSE(simulator.port().empty());
+    start_service();
+    enable_through_form(simulator.port());
+    ASSERT_EQ(
+        host->http("PUT", std::string(kSysctrl) + "configuration", config_text(*display_config(7, 64, 32)))
+            .code,
+        200);
+    const auto answering = [](VpSts::CStatus& status) {
+        auto* output = output_of(status);
+        return output && output->DisplayInterfaces.size() == 7 && !output->ErrorStatus;
+    };
+    ASSERT_TRUE(status_shows(answering));
+
+    write_file(host->scratch("plain-file"), "not a terminal\n");
+    const std::string ports[] = {host->scratch("plain-file"), "/", "?#%& port with spaces",
+                                 std::string(4096, 'x'), "ttyS77"};
+    for (const auto& port : ports) {
+        SCOPED_TRACE(port.substr(0, 40));
+        const auto settings = host->http("GET", "/qm4420/config.txt");
+        ASSERT_EQ(host->http("PUT", "/qm4420/config", settings_with({"serial_port: \"" + port + "\""}),
+                             {"Content-Type: text/plain", "If-Match: " + settings.header("ETag")})
+                      .code,
+                  200);
+        EXPECT_TRUE(status_shows([](VpSts::CStatus& status) { return output_of(status)->ErrorStatus; }));
+        EXPECT_FALSE(service->ended());
+    }
+    EXPECT_NE(read_file(host->log_file()).find("unable to open serial port"), std::string::npos);
+
+    // Back on the simulator's port the readings come back.
+    ASSERT_EQ(host->http("PUT", "/qm4420/config",
+                         settings_with({"serial_port: \"" + simulator.port() + "\""}),
+                         {"Content-Type: text/plain"})
+                  .code,
+              200);
+    EXPECT_TRUE(status_shows(answering));
+    EXPECT_EQ(stop_service(), 0);
 }
 
 } // namespace
