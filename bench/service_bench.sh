@@ -40,7 +40,10 @@ mount --bind "$s"/home /home
 url=http://127.0.0.1:85
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
+rss_kb() { # resident kB, with its anonymous and file-backed parts
+    awk '/^VmRSS/ {r = $2} /^RssAnon/ {a = $2} /^RssFile/ {f = $2} END {printf "%d (anonymous %d, files %d)", r, a, f}' \
+        "/proc/$1/status"
+}
 now_ns() { date +%s%N; }
 
 start=$(now_ns)
