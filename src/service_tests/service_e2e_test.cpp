@@ -47,6 +47,36 @@ TEST_F(ServiceE2E, FreshStartServesItsSettingsDisabledIgnoresSighupAndStopsWithI
     EXPECT_EQ(exported.wait(), 0);
 }
 
+TEST_F(ServiceE2E, CorruptFilesFallBackAndTheServiceStarts)
+{
+    ASSERT_EQ(std::system(("mkdir -p " + host->scratch("etc-upper/qm4420.d")).c_str()), 0);
+    write_file(host->settings_file(), "\xff\xff\xff not a settings message");
+    write_file(host->config_file(), "<Config><unclosed>");
+    write_file(host->service_definition_file(), "\x0a\xff");
+    start_service();
+    const auto settings = host->http("GET", "/qm4420/config.txt");
+    EXPECT_NE(settings.body.find("serial_port: \"/dev/ttyACM0\""), std::string::npos) << settings.body;
+    EXPECT_NE(settings.body.find("uuid: "), std::string::npos) << settings.body;
+    EXPECT_EQ(
+        read_file(host->service_definition_file()),
+        read_file(std::string(QM_SOURCE_DIR) + "/src/settings/tests/fixtures/service_definition.pb.bin"));
+    EXPECT_EQ(stop_service(), 0);
+}
+
+TEST_F(ServiceE2E, PortTakenLeavesTheServiceWaitingForSigterm)
+{
+    Child squatter(host->inside({"python3", "-m", "http.server", "85", "--bind", "127.0.0.1"}), false,
+                   host->scratch("squatter.log"));
+    ASSERT_TRUE(eventually([&] { return host->http("GET", "/").code == 200; }));
+    service = std::make_unique<Child>(host->inside({kProgram}), false, host->log_file());
+    ASSERT_TRUE(eventually(
+        [&] { return read_file(host->log_file()).find("failed to start the server") != std::string::npos; }));
+    ASSERT_TRUE(eventually([&] { return children_of(service->pid()).size() == 1; }));
+    service_pid = children_of(service->pid()).front();
+    EXPECT_FALSE(service->ended());
+    EXPECT_EQ(stop_service(), 0);
+}
+
 TEST_F(ServiceE2E, InitDetachesReplacesAStalePidFileAndStopsOnSigterm)
 {
     write_file(host->pid_file(), "99999\n");
