@@ -120,8 +120,19 @@ public:
 
     std::shared_ptr<VpSts::CStatus> get_status() override
     {
-        std::lock_guard<std::mutex> lock(document_mutex);
-        return status ? copy_status(*status) : nullptr;
+        std::shared_ptr<const std::string> text;
+        {
+            std::lock_guard<std::mutex> lock(document_mutex);
+            text = status_text;
+        }
+        if (!text) {
+            return nullptr;
+        }
+        // The text never changes once stored, so the copy is read from it
+        // without holding the lock: the web server's workers copy in parallel.
+        auto copy = std::make_shared<VpSts::CStatus>();
+        copy->Load(text->data(), static_cast<std::uint32_t>(text->size()));
+        return copy;
     }
 
     bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) override
@@ -143,9 +154,12 @@ public:
         if (!new_status) {
             return false;
         }
+        // The stored document is kept as the text a copy of it reads from,
+        // written once here rather than on every get_status.
         auto copy = copy_status(*new_status);
+        auto text = std::make_shared<const std::string>(copy->ToString());
         std::lock_guard<std::mutex> lock(document_mutex);
-        status = std::move(copy);
+        status_text = std::move(text);
         return true;
     }
 
@@ -180,7 +194,9 @@ private:
     const std::string path_;
     std::mutex document_mutex;
     std::shared_ptr<VpCfg::CConfig> configuration;
-    std::shared_ptr<VpSts::CStatus> status;
+    // The stored status as the XML text of a copy of it; null until the
+    // first set_status.
+    std::shared_ptr<const std::string> status_text;
     std::atomic<bool> stop{false};
     std::mutex writer_mutex;
     bool save_pending = false;
