@@ -74,7 +74,7 @@ TEST_F(ServiceE2E, PortTakenLeavesTheServiceWaitingForSigterm)
     ASSERT_TRUE(eventually([&] { return children_of(service->pid()).size() == 1; }));
     service_pid = children_of(service->pid()).front();
     EXPECT_FALSE(service->ended());
-    EXPECT_EQ(stop_service(), 0);
+    EXPECT_EQ(stop_service(), 0) << read_file(host->log_file());
 }
 
 TEST_F(ServiceE2E, InitDetachesReplacesAStalePidFileAndStopsOnSigterm)

@@ -322,10 +322,10 @@ public:
                                   scratch("srv") + " /srv; mount --bind " + scratch("run") +
                                   " /run; mount --bind " + scratch("home") + " /home; touch " +
                                   scratch("ready") + "; exec sleep infinity";
-        keeper_ =
-            std::make_unique<Child>(std::vector<std::string>{"unshare", "--mount", "--net", "--pid", "--fork",
-                                                             "--kill-child", "--", "sh", "-c", setup},
-                                    false, scratch("keeper.log"));
+        keeper_ = std::make_unique<Child>(std::vector<std::string>{"unshare", "--mount", "--net", "--pid",
+                                                                   "--fork", "--mount-proc", "--kill-child",
+                                                                   "--", "sh", "-c", setup},
+                                          false, scratch("keeper.log"));
         if (!eventually([&] { return access(scratch("ready").c_str(), F_OK) == 0 || keeper_->ended(); },
                         30s) ||
             keeper_->ended()) {

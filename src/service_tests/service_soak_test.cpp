@@ -38,6 +38,15 @@ std::size_t descriptors(pid_t pid)
     return count;
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' runtimes hold freed memory in quarantine and shadow every
+// allocation, so resident memory tells nothing of leaks there; their own
+// leak report at the stop turns into an exit status other than 0.
+constexpr bool kResidentMemoryTells = false;
+#else
+constexpr bool kResidentMemoryTells = true;
+#endif
+
 // How long the clients keep at it.
 constexpr auto kSoak = std::chrono::seconds(90);
 
@@ -100,7 +109,9 @@ TEST_F(ServiceE2E, SteadyPollingWithClientsKeepsMemoryDescriptorsAndConfiguratio
     EXPECT_TRUE(eventually([&] { return descriptors(service_pid) <= descriptors_before; }, 30s))
         << descriptors(service_pid) << " descriptors, " << descriptors_before << " before";
     const long memory_after = resident_kb(service_pid);
-    EXPECT_LE(memory_after, memory_before + 2048) << memory_before << " kB before";
+    if (kResidentMemoryTells) {
+        EXPECT_LE(memory_after, memory_before + 2048) << memory_before << " kB before";
+    }
     // The loop still polls: the status document shows fresh readings.
     EXPECT_TRUE(status_shows([](VpSts::CStatus& status) { return !output_of(status)->ErrorStatus; }));
 
