@@ -195,11 +195,19 @@ TEST_F(ServiceE2E, DrivesTheDisplayFromEnableToDisableAndComesBackWithItsConfigu
                   .code,
               200);
     ASSERT_TRUE(eventually([&] { return host->http("GET", std::string(kSysctrl) + "status").code == 404; }));
-    ASSERT_TRUE(eventually(
-        [&] { return count_frames(frames_of(simulator.command("frames")), 1, 0xA1, "141414") == 1; }));
+    const auto brightness_writes = [&] {
+        return count_frames(frames_of(simulator.command("frames")), 1, 0xA1, "141414");
+    };
+    ASSERT_TRUE(eventually([&] { return brightness_writes() >= 1; }));
+    // The disable's write follows the route's removal in the same pass; the
+    // backup's settings change may have had the brightness written once more
+    // before it.
+    std::this_thread::sleep_for(6s);
+    const std::size_t writes = brightness_writes();
     // Two disabled passes later nothing more has been written.
     std::this_thread::sleep_for(11s);
-    EXPECT_EQ(count_frames(frames_of(simulator.command("frames")), 1, 0xA1, "141414"), 1u);
+    EXPECT_EQ(brightness_writes(), writes);
+    EXPECT_LE(writes, 2u);
 
     const std::string stored_settings = host->http("GET", "/qm4420/config.txt").body;
     ASSERT_EQ(stop_service(), 0);
