@@ -23,6 +23,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,25 +72,31 @@ public:
             ADD_FAILURE() << "pipe failed";
             return;
         }
-        std::fflush(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            if (with_input) {
-                dup2(in[0], STDIN_FILENO);
-            }
-            const int target = output_file.empty() ? out[1]
-                                                   : open(output_file.c_str(),
-                                                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-            dup2(target, STDOUT_FILENO);
-            dup2(target, STDERR_FILENO);
-            std::vector<char*> args;
-            for (const auto& arg : argv) {
-                args.push_back(const_cast<char*>(arg.c_str()));
-            }
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
+        // Spawned, not forked by hand: clients on other threads may hold
+        // locks that a forked child would wait for before its exec.
+        std::vector<char*> args;
+        for (const auto& arg : argv) {
+            args.push_back(const_cast<char*>(arg.c_str()));
         }
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (with_input) {
+            posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        }
+        if (output_file.empty()) {
+            posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_file.c_str(),
+                                             O_WRONLY | O_CREAT | O_APPEND, 0644);
+        }
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        std::fflush(nullptr);
+        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) {
+            ADD_FAILURE() << "cannot start " << argv.front();
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
         if (with_input) {
             close(in[0]);
             input_ = in[1];
