@@ -4,13 +4,11 @@ add_library(qm4420_service STATIC core_service_thread.cpp pixel_test.cpp reading
 target_include_directories(qm4420_service PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(qm4420_service PUBLIC qm4420_core qm4420_routes qm_civetweb vpstatus)
 
-if(TARGET qm4420_entry)
-    add_executable(qm4420 main.cpp)
-    target_link_libraries(qm4420 PRIVATE qm4420_service qm4420_entry qm4420_entry_checks qm4420_route_checks)
-    # Linked as objects, so that the schema registers itself before main.
-    target_link_libraries(qm4420 PRIVATE qm4420_config_schema)
-    install(TARGETS qm4420 RUNTIME DESTINATION sbin)
-endif()
+add_executable(qm4420 main.cpp)
+target_link_libraries(qm4420 PRIVATE qm4420_service qm4420_entry qm4420_entry_checks qm4420_route_checks)
+# Linked as objects, so that the schema registers itself before main.
+target_link_libraries(qm4420 PRIVATE qm4420_config_schema)
+install(TARGETS qm4420 RUNTIME DESTINATION sbin)
 
 # What the program reads and writes at its fixed paths: the web assets and
 # the notice page (with Debian's jQuery), the folder of the configuration
@@ -25,15 +23,3 @@ else()
 endif()
 install(DIRECTORY DESTINATION /etc/qm4420.d)
 install(DIRECTORY DESTINATION /var/run)
-
-# The readings step against the controller simulator, and the program as a
-# black box in private namespaces (skipped without root).
-qm_add_test_folder(service_tests DIR service_tests LIBS qm4420_service qm4420_controller_sim_core qm_test_support)
-if(TARGET service_tests)
-    target_compile_definitions(service_tests PRIVATE QM_CONTROLLER_SIM="$<TARGET_FILE:qm4420_controller_sim>")
-    add_dependencies(service_tests qm4420_controller_sim)
-    if(TARGET qm4420)
-        target_compile_definitions(service_tests PRIVATE QM_PROGRAM="$<TARGET_FILE:qm4420>")
-        add_dependencies(service_tests qm4420)
-    endif()
-endif()

@@ -52,6 +52,10 @@ constexpr auto kSoak = std::chrono::seconds(90);
 
 TEST_F(ServiceE2E, SteadyPollingWithClientsKeepsMemoryDescriptorsAndConfiguration)
 {
+#ifdef QM_TSAN_BUILD
+    GTEST_SKIP() << "the soak runs in the normal and AddressSanitizer builds; the other end-to-end tests "
+                    "cover the program's threads here";
+#endif
     SimulatorProgram simulator(QM_CONTROLLER_SIM, 7, host->scratch("ttyQM"));
     ASSERT_FALSE(simulator.port().empty());
     start_service();

@@ -123,8 +123,8 @@ protected:
         return count;
     }
 
-    const qm_test::TempDir dir{"service_tests"};
-    qm_test::ScopedLogCapture logs{TraceLevel::Info, "service_tests"};
+    const qm_test::TempDir dir{"core_tests"};
+    qm_test::ScopedLogCapture logs{TraceLevel::Info, "core_tests"};
     ControllerSimulator simulator{kClusters};
     std::shared_ptr<app_config> settings;
     std::shared_ptr<image_controller_proxy> proxy;

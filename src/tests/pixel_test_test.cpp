@@ -69,7 +69,7 @@ protected:
         proxy->add_image_controller();
     }
 
-    const qm_test::TempDir dir{"service_tests"};
+    const qm_test::TempDir dir{"core_tests"};
     sim::ControllerSimulator simulator{1};
     std::shared_ptr<app_config> settings;
     std::shared_ptr<image_controller_proxy> proxy;
