@@ -66,4 +66,4 @@ labels=$(IFS='|'; echo "${built[*]}")
 ctest --test-dir build/tsan --output-on-failure --no-tests=error -j "$jobs" -L "^($labels)\$"
 
 echo "=== fuzz harnesses ==="
-bash scripts/fuzz.sh
+bash scripts/fuzz.sh 10
