@@ -36,14 +36,6 @@ std::shared_ptr<VpCfg::CConfig> copy_config(const VpCfg::CConfig& config)
     return copy;
 }
 
-std::shared_ptr<VpSts::CStatus> copy_status(VpSts::CStatus& status)
-{
-    const std::string text = status.ToString();
-    auto copy = std::make_shared<VpSts::CStatus>();
-    copy->Load(text.data(), static_cast<std::uint32_t>(text.size()));
-    return copy;
-}
-
 // Output 0 when it is the image controller's output, else null.
 const VpCfg::ImageControllerOutput* image_controller_output(const VpCfg::CConfig& config)
 {
@@ -154,10 +146,10 @@ public:
         if (!new_status) {
             return false;
         }
-        // The stored document is kept as the text a copy of it reads from,
-        // written once here rather than on every get_status.
-        auto copy = copy_status(*new_status);
-        auto text = std::make_shared<const std::string>(copy->ToString());
+        // The stored document is kept as its text, written once here rather
+        // than on every get_status; a copy read from it is the document, as
+        // every copy through text is.
+        auto text = std::make_shared<const std::string>(new_status->ToString());
         std::lock_guard<std::mutex> lock(document_mutex);
         status_text = std::move(text);
         return true;
