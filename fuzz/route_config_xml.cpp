@@ -13,9 +13,17 @@
 
 namespace {
 
-// Never released: the cache's writer thread must not save while the
-// process's static objects are being destroyed at exit.
 cache* documents = nullptr;
+std::shared_ptr<cache>* held = nullptr;
+
+// Stops the cache's writer thread at exit, before the document classes'
+// static tables (made by the first save, before this is registered) go.
+void release_documents()
+{
+    documents = nullptr;
+    delete held;
+    held = nullptr;
+}
 
 } // namespace
 
@@ -27,9 +35,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::abort();
     }
     const std::string dir = folder;
-    static auto* held =
+    held =
         new std::shared_ptr<cache>(buildCache(build_app_config(dir + "/qm4420.conf"), dir + "/config.xml"));
     documents = held->get();
+    // One document through the cache and its writer first, so that every
+    // static table a save uses exists before the release is registered.
+    documents->parse_config_from_string("<Config/>");
+    documents->save_config_to_string();
+    std::atexit(release_documents);
     return 0;
 }
 

@@ -5,7 +5,7 @@
 //   Verbatim           the text as it stands           the text as it stands
 //   Decimal            "%u" of the low 32 bits         leading base-10 number (strtoll), cut to the member
 //   SignedDecimal      "%d" of the low 32 bits         as Decimal
-//   Decimal64          "%lu"                           as Decimal
+//   Decimal64          "%lu"                           unsigned text whole (strtoull), signed as Decimal
 //   DecimalLow16       "%u"                            the low 16 bits of the leading number
 //   UnsignedDecimal    "%u"                            leading number modulo 2^64 (strtoul), cut
 //   Fixed<N>           N decimals ("%.Nf")             decimal floating text (strtod), narrowed
@@ -36,6 +36,7 @@
 #include "xml/values.h"
 
 #include <array>
+#include <cctype>
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
@@ -89,7 +90,19 @@ struct SignedDecimal
 
 struct Decimal64
 {
-    template <class T> static bool Read(const char* text, T& value) { return Decimal::Read(text, value); }
+    // The writer covers the whole unsigned range, so an unsigned member reads
+    // unsigned text back whole; signed text reads as Decimal does.
+    template <class T> static bool Read(const char* text, T& value)
+    {
+        const char* digits = text;
+        while (std::isspace(static_cast<unsigned char>(*digits)))
+            ++digits;
+        if (std::is_unsigned<T>::value && *digits != '-') {
+            value = static_cast<T>(std::strtoull(digits, nullptr, 10));
+            return true;
+        }
+        return Decimal::Read(text, value);
+    }
     static const char* Write(const std::uint64_t& value, ValueBuffer& buffer)
     {
         std::snprintf(buffer, sizeof buffer, "%lu", static_cast<unsigned long>(value));

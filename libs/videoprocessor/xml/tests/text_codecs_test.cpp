@@ -89,8 +89,10 @@ TEST(TextCodecs, NarrowingOnReading)
     EXPECT_EQ(read<uint32_t>(Decimal(), "12abc"), 12u);
     EXPECT_EQ(read<uint8_t>(SignedDecimal(), "257"), 1);
     EXPECT_EQ(read<int32_t>(Decimal(), "4294967295"), -1);
-    EXPECT_EQ(read<uint64_t>(Decimal64(), "18446744073709551615"),
-              9223372036854775807ull);                     // strtol saturates
+    // Every unsigned 64-bit value the writer writes reads back whole.
+    EXPECT_EQ(read<uint64_t>(Decimal64(), "18446744073709551615"), 18446744073709551615ull);
+    EXPECT_EQ(read<uint64_t>(Decimal64(), "18446744073709451616"), 18446744073709451616ull);
+    EXPECT_EQ(read<uint64_t>(Decimal64(), "-1"), 18446744073709551615ull);
     EXPECT_EQ(read<uint32_t>(Decimal(), nullptr, 7u), 7u); // empty element: kept
 }
 
