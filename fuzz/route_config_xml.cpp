@@ -16,8 +16,8 @@ namespace {
 cache* documents = nullptr;
 std::shared_ptr<cache>* held = nullptr;
 
-// Stops the cache's writer thread at exit, before the document classes'
-// static tables (made by the first save, before this is registered) go.
+// Stops the cache's writer thread at exit, so that it is not saving while
+// the process ends.
 void release_documents()
 {
     documents = nullptr;
@@ -38,10 +38,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     held =
         new std::shared_ptr<cache>(buildCache(build_app_config(dir + "/qm4420.conf"), dir + "/config.xml"));
     documents = held->get();
-    // One document through the cache and its writer first, so that every
-    // static table a save uses exists before the release is registered.
-    documents->parse_config_from_string("<Config/>");
-    documents->save_config_to_string();
     std::atexit(release_documents);
     return 0;
 }

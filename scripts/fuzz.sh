@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the fuzz harnesses with clang (libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer) in build/fuzz and runs each for a bounded time
-# over a copy of its seed corpus, fuzz/corpus/<name>/. New inputs stay in the
-# copy; an input that breaks a harness is saved under build/fuzz/findings/.
-#   scripts/fuzz.sh [seconds per harness, default 20]
+# UndefinedBehaviorSanitizer) and runs each for a bounded time over a copy of
+# its seed corpus, fuzz/corpus/<name>/. New inputs stay in the copy; an input
+# that breaks a harness is saved under <build tree>/findings/.
+#   scripts/fuzz.sh [seconds per harness, default 20] [build tree]
+# Without a build tree, build/fuzz is configured for fuzzing (optimised, line
+# tables only). A tree given is one already configured with QM_FUZZ=ON, such
+# as the test command's sanitizer tree; it is built and used as it stands.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -13,15 +16,21 @@ seconds=${1:-20}
 # default): a place to park a harness while the fault it finds is fixed.
 QM_FUZZ_PENDING=${QM_FUZZ_PENDING-""}
 
-build=build/fuzz
+build=${2:-}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-# Assertions stay on; line tables are enough for the sanitizers' reports.
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
-    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DQM_WERROR=ON -DQM_SANITIZE=OFF -DQM_TSAN=OFF -DQM_FUZZ=ON \
-    -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCHMARKS=OFF
+if [ -z "$build" ]; then
+    build=build/fuzz
+    # Assertions stay on; line tables are enough for the sanitizers' reports.
+    cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
+        -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DQM_WERROR=ON -DQM_SANITIZE=OFF -DQM_TSAN=OFF \
+        -DQM_FUZZ=ON -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCHMARKS=OFF
+elif ! grep -qx 'QM_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+    echo "fuzz: $build is not a build tree configured with QM_FUZZ=ON" >&2
+    exit 1
+fi
 cmake --build "$build" --parallel "$(nproc)" --target qm_fuzzers
 
 findings="$build/findings"

@@ -2,10 +2,15 @@
 # Installs the packages, then runs every guard of the tree in turn, stopping
 # at the first that fails:
 #   1. the source format (clang-format) of every tracked C++ file;
-#   2. a normal build (warnings are errors) with every test and benchmark;
-#   3. every test under AddressSanitizer + UndefinedBehaviorSanitizer;
-#   4. the threaded suites under ThreadSanitizer;
-#   5. each fuzz harness for a short bounded time (scripts/fuzz.sh).
+#   2. a normal build with GCC (warnings are errors) with every test and
+#      benchmark;
+#   3. every test under AddressSanitizer + UndefinedBehaviorSanitizer, built
+#      with clang (warnings are errors) together with the fuzz harnesses;
+#   4. the threaded suites under ThreadSanitizer (clang);
+#   5. each fuzz harness for a short bounded time (scripts/fuzz.sh), from the
+#      tree of stage 3.
+# Two compilers, so each one's warnings guard the tree; clang builds the
+# instrumented trees in half the time GCC takes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -22,6 +27,9 @@ else
 fi
 
 jobs=$(nproc)
+# Most long tests wait on a serial line, a server or a child process rather
+# than on the processor, so CTest runs twice as many as there are cores.
+test_jobs=$((2 * jobs))
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
@@ -35,18 +43,28 @@ else
 fi
 
 echo "=== normal build ==="
-bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_WERROR=ON -DQM_SANITIZE=OFF \
-    -DQM_TSAN=OFF -DQM_FUZZ=OFF -DQM_BUILD_TESTS=ON -DQM_BUILD_BENCHMARKS=ON
-ctest --test-dir build/release --output-on-failure --no-tests=error -j "$jobs"
+# Optimised as the installed program is, without debug information: it does
+# not change the code and would take a third of the build's time.
+bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DQM_WERROR=ON -DQM_SANITIZE=OFF -DQM_TSAN=OFF -DQM_FUZZ=OFF \
+    -DQM_BUILD_TESTS=ON -DQM_BUILD_BENCHMARKS=ON
+ctest --test-dir build/release --output-on-failure --no-tests=error -j "$test_jobs"
 
-echo "=== AddressSanitizer + UndefinedBehaviorSanitizer build ==="
-bash scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug -DQM_WERROR=ON -DQM_SANITIZE=ON -DQM_TSAN=OFF \
-    -DQM_FUZZ=OFF -DQM_BUILD_TESTS=ON -DQM_BUILD_BENCHMARKS=OFF
-ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$jobs"
+# The instrumented trees: clang, assertions on, no optimisation, line tables
+# for the sanitizers' reports.
+clang_debug=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+    "-DCMAKE_C_FLAGS_DEBUG=-O0 -gline-tables-only" "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -gline-tables-only" -DQM_WERROR=ON)
+
+echo "=== AddressSanitizer + UndefinedBehaviorSanitizer build, with the fuzz harnesses ==="
+# QM_FUZZ brings both sanitizers and libFuzzer's coverage hooks, so the same
+# tree holds every test and every fuzz harness.
+bash scripts/build.sh build/asan "${clang_debug[@]}" -DQM_SANITIZE=OFF -DQM_TSAN=OFF -DQM_FUZZ=ON \
+    -DQM_BUILD_TESTS=ON -DQM_BUILD_BENCHMARKS=OFF
+ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$test_jobs"
 
 echo "=== ThreadSanitizer build of the threaded suites ==="
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_WERROR=ON -DQM_SANITIZE=OFF -DQM_TSAN=ON \
-    -DQM_FUZZ=OFF -DQM_BUILD_TESTS=ON -DQM_BUILD_BENCHMARKS=OFF
+cmake -S . -B build/tsan -G Ninja "${clang_debug[@]}" -DQM_SANITIZE=OFF -DQM_TSAN=ON -DQM_FUZZ=OFF \
+    -DQM_BUILD_TESTS=ON -DQM_BUILD_BENCHMARKS=OFF
 targets=$(cmake --build build/tsan --target help | sed -n 's/^\([A-Za-z0-9_.+-]*\): .*/\1/p')
 built=()
 for suite in $tsan_suites; do
@@ -63,7 +81,7 @@ fi
 cmake --build build/tsan --parallel "$jobs" --target "${built[@]}"
 # Every test carries its executable's name as its label.
 labels=$(IFS='|'; echo "${built[*]}")
-ctest --test-dir build/tsan --output-on-failure --no-tests=error -j "$jobs" -L "^($labels)\$"
+ctest --test-dir build/tsan --output-on-failure --no-tests=error -j "$test_jobs" -L "^($labels)\$"
 
 echo "=== fuzz harnesses ==="
-bash scripts/fuzz.sh 10
+bash scripts/fuzz.sh 10 build/asan

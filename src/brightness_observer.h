@@ -8,7 +8,7 @@
 
 #include "config_observer.h"
 
-class brightness_observer : public config_observer
+class brightness_observer final : public config_observer
 {
 public:
     explicit brightness_observer(int minimum = 20, int maximum = 80) : min_level(minimum), max_level(maximum)

@@ -25,7 +25,7 @@ class CSensorList;
 class CStatus;
 } // namespace VpSts
 
-class sensors_observer : public config_observer
+class sensors_observer final : public config_observer
 {
 public:
     // CAN bases added to a configured sensor's address to give the status

@@ -38,7 +38,16 @@ std::size_t descriptors(pid_t pid)
     return count;
 }
 
+// GCC names its sanitizers with macros, clang answers __has_feature.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QM_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QM_SANITIZED_BUILD 1
+#endif
+#endif
+
+#ifdef QM_SANITIZED_BUILD
 // The sanitizers' runtimes hold freed memory in quarantine and shadow every
 // allocation, so resident memory tells nothing of leaks there; their own
 // leak report at the stop turns into an exit status other than 0.

@@ -32,7 +32,8 @@ CAddress& CAddress::operator+=(const CAddress& other)
 
 const std::vector<ItemKind<CAddress>>& AddressListTraits::Kinds()
 {
-    static const std::vector<ItemKind<CAddress>> kinds{PlainKind<CAddress>()};
+    static const std::vector<ItemKind<CAddress>>& kinds =
+        *new std::vector<ItemKind<CAddress>>{PlainKind<CAddress>()};
     return kinds;
 }
 

@@ -5,7 +5,7 @@ namespace VpCfg {
 const FieldTable<CChannel>& CChannel::Fields()
 {
     using F = VpCfg::Fields<CChannel>;
-    static const FieldTable<CChannel> fields{
+    static const FieldTable<CChannel>& fields = *new FieldTable<CChannel>{
         F::Value<&CChannel::UserName, Verbatim>("UserName"),
         F::Value<&CChannel::Input, Decimal>("Input"),
         F::Member<&CChannel::SourceArea>("SourceArea"),
@@ -16,7 +16,8 @@ const FieldTable<CChannel>& CChannel::Fields()
 
 const std::vector<ItemKind<CChannel>>& ChannelListTraits::Kinds()
 {
-    static const std::vector<ItemKind<CChannel>> kinds{PlainKind<CChannel>()};
+    static const std::vector<ItemKind<CChannel>>& kinds =
+        *new std::vector<ItemKind<CChannel>>{PlainKind<CChannel>()};
     return kinds;
 }
 

@@ -6,7 +6,7 @@ namespace VpCfg {
 
 const FieldTable<CClient>& CClient::Fields()
 {
-    static const FieldTable<CClient> fields{
+    static const FieldTable<CClient>& fields = *new FieldTable<CClient>{
         VpCfg::Fields<CClient>::Inline<&CClient::Transports>(),
     };
     return fields;
@@ -22,7 +22,7 @@ int CClient::Parse(xmlNode* node)
 const std::vector<ItemKind<CClient>>& ClientListTraits::Kinds()
 {
     // Most derived first, so that a copy keeps each client's class.
-    static const std::vector<ItemKind<CClient>> kinds{
+    static const std::vector<ItemKind<CClient>>& kinds = *new std::vector<ItemKind<CClient>>{
         KindOf<CClient, CDimmingEventClient>("DimmingEventClientType"),
         KindOf<CClient, CDCIOEventClient>("DCIOEventClientType"),
         KindOf<CClient, CNTPClient>("NTPClientType"),

@@ -25,7 +25,7 @@ using SourceCodec = EnumCodec<CompositorSourceTable>;
 
 const FieldTable<CCompositor>& CCompositor::Fields()
 {
-    static const FieldTable<CCompositor> fields{
+    static const FieldTable<CCompositor>& fields = *new FieldTable<CCompositor>{
         VpCfg::Fields<CCompositor>::Value<&CCompositor::Source, SourceCodec>("Source"),
     };
     return fields;
@@ -39,7 +39,8 @@ std::string CCompositor::GetSourceString() const
 
 const std::vector<ItemKind<CCompositor>>& CompositorListTraits::Kinds()
 {
-    static const std::vector<ItemKind<CCompositor>> kinds{PlainKind<CCompositor>()};
+    static const std::vector<ItemKind<CCompositor>>& kinds =
+        *new std::vector<ItemKind<CCompositor>>{PlainKind<CCompositor>()};
     return kinds;
 }
 

@@ -80,7 +80,7 @@ template <class List, class Each> void ForEach(const List& list, Each&& each)
 const FieldTable<CGPS>& CGPS::Fields()
 {
     using F = VpCfg::Fields<CGPS>;
-    static const FieldTable<CGPS> fields{
+    static const FieldTable<CGPS>& fields = *new FieldTable<CGPS>{
         F::Value<&CGPS::Latitude, Fixed6>("Latitude"),
         F::Value<&CGPS::Longitude, Fixed6>("Longitude"),
         F::Value<&CGPS::Location, Verbatim>("Location"),
@@ -91,7 +91,7 @@ const FieldTable<CGPS>& CGPS::Fields()
 const FieldTable<CBrightnessTrip>& CBrightnessTrip::Fields()
 {
     using F = VpCfg::Fields<CBrightnessTrip>;
-    static const FieldTable<CBrightnessTrip> fields{
+    static const FieldTable<CBrightnessTrip>& fields = *new FieldTable<CBrightnessTrip>{
         F::Value<&CBrightnessTrip::Enabled, OneZero>("Enabled"),
         F::Value<&CBrightnessTrip::High, Fixed6>("High"),
         F::Value<&CBrightnessTrip::Low, Fixed6>("Low"),
@@ -103,7 +103,7 @@ const FieldTable<CConfig>& CConfig::Fields()
 {
     using C = CConfig;
     using F = VpCfg::Fields<C>;
-    static const FieldTable<C> fields{
+    static const FieldTable<C>& fields = *new FieldTable<C>{
         F::Value<&C::SchemaVersion, Verbatim>("SchemaVersion").Bits(SchemaVersionChanged),
         F::Value<&C::Description, Verbatim>("Description").Bits(DescriptionChanged),
         F::Value<&C::TimeZone, Verbatim>("TimeZone").Bits(TimeZoneChanged),

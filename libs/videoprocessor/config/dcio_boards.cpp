@@ -108,7 +108,7 @@ CCANDcio2in1out& CCANDcio2in1out::operator+=(const CCANDcio2in1out& other)
 
 const FieldTable<FanRpm>& FanRpm::Fields()
 {
-    static const FieldTable<FanRpm> fields{
+    static const FieldTable<FanRpm>& fields = *new FieldTable<FanRpm>{
         VpCfg::Fields<FanRpm>::Value<&FanRpm::Index, SignedDecimal>("Index").Bits(0),
     };
     return fields;
@@ -116,7 +116,8 @@ const FieldTable<FanRpm>& FanRpm::Fields()
 
 const std::vector<ItemKind<FanRpm>>& FanRpmTraits::Kinds()
 {
-    static const std::vector<ItemKind<FanRpm>> kinds{PlainKind<FanRpm>()};
+    static const std::vector<ItemKind<FanRpm>>& kinds =
+        *new std::vector<ItemKind<FanRpm>>{PlainKind<FanRpm>()};
     return kinds;
 }
 
@@ -161,7 +162,7 @@ const FieldTable<CCabinetFanControlSensor>& CCabinetFanControlSensor::Fields()
 {
     using S = CCabinetFanControlSensor;
     using F = VpCfg::Fields<S>;
-    static const FieldTable<S> fields{
+    static const FieldTable<S>& fields = *new FieldTable<S>{
         F::Optional<&S::Offset, Fixed2, kEmptyRemoves>("Offset"),
         F::Member<&S::ThermalTripCelsius>("ThermalTripCelsius"),
     };

@@ -14,7 +14,7 @@ struct ActiveTable : InputActiveWords
 const FieldTable<CCurrent>& CCurrent::Fields()
 {
     using F = VpCfg::Fields<CCurrent>;
-    static const FieldTable<CCurrent> fields{
+    static const FieldTable<CCurrent>& fields = *new FieldTable<CCurrent>{
         F::Optional<&CCurrent::Bank, EmptyReads<Decimal, 0>, kAbsentReadsEmpty>("Bank"),
         F::Optional<&CCurrent::Value, EmptyReads<Fixed2, 15>, kAbsentReadsEmpty>("Value"),
     };
@@ -24,7 +24,7 @@ const FieldTable<CCurrent>& CCurrent::Fields()
 const FieldTable<CDCIODevice>& CDCIODevice::Fields()
 {
     using F = VpCfg::Fields<CDCIODevice>;
-    static const FieldTable<CDCIODevice> fields{
+    static const FieldTable<CDCIODevice>& fields = *new FieldTable<CDCIODevice>{
         F::Optional<&CDCIODevice::Address, EmptyReads<Decimal, 0>, kAbsentReadsEmpty>("Address")
             .FirstChildOnly(),
         F::Optional<&CDCIODevice::Active, EmptyReads<EnumCodec<ActiveTable>, 2>, kAbsentReadsEmpty>("Active")
@@ -35,7 +35,7 @@ const FieldTable<CDCIODevice>& CDCIODevice::Fields()
 
 const FieldTable<CGenericOutput>& CGenericOutput::Fields()
 {
-    static const FieldTable<CGenericOutput> fields{
+    static const FieldTable<CGenericOutput>& fields = *new FieldTable<CGenericOutput>{
         VpCfg::Fields<CGenericOutput>::Optional<&CGenericOutput::Enabled, EmptyReads<TrueFalse, 1>,
                                                 kAbsentReadsEmpty>("Enabled"),
     };
@@ -44,13 +44,14 @@ const FieldTable<CGenericOutput>& CGenericOutput::Fields()
 
 const std::vector<ItemKind<CCurrent>>& CurrentListTraits::Kinds()
 {
-    static const std::vector<ItemKind<CCurrent>> kinds{PlainKind<CCurrent>()};
+    static const std::vector<ItemKind<CCurrent>>& kinds =
+        *new std::vector<ItemKind<CCurrent>>{PlainKind<CCurrent>()};
     return kinds;
 }
 
 const std::vector<ItemKind<CDCIODevice>>& DCIODeviceListTraits::Kinds()
 {
-    static const std::vector<ItemKind<CDCIODevice>> kinds{
+    static const std::vector<ItemKind<CDCIODevice>>& kinds = *new std::vector<ItemKind<CDCIODevice>>{
         KindOf<CDCIODevice, CDoorSwitch>("DoorSwitchType"),
         KindOf<CDCIODevice, CPowerMonitor>("PowerMonitorType"),
         KindOf<CDCIODevice, CRunLED>("RunLEDType"),
@@ -69,7 +70,7 @@ void CDCIODeviceList::ReEnumerate()
 const FieldTable<CDCIO>& CDCIO::Fields()
 {
     using F = VpCfg::Fields<CDCIO>;
-    static const FieldTable<CDCIO> fields{
+    static const FieldTable<CDCIO>& fields = *new FieldTable<CDCIO>{
         VpCfg::Fields<CDCIO>::Inline<&CDCIO::Currents>(),
         F::Member<&CDCIO::Devices>("Devices"),
     };

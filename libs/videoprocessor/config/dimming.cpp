@@ -36,7 +36,7 @@ bool FollowsTheClock(const CBrightnessLimiter& limiter)
 const FieldTable<CThermalTrip>& CThermalTrip::Fields()
 {
     using F = VpCfg::Fields<CThermalTrip>;
-    static const FieldTable<CThermalTrip> fields{
+    static const FieldTable<CThermalTrip>& fields = *new FieldTable<CThermalTrip>{
         F::Value<&CThermalTrip::High, Decimal>("High"),
         F::Value<&CThermalTrip::Low, Decimal>("Low"),
     };
@@ -47,7 +47,7 @@ const FieldTable<CBrightnessLimiter>& CBrightnessLimiter::Fields()
 {
     using L = CBrightnessLimiter;
     using F = VpCfg::Fields<L>;
-    static const FieldTable<L> fields{
+    static const FieldTable<L>& fields = *new FieldTable<L>{
         F::Value<&L::Name, Verbatim>("Name"),
         F::Value<&L::MaxBrightness, Fixed6>("MaxBrightness"),
         F::Value<&L::MinBrightness, Fixed6>("MinBrightness"),
@@ -131,7 +131,7 @@ const FieldTable<CDimming>& CDimming::Fields()
 {
     using D = CDimming;
     using F = VpCfg::Fields<D>;
-    static const FieldTable<D> fields{
+    static const FieldTable<D>& fields = *new FieldTable<D>{
         F::Value<&D::Mode, EnumCodec<DimmingModeTable>>("Mode"),
         F::Value<&D::MinLevel, Fixed1>("MinLevel"),
         F::Value<&D::MaxLevel, Fixed1>("MaxLevel"),

@@ -116,7 +116,7 @@ const FieldTable<CDisplayInterface>& CDisplayInterface::Fields()
 {
     using D = CDisplayInterface;
     using F = VpCfg::Fields<D>;
-    static const FieldTable<D> fields{
+    static const FieldTable<D>& fields = *new FieldTable<D>{
         F::Optional<&D::Address, EmptyReads<Decimal, 0>, kAbsentReadsEmpty>("Address").FirstChildOnly(),
         F::Member<&D::Sensors>("Sensors"),
         F::Optional<&D::SignNumber, EmptyReads<Decimal, 1>, kAbsentReadsEmpty>("SignNumber").FirstChildOnly(),
@@ -128,7 +128,7 @@ const FieldTable<RealTimeDiagnostics>& RealTimeDiagnostics::Fields()
 {
     using R = RealTimeDiagnostics;
     using F = VpCfg::Fields<R>;
-    static const FieldTable<R> fields{
+    static const FieldTable<R>& fields = *new FieldTable<R>{
         F::Optional<&R::Failures, EmptyReads<EnumCodec<FailuresTable>, 0>>("Failures"),
         F::Optional<&R::Strings, EmptyReads<EnumCodec<StringsTable>, 3>>("Strings"),
         F::Optional<&R::RespondOnErrorOnly, EmptyReads<StrictTrueFalse, 0>>("RespondOnErrorOnly"),
@@ -169,7 +169,7 @@ CKeldarControlBoardDisplayInterface::CKeldarControlBoardDisplayInterface()
 const FieldTable<Board>& Board::Fields()
 {
     using F = VpCfg::Fields<Board>;
-    static const FieldTable<Board> fields{
+    static const FieldTable<Board>& fields = *new FieldTable<Board>{
         // The point lists are read after the other children (see Parse).
         F::WrittenHere<&Board::WriteLists>(),
         F::Custom("ModuleMatrix", &ReadModuleMatrix, &WriteModuleMatrix, &MergeModuleMatrix),
@@ -219,11 +219,12 @@ Board& Board::operator+=(const Board& other)
 
 const std::vector<ItemKind<CDisplayInterface>>& DisplayInterfaceListTraits::Kinds()
 {
-    static const std::vector<ItemKind<CDisplayInterface>> kinds{
-        InterfaceKind<CVessixRouterDisplayInterface>(),
-        InterfaceKind<CKeldarControlBoardDisplayInterface>(),
-        InterfaceKind<ClusterControllerDisplayInterface>(),
-    };
+    static const std::vector<ItemKind<CDisplayInterface>>& kinds =
+        *new std::vector<ItemKind<CDisplayInterface>>{
+            InterfaceKind<CVessixRouterDisplayInterface>(),
+            InterfaceKind<CKeldarControlBoardDisplayInterface>(),
+            InterfaceKind<ClusterControllerDisplayInterface>(),
+        };
     return kinds;
 }
 

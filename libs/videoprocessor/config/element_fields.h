@@ -5,9 +5,11 @@
 //   1. Derive it from CElement<CFan> (a list item: CElement<CFan, CListItem>;
 //      loaded through a temporary: CElement<CFan, MergedLoad<CFan>>) and give
 //      it `kNodeName` and `static const FieldTable<CFan>& Fields();`.
-//   2. In the .cpp, list its values in write order:
+//   2. In the .cpp, list its values in write order, in a table built once
+//      and never destroyed (a thread still saving while the process exits
+//      finds it whole):
 //        using F = VpCfg::Fields<CFan>;
-//        static const FieldTable<CFan> fields{
+//        static const FieldTable<CFan>& fields = *new FieldTable<CFan>{
 //            F::Value<&CFan::Speed, Fixed1>("Speed"),    // codec: xml/text_codecs.h
 //            F::Optional<&CFan::Face, Decimal>("Face"),  // a std::optional member
 //            F::Member<&CFan::Trip>("Trip")};            // an element of its own

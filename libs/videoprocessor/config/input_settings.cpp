@@ -23,7 +23,7 @@ template <auto M, class Codec> Field<W> WatchdogValue(const char* name)
 const FieldTable<CProcAmp>& CProcAmp::Fields()
 {
     using F = VpCfg::Fields<CProcAmp>;
-    static const FieldTable<CProcAmp> fields{
+    static const FieldTable<CProcAmp>& fields = *new FieldTable<CProcAmp>{
         F::Value<&CProcAmp::Brightness, Decimal>("Brightness"),
         F::Value<&CProcAmp::Contrast, Decimal>("Contrast"),
         F::Value<&CProcAmp::Saturation, Decimal>("Saturation"),
@@ -36,7 +36,7 @@ const FieldTable<CProcAmp>& CProcAmp::Fields()
 const FieldTable<CTestPatterns>& CTestPatterns::Fields()
 {
     using F = VpCfg::Fields<CTestPatterns>;
-    static const FieldTable<CTestPatterns> fields{
+    static const FieldTable<CTestPatterns>& fields = *new FieldTable<CTestPatterns>{
         F::Value<&CTestPatterns::Enabled, TrueFalse>("Enabled"),
         F::Value<&CTestPatterns::Pattern, Verbatim>("Pattern"),
     };
@@ -45,7 +45,7 @@ const FieldTable<CTestPatterns>& CTestPatterns::Fields()
 
 const FieldTable<CInputWatchdog>& CInputWatchdog::Fields()
 {
-    static const FieldTable<W> fields{
+    static const FieldTable<W>& fields = *new FieldTable<W>{
         WatchdogValue<&W::Timeout, IsoDuration>("Timeout"),
         WatchdogValue<&W::Port, Decimal>("Port"),
         [] {
@@ -64,7 +64,7 @@ const FieldTable<CInputWatchdog>& CInputWatchdog::Fields()
 
 const FieldTable<CContentControl>& CContentControl::Fields()
 {
-    static const FieldTable<CContentControl> fields{
+    static const FieldTable<CContentControl>& fields = *new FieldTable<CContentControl>{
         VpCfg::Fields<CContentControl>::Value<&CContentControl::HoldTime, IsoDuration>("HoldTime"),
     };
     return fields;
@@ -73,7 +73,7 @@ const FieldTable<CContentControl>& CContentControl::Fields()
 const FieldTable<CTrackerPixel>& CTrackerPixel::Fields()
 {
     using F = VpCfg::Fields<CTrackerPixel>;
-    static const FieldTable<CTrackerPixel> fields{
+    static const FieldTable<CTrackerPixel>& fields = *new FieldTable<CTrackerPixel>{
         F::Value<&CTrackerPixel::SyncEnable, OneZero>("SyncEnable"),
         F::Value<&CTrackerPixel::BlankEnable, OneZero>("BlankEnable"),
         F::Value<&CTrackerPixel::BlankTimeout, IsoDuration>("BlankTimeout"),
@@ -85,7 +85,7 @@ const FieldTable<CTrackerPixel>& CTrackerPixel::Fields()
 const FieldTable<CTrackerPixel>& CTrackerPixel::LocationFields()
 {
     using F = VpCfg::Fields<CTrackerPixel>;
-    static const FieldTable<CTrackerPixel> fields{
+    static const FieldTable<CTrackerPixel>& fields = *new FieldTable<CTrackerPixel>{
         F::Value<&CTrackerPixel::XCoordinate, Decimal>("XCoordinate"),
         F::Value<&CTrackerPixel::YCoordinate, Decimal>("YCoordinate"),
     };

@@ -30,7 +30,7 @@ bool WatchdogPresent(const CVideoInput& input)
 const FieldTable<CInput>& CInput::Fields()
 {
     using F = VpCfg::Fields<CInput>;
-    static const FieldTable<CInput> fields{
+    static const FieldTable<CInput>& fields = *new FieldTable<CInput>{
         F::Value<&CInput::Name, Verbatim>("Name"),
         F::Value<&CInput::Index, SignedDecimal>("Index"),
         F::Member<&CInput::ProcAmp>("ProcAmp"),
@@ -42,7 +42,7 @@ const FieldTable<CInput>& CInput::Fields()
 const FieldTable<CVideoInput>& CVideoInput::Fields()
 {
     using F = VpCfg::Fields<CVideoInput>;
-    static const FieldTable<CVideoInput> fields{
+    static const FieldTable<CVideoInput>& fields = *new FieldTable<CVideoInput>{
         F::Value<&CVideoInput::Type, EnumCodec<VideoSignalTable>>("Type"),
         F::Member<&CVideoInput::Watchdog>("Watchdog").WrittenIf(&WatchdogPresent),
         F::Member<&CVideoInput::TrackerPixel>("TrackerPixel"),
@@ -53,7 +53,7 @@ const FieldTable<CVideoInput>& CVideoInput::Fields()
 const FieldTable<CPlayerInput>& CPlayerInput::Fields()
 {
     using F = VpCfg::Fields<CPlayerInput>;
-    static const FieldTable<CPlayerInput> fields{
+    static const FieldTable<CPlayerInput>& fields = *new FieldTable<CPlayerInput>{
         F::Value<&CPlayerInput::MinHoldTime, IsoDuration>("MinHoldTime").Bits(2),
         F::Value<&CPlayerInput::BootSequence, EnumCodec<BootSequenceTable>>("BootSequence").Bits(1),
         F::Member<&CPlayerInput::Size>("Size"),
@@ -64,7 +64,7 @@ const FieldTable<CPlayerInput>& CPlayerInput::Fields()
 
 const std::vector<ItemKind<CInput>>& InputListTraits::Kinds()
 {
-    static const std::vector<ItemKind<CInput>> kinds{
+    static const std::vector<ItemKind<CInput>>& kinds = *new std::vector<ItemKind<CInput>>{
         KindOf<CInput, CPlayerInput>("PlayerType"),
         KindOf<CInput, CAnalogInput>("AnalogType"),
         KindOf<CInput, CDigitalInput>("DigitalType"),

@@ -6,7 +6,7 @@ const FieldTable<BaseInputType>& BaseInputType::Fields()
 {
     using P = BaseInputType;
     using F = VpCfg::Fields<P>;
-    static const FieldTable<P> fields{
+    static const FieldTable<P>& fields = *new FieldTable<P>{
         F::Value<&P::Index, SignedDecimal>("Index").Bits(0),
         F::Value<&P::Active, EnumCodec<InputActiveWords>>("Active").Bits(0),
         F::Value<&P::Label, Verbatim>("Label").Bits(0),
@@ -24,7 +24,7 @@ const FieldTable<BaseOutputType>& BaseOutputType::Fields()
     // Reading Enabled sets no bit; merging a different one marks the point.
     using P = BaseOutputType;
     using F = VpCfg::Fields<P>;
-    static const FieldTable<P> fields{
+    static const FieldTable<P>& fields = *new FieldTable<P>{
         F::Value<&P::Enabled, StrictTrueFalse>("Enabled").ParseBits(0),
         F::Value<&P::Index, SignedDecimal>("Index").Bits(0),
         F::Value<&P::Label, Verbatim>("Label").Bits(0),
@@ -40,7 +40,7 @@ const char* BaseOutputType::TypeText() const
 const std::vector<ItemKind<BaseInputType>>& InputPointTraits::Kinds()
 {
     using B = BaseInputType;
-    static const std::vector<ItemKind<B>> kinds{
+    static const std::vector<ItemKind<B>>& kinds = *new std::vector<ItemKind<B>>{
         KindOf<B, BaseInputType>(nullptr),
         KindOf<B, GeneralPurposeInputType>("GeneralPurposeInputType"),
         KindOf<B, AirflowSensorInputType>("AirflowSensorInputType"),
@@ -61,7 +61,7 @@ const std::vector<ItemKind<BaseInputType>>& InputPointTraits::Kinds()
 const std::vector<ItemKind<BaseOutputType>>& OutputPointTraits::Kinds()
 {
     using B = BaseOutputType;
-    static const std::vector<ItemKind<B>> kinds{
+    static const std::vector<ItemKind<B>>& kinds = *new std::vector<ItemKind<B>>{
         KindOf<B, BaseOutputType>(nullptr),
         KindOf<B, CIntakeFanOutputType>("IntakeFanOutputType"),
         KindOf<B, CPixelFanOutputType>("PixelFanOutputType"),

@@ -4,7 +4,7 @@ namespace VpCfg {
 
 const FieldTable<CBridgeInterface>& CBridgeInterface::Fields()
 {
-    static const FieldTable<CBridgeInterface> fields{
+    static const FieldTable<CBridgeInterface>& fields = *new FieldTable<CBridgeInterface>{
         VpCfg::Fields<CBridgeInterface>::Value<&CBridgeInterface::Index, Decimal>("Index"),
     };
     return fields;
@@ -12,7 +12,8 @@ const FieldTable<CBridgeInterface>& CBridgeInterface::Fields()
 
 const std::vector<ItemKind<CBridgeInterface>>& BridgeInterfacesListTraits::Kinds()
 {
-    static const std::vector<ItemKind<CBridgeInterface>> kinds{PlainKind<CBridgeInterface>()};
+    static const std::vector<ItemKind<CBridgeInterface>>& kinds =
+        *new std::vector<ItemKind<CBridgeInterface>>{PlainKind<CBridgeInterface>()};
     return kinds;
 }
 
@@ -20,7 +21,7 @@ const FieldTable<CNetworkDevice>& CNetworkDevice::Fields()
 {
     using D = CNetworkDevice;
     using F = VpCfg::Fields<D>;
-    static const FieldTable<D> fields{
+    static const FieldTable<D>& fields = *new FieldTable<D>{
         F::Value<&D::Name, Verbatim>("Name"),
         F::Value<&D::DHCPEnable, TrueFalse>("DHCPEnable"),
         F::Value<&D::IPv4, Verbatim>("IPv4"),
@@ -34,7 +35,7 @@ const FieldTable<CNetworkDevice>& CNetworkDevice::Fields()
 
 const FieldTable<CBridgeDevice>& CBridgeDevice::Fields()
 {
-    static const FieldTable<CBridgeDevice> fields{[] {
+    static const FieldTable<CBridgeDevice>& fields = *new FieldTable<CBridgeDevice>{[] {
         Field<CBridgeDevice> f =
             VpCfg::Fields<CBridgeDevice>::Member<&CBridgeDevice::Interfaces>("Interfaces");
         f.is_changed = nullptr;
@@ -46,20 +47,22 @@ const FieldTable<CBridgeDevice>& CBridgeDevice::Fields()
 
 const std::vector<ItemKind<CNetworkDevice>>& NetworkDeviceListTraits::Kinds()
 {
-    static const std::vector<ItemKind<CNetworkDevice>> kinds{PlainKind<CNetworkDevice>()};
+    static const std::vector<ItemKind<CNetworkDevice>>& kinds =
+        *new std::vector<ItemKind<CNetworkDevice>>{PlainKind<CNetworkDevice>()};
     return kinds;
 }
 
 const std::vector<ItemKind<CBridgeDevice>>& BridgeDeviceListTraits::Kinds()
 {
-    static const std::vector<ItemKind<CBridgeDevice>> kinds{PlainKind<CBridgeDevice>()};
+    static const std::vector<ItemKind<CBridgeDevice>>& kinds =
+        *new std::vector<ItemKind<CBridgeDevice>>{PlainKind<CBridgeDevice>()};
     return kinds;
 }
 
 const FieldTable<CDNS>& CDNS::Fields()
 {
     using F = VpCfg::Fields<CDNS>;
-    static const FieldTable<CDNS> fields{
+    static const FieldTable<CDNS>& fields = *new FieldTable<CDNS>{
         F::Value<&CDNS::Auto, TrueFalse>("Auto"),
         F::Value<&CDNS::Domain, Verbatim>("Domain"),
         VpCfg::Fields<CDNS>::Inline<&CDNS::Addresses>(),
@@ -77,7 +80,7 @@ int CDNS::Parse(xmlNode* node)
 const FieldTable<CNAT>& CNAT::Fields()
 {
     using F = VpCfg::Fields<CNAT>;
-    static const FieldTable<CNAT> fields{
+    static const FieldTable<CNAT>& fields = *new FieldTable<CNAT>{
         F::Value<&CNAT::ForwardingAddress, Verbatim>("ForwardingAddress"),
         VpCfg::Fields<CNAT>::Removable<&CNAT::ThroughputMbps, Decimal>("ThroughputMbps"),
         [] {
@@ -118,7 +121,7 @@ int CNAT::Parse(xmlNode* node)
 const FieldTable<CProxy>& CProxy::Fields()
 {
     using F = VpCfg::Fields<CProxy>;
-    static const FieldTable<CProxy> fields{
+    static const FieldTable<CProxy>& fields = *new FieldTable<CProxy>{
         F::Value<&CProxy::Enabled, TrueFalse>("Enabled"),
         F::Value<&CProxy::Host, Verbatim>("Host"),
         VpCfg::Fields<CProxy>::Removable<&CProxy::Port, Decimal>("Port"),
@@ -130,7 +133,7 @@ const FieldTable<CNetwork>& CNetwork::Fields()
 {
     using N = CNetwork;
     using F = VpCfg::Fields<N>;
-    static const FieldTable<N> fields{
+    static const FieldTable<N>& fields = *new FieldTable<N>{
         F::Member<&N::BridgeDevices>("BridgeDevices"),
         F::Member<&N::NetworkDevices>("NetworkDevices"),
         F::Member<&N::DNS>("DNS"),

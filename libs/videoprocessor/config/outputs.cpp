@@ -8,7 +8,7 @@ const FieldTable<CVessix6Output>& CVessix6Output::Fields()
     // never written.
     using O = CVessix6Output;
     using F = VpCfg::Fields<O>;
-    static const FieldTable<O> fields{
+    static const FieldTable<O>& fields = *new FieldTable<O>{
         F::Value<&O::FaceEnable, Hex<4>>("FaceEnable"),
         F::Member<&O::DisplayInterfaces>("DisplayInterfaces"),
         F::Member<&O::Dimming>("Dimming"),
@@ -36,7 +36,7 @@ int CVessix6Output::WriteImpl(xmlNode* node, const char* type) const
 const std::vector<ItemKind<COutput>>& OutputListTraits::Kinds()
 {
     // The most derived class first: a copy keeps each output's class.
-    static const std::vector<ItemKind<COutput>> kinds{
+    static const std::vector<ItemKind<COutput>>& kinds = *new std::vector<ItemKind<COutput>>{
         KindOf<COutput, ImageControllerOutput>("ImageControllerType"),
         KindOf<COutput, CVessix6Output>("Vessix6Type"),
     };

@@ -16,7 +16,7 @@ struct GammaMethodTable : EnumWords
 const FieldTable<CGamma>& CGamma::Fields()
 {
     using F = VpCfg::Fields<CGamma>;
-    static const FieldTable<CGamma> fields{
+    static const FieldTable<CGamma>& fields = *new FieldTable<CGamma>{
         F::Value<&CGamma::Method, EnumCodec<GammaMethodTable>>("Method"),
         F::Value<&CGamma::Value, Fixed1>("Value"),
     };
@@ -37,7 +37,7 @@ const FieldTable<CColorCorrection>& CColorCorrection::Fields()
 {
     using C = CColorCorrection;
     using F = VpCfg::Fields<C>;
-    static const FieldTable<C> fields{
+    static const FieldTable<C>& fields = *new FieldTable<C>{
         F::Value<&C::Rr, SignedDecimal>("Rr"), F::Value<&C::Rg, SignedDecimal>("Rg"),
         F::Value<&C::Rb, SignedDecimal>("Rb"), F::Value<&C::Gr, SignedDecimal>("Gr"),
         F::Value<&C::Gg, SignedDecimal>("Gg"), F::Value<&C::Gb, SignedDecimal>("Gb"),
@@ -60,7 +60,7 @@ int CColorCorrection::Save(std::stringstream& stream) const
 const FieldTable<CModule>& CModule::Fields()
 {
     using F = VpCfg::Fields<CModule>;
-    static const FieldTable<CModule> fields{
+    static const FieldTable<CModule>& fields = *new FieldTable<CModule>{
         F::Value<&CModule::Pitch, Fixed1>("Pitch"),
         F::Value<&CModule::Height, SignedDecimal>("Height"),
         F::Value<&CModule::Width, SignedDecimal>("Width"),
@@ -71,7 +71,7 @@ const FieldTable<CModule>& CModule::Fields()
 const FieldTable<CInterleave>& CInterleave::Fields()
 {
     using F = VpCfg::Fields<CInterleave>;
-    static const FieldTable<CInterleave> fields{
+    static const FieldTable<CInterleave>& fields = *new FieldTable<CInterleave>{
         F::Value<&CInterleave::Enabled, TrueFalse>("Enabled"),
         F::Value<&CInterleave::Height, Decimal>("Height"),
         F::Value<&CInterleave::Width, Decimal>("Width"),
@@ -83,7 +83,7 @@ const FieldTable<CInterleave>& CInterleave::Fields()
 const FieldTable<CRedundancy>& CRedundancy::Fields()
 {
     using F = VpCfg::Fields<CRedundancy>;
-    static const FieldTable<CRedundancy> fields{
+    static const FieldTable<CRedundancy>& fields = *new FieldTable<CRedundancy>{
         F::Value<&CRedundancy::SilencedMode, TrueFalse>("SilencedMode"),
         F::Value<&CRedundancy::PortDisable, Hex<4>>("PortDisable"),
     };
@@ -93,7 +93,7 @@ const FieldTable<CRedundancy>& CRedundancy::Fields()
 const FieldTable<CArea>& CArea::Fields()
 {
     using F = VpCfg::Fields<CArea>;
-    static const FieldTable<CArea> fields{
+    static const FieldTable<CArea>& fields = *new FieldTable<CArea>{
         F::Value<&CArea::Height, Decimal>("Height"),
         F::Value<&CArea::Width, Decimal>("Width"),
     };
@@ -104,7 +104,7 @@ const FieldTable<CRect>& CRect::Fields()
 {
     // Height and Width belong to the area part.
     using F = VpCfg::Fields<CRect>;
-    static const FieldTable<CRect> fields{
+    static const FieldTable<CRect>& fields = *new FieldTable<CRect>{
         F::Value<&CRect::Top, SignedDecimal>("Top"),
         F::Value<&CRect::Left, SignedDecimal>("Left"),
     };

@@ -51,7 +51,7 @@ const FieldTable<CCANSensor>& CCANSensor::Fields()
 {
     // Face and Bus: the first child counts; absent or empty gives 0.
     using F = VpCfg::Fields<CCANSensor>;
-    static const FieldTable<CCANSensor> fields{
+    static const FieldTable<CCANSensor>& fields = *new FieldTable<CCANSensor>{
         F::Value<&CCANSensor::Address, Decimal>("Address"),
         F::Optional<&CCANSensor::Face, EmptyReads<Decimal, 0>, kAbsentReadsEmpty>("Face").FirstChildOnly(),
         F::Optional<&CCANSensor::Bus, EmptyReads<Decimal, 0>, kAbsentReadsEmpty>("Bus").FirstChildOnly(),
@@ -61,7 +61,7 @@ const FieldTable<CCANSensor>& CCANSensor::Fields()
 
 const FieldTable<CCANTempSensor>& CCANTempSensor::Fields()
 {
-    static const FieldTable<CCANTempSensor> fields{
+    static const FieldTable<CCANTempSensor>& fields = *new FieldTable<CCANTempSensor>{
         VpCfg::Fields<CCANTempSensor>::Value<&CCANTempSensor::Offset, Fixed2>("Offset"),
     };
     return fields;
@@ -70,7 +70,7 @@ const FieldTable<CCANTempSensor>& CCANTempSensor::Fields()
 const FieldTable<CCANMultiDirectionalSensor>& CCANMultiDirectionalSensor::Fields()
 {
     using S = CCANMultiDirectionalSensor;
-    static const FieldTable<S> fields{
+    static const FieldTable<S>& fields = *new FieldTable<S>{
         VpCfg::Fields<S>::Value<&S::ContrastScalar, SignedDecimal>("ContrastScalar"),
     };
     return fields;
@@ -79,7 +79,7 @@ const FieldTable<CCANMultiDirectionalSensor>& CCANMultiDirectionalSensor::Fields
 const FieldTable<CCANAirflowSensor>& CCANAirflowSensor::Fields()
 {
     using S = CCANAirflowSensor;
-    static const FieldTable<S> fields{
+    static const FieldTable<S>& fields = *new FieldTable<S>{
         VpCfg::Fields<S>::Value<&S::PressureThreshold, Decimal>("PressureThreshold"),
     };
     return fields;
@@ -88,7 +88,7 @@ const FieldTable<CCANAirflowSensor>& CCANAirflowSensor::Fields()
 const FieldTable<CCANPsrbSensor>& CCANPsrbSensor::Fields()
 {
     using S = CCANPsrbSensor;
-    static const FieldTable<S> fields{
+    static const FieldTable<S>& fields = *new FieldTable<S>{
         VpCfg::Fields<S>::Value<&S::PowerSupplyCount, LowByteText>("PowerSupplyCount").Bits(0),
     };
     return fields;
@@ -96,7 +96,7 @@ const FieldTable<CCANPsrbSensor>& CCANPsrbSensor::Fields()
 
 const std::vector<ItemKind<CSensor>>& SensorListTraits::Kinds()
 {
-    static const std::vector<ItemKind<CSensor>> kinds{
+    static const std::vector<ItemKind<CSensor>>& kinds = *new std::vector<ItemKind<CSensor>>{
         SensorKind<CCANTempSensor>(),
         SensorKind<CCANLightSensor>(),
         SensorKind<CCANLightLuxSensor>(),

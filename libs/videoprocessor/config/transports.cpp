@@ -5,7 +5,7 @@ namespace VpCfg {
 const FieldTable<CTransport>& CTransport::Fields()
 {
     using F = VpCfg::Fields<CTransport>;
-    static const FieldTable<CTransport> fields{
+    static const FieldTable<CTransport>& fields = *new FieldTable<CTransport>{
         F::Value<&CTransport::Port, SignedDecimal>("Port"),
         F::Value<&CTransport::Scheme, Verbatim>("Scheme").WrittenIf(
             &NotEmpty<CTransport, &CTransport::Scheme>),
@@ -17,7 +17,7 @@ const FieldTable<CTransport>& CTransport::Fields()
 
 const std::vector<ItemKind<CTransport>>& TransportListTraits::Kinds()
 {
-    static const std::vector<ItemKind<CTransport>> kinds{
+    static const std::vector<ItemKind<CTransport>>& kinds = *new std::vector<ItemKind<CTransport>>{
         KindOf<CTransport, CHTTPTransport>("HttpTransportType"),
     };
     return kinds;
@@ -26,7 +26,7 @@ const std::vector<ItemKind<CTransport>>& TransportListTraits::Kinds()
 const FieldTable<CService>& CService::Fields()
 {
     // Every "Transport" child is read into the one transport, whatever its type.
-    static const FieldTable<CService> fields{
+    static const FieldTable<CService>& fields = *new FieldTable<CService>{
         VpCfg::Fields<CService>::Member<&CService::Transport>("Transport"),
     };
     return fields;
@@ -34,7 +34,7 @@ const FieldTable<CService>& CService::Fields()
 
 const std::vector<ItemKind<CService>>& ServiceListTraits::Kinds()
 {
-    static const std::vector<ItemKind<CService>> kinds{
+    static const std::vector<ItemKind<CService>>& kinds = *new std::vector<ItemKind<CService>>{
         KindOf<CService, CManagementService>("ManagementServiceType"),
     };
     return kinds;

@@ -17,7 +17,35 @@
 
 #include <CivetServer.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace route_test {
+
+namespace {
+
+// Opens a connection to 127.0.0.1:port and closes it at once.
+void knock(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) {
+        return;
+    }
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    ::close(fd);
+}
+
+} // namespace
 
 RouteServer::RouteServer()
 {
@@ -57,7 +85,19 @@ RouteServer::RouteServer()
 
 RouteServer::~RouteServer()
 {
+    // CivetWeb's listening thread sees the stop only when its wait on the
+    // listening socket ends, up to two seconds later when no client comes;
+    // knocking on the port while the server stops lets it go at once.
+    std::atomic<bool> stopped{false};
+    std::thread knocker([this, &stopped] {
+        while (!stopped) {
+            knock(port);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
     server_->close();
+    stopped = true;
+    knocker.join();
 }
 
 std::string RouteServer::url(const std::string& path) const

@@ -208,7 +208,8 @@ TEST(PathValue, CopiesAllFields)
     EXPECT_EQ(Path::SlashType::Back, copy.slash_type());
     EXPECT_EQ("a\\b", copy.text());
     EXPECT_TRUE(copy.case_sensitive());
-    copy = copy;
+    const Path& same = copy; // self-assignment through an alias
+    copy = same;
     EXPECT_EQ("a\\b", copy.text());
 }
 

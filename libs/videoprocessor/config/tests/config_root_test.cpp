@@ -17,15 +17,11 @@
 
 namespace {
 
+using vpcfg_test::fixture;
 using vpcfg_test::read_file;
 using vpcfg_test::TempDir;
 using vpcfg_test::text_of;
 using vpcfg_test::write_file;
-
-std::string fixture(const char* name)
-{
-    return read_file(std::string(QM_SOURCE_DIR) + "/libs/videoprocessor/config/tests/fixtures/" + name);
-}
 
 int load(VpCfg::CConfig& config, const std::string& text)
 {

@@ -1,7 +1,8 @@
-// Optional schema validation (TextInvalid and FileInvalid) and loads from several
-// threads at once.
+// Optional schema validation (TextInvalid and FileInvalid), loads from several
+// threads at once, and a save still running while the process exits.
 
 #include "config/address_list.h"
+#include "config/config_root.h"
 #include "config/dimming.h"
 #include "test_support.h"
 #include "xml/document.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,6 +125,33 @@ TEST(Threads, IndependentDocumentsLoadAndSaveAtOnce)
         thread.join();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(failures.load(), 0);
+}
+
+TEST(ThreadsDeathTest, SaveRunningWhileTheProcessExitsFindsTheElementTables)
+{
+    // The document cache's writer may be saving when the process exits: the
+    // element classes' tables it walks must outlive the exit handlers. Under
+    // AddressSanitizer a table freed at exit is reported and the exit status
+    // is not 0.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string rich = vpcfg_test::fixture("rich_config.xml");
+    EXPECT_EXIT(
+        {
+            auto config = std::make_shared<VpCfg::CConfig>();
+            if (vpcfg_test::load(*config, rich) != 0)
+                std::_Exit(2);
+            std::atomic<bool> saving{false};
+            std::thread([config, &saving] {
+                for (;;) {
+                    saving = !vpcfg_test::text_of(*config).empty();
+                }
+            }).detach();
+            while (!saving)
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -10,6 +10,11 @@
 
 namespace vpcfg_test {
 
+std::string fixture(const char* name)
+{
+    return read_file(std::string(QM_SOURCE_DIR) + "/libs/videoprocessor/config/tests/fixtures/" + name);
+}
+
 std::string text_of(const VpCfg::CBaseConfig& element)
 {
     std::string text;

@@ -20,6 +20,9 @@ using vp_test::read_file;
 using vp_test::TempDir;
 using vp_test::write_file;
 
+/// The text of a document in the tests' fixtures folder.
+std::string fixture(const char* name);
+
 /// The element's document text (SerializeToString); empty on failure.
 std::string text_of(const VpCfg::CBaseConfig& element);
 
