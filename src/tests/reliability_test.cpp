@@ -1,12 +1,12 @@
 #include "documents.h"
 
 #include "config/config_root.h"
+#include "qm_test/file_bytes.h"
 #include "qm_test/temp_dir.h"
 #include "settings/proto_file.h"
 
 #include "service.pb.h"
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <random>
 #include <set>
@@ -22,22 +21,6 @@
 #include <thread>
 
 namespace {
-
-// Names in a directory, without "." and "..".
-std::set<std::string> entries(const std::string& directory)
-{
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(directory.c_str())) {
-        while (const dirent* entry = ::readdir(d)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                names.insert(name);
-            }
-        }
-        ::closedir(d);
-    }
-    return names;
-}
 
 // Starts the save loop and waits for its first line; the pid, or -1.
 pid_t start_save_loop(const std::string& settings, const std::string& config)
@@ -109,10 +92,10 @@ TEST(ReliabilityTest, KilledWhileSavingLeavesFilesThatLoad)
         ASSERT_EQ(0, loaded.Load(config.c_str())) << "kill " << kill;
         ASSERT_EQ(1u, loaded.Outputs.size()) << "kill " << kill;
         ASSERT_NO_THROW(load_as<qm4420::Config>(settings)) << "kill " << kill;
-        for (const auto& name : entries(dir.path())) {
+        for (const auto& name : qm_test::directory_entries(dir.path())) {
             ASSERT_TRUE(allowed_top.count(name)) << name << " after kill " << kill;
         }
-        for (const auto& name : entries(dir.file("qm4420.d"))) {
+        for (const auto& name : qm_test::directory_entries(dir.file("qm4420.d"))) {
             ASSERT_TRUE(allowed_inner.count(name)) << name << " after kill " << kill;
         }
     }

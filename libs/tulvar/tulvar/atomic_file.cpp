@@ -1,5 +1,7 @@
 #include "tulvar/atomic_file.h"
 
+#include "tulvar/filesystem/internal/filesystem_linux.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -196,28 +198,6 @@ int open_temporary(const std::string& temporary)
     return -1;
 }
 
-bool write_all(int fd, absl::string_view data)
-{
-    const char* next = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, next, left);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (written == 0) {
-            errno = EIO;
-            return false;
-        }
-        next += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 bool fsync_retrying(int fd)
 {
     while (::fsync(fd) != 0) {
@@ -293,7 +273,7 @@ bool put_in_place(const std::string& target, absl::string_view data, mode_t mode
     const std::string directory = directory_of(target);
     remove_unique_temporaries(directory, temporary);
     const bool attributes = replace ? take_over_attributes(fd, target, mode) : ::fchmod(fd, mode) == 0;
-    bool placed = attributes && write_all(fd, data) && fsync_retrying(fd);
+    bool placed = attributes && tulvar_internal::write_all(fd, data) && fsync_retrying(fd);
     if (placed) {
         placed = replace ? ::rename(temporary.c_str(), target.c_str()) == 0
                          : ::link(temporary.c_str(), target.c_str()) == 0;

@@ -6,11 +6,8 @@
 
 #include "tulvar/text.h"
 
-#include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-
-#include <algorithm>
 
 namespace {
 
@@ -140,17 +137,7 @@ std::string disk_snapshot(const std::string& path)
     if (S_ISREG(info.st_mode)) {
         out += qm_test::read_bytes(path) + "\n";
     } else if (S_ISDIR(info.st_mode)) {
-        std::vector<std::string> names;
-        if (DIR* dir = opendir(path.c_str())) {
-            while (const dirent* entry = readdir(dir)) {
-                const std::string name = entry->d_name;
-                if (name != "." && name != "..") {
-                    names.push_back(name);
-                }
-            }
-            closedir(dir);
-        }
-        std::sort(names.begin(), names.end());
+        const std::vector<std::string> names = qm_test::directory_entries(path);
         for (const auto& name : names) {
             out += disk_snapshot(path + "/" + name);
         }

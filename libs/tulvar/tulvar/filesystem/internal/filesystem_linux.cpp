@@ -334,22 +334,6 @@ Fd create_temporary_at(int directory, std::string* name)
     return Fd();
 }
 
-bool write_bytes(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // Copies every byte from `source` to `target`; false on a read or write error.
 bool copy_bytes(int source, int target)
 {
@@ -365,7 +349,7 @@ bool copy_bytes(int source, int target)
             }
             return false;
         }
-        if (!write_bytes(target, block, static_cast<std::size_t>(got))) {
+        if (!write_all(target, absl::string_view(block, static_cast<std::size_t>(got)))) {
             return false;
         }
     }
@@ -561,9 +545,26 @@ bool FileManager::exists(const Path& path)
     return ::stat(path.text().c_str(), &path_stat) == 0 && !S_ISDIR(path_stat.st_mode);
 }
 
-bool write_all(int fd, const std::string& data)
+bool write_all(int fd, absl::string_view data)
 {
-    return write_bytes(fd, data.data(), data.size());
+    const char* next = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, left);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
+        next += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
 }
 
 int open_directories_below(int base, const std::string& base_text, const std::string& relative)

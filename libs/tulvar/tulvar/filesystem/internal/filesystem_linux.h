@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "absl/strings/string_view.h"
+
 namespace tulvar {
 
 class Path;
@@ -91,8 +93,9 @@ public:
 // set.
 int open_directories_below(int base, const std::string& base_text, const std::string& relative);
 
-// Writes all of `data`, retrying short writes; false on an error.
-bool write_all(int fd, const std::string& data);
+// Writes all of `data`, retrying short and interrupted writes; false with
+// errno set on an error (EIO when the file takes no more bytes).
+bool write_all(int fd, absl::string_view data);
 
 } // namespace tulvar_internal
 } // namespace tulvar
