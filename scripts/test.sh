@@ -20,6 +20,12 @@ cd "$root"
 # skipped, so a suite still to come can be listed here ahead of its code.
 tsan_suites="tulvar_tests morsk_tests devices_tests settings_tests core_tests routes_tests"
 
+# Each stage's heading says when it starts, counted from the start.
+started=$SECONDS
+stage() {
+    echo "=== $* (at $((SECONDS - started)) s) ==="
+}
+
 if [ "$(id -u)" = 0 ]; then
     bash scripts/install-deps.sh
 else
@@ -34,7 +40,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-echo "=== source format ==="
+stage "source format"
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     git ls-files -z -- '*.h' '*.cpp' '*.cc' | xargs -0 -r clang-format --dry-run --Werror
 else
@@ -42,7 +48,7 @@ else
         xargs -0 -r clang-format --dry-run --Werror
 fi
 
-echo "=== normal build ==="
+stage "normal build"
 # Optimised as the installed program is, without debug information: it does
 # not change the code and would take a third of the build's time.
 bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
@@ -55,14 +61,14 @@ ctest --test-dir build/release --output-on-failure --no-tests=error -j "$test_jo
 clang_debug=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
     "-DCMAKE_C_FLAGS_DEBUG=-O0 -gline-tables-only" "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -gline-tables-only" -DQM_WERROR=ON)
 
-echo "=== AddressSanitizer + UndefinedBehaviorSanitizer build, with the fuzz harnesses ==="
+stage "AddressSanitizer + UndefinedBehaviorSanitizer build, with the fuzz harnesses"
 # QM_FUZZ brings both sanitizers and libFuzzer's coverage hooks, so the same
 # tree holds every test and every fuzz harness.
 bash scripts/build.sh build/asan "${clang_debug[@]}" -DQM_SANITIZE=OFF -DQM_TSAN=OFF -DQM_FUZZ=ON \
     -DQM_BUILD_TESTS=ON -DQM_BUILD_BENCHMARKS=OFF
 ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$test_jobs"
 
-echo "=== ThreadSanitizer build of the threaded suites ==="
+stage "ThreadSanitizer build of the threaded suites"
 cmake -S . -B build/tsan -G Ninja "${clang_debug[@]}" -DQM_SANITIZE=OFF -DQM_TSAN=ON -DQM_FUZZ=OFF \
     -DQM_BUILD_TESTS=ON -DQM_BUILD_BENCHMARKS=OFF
 targets=$(cmake --build build/tsan --target help | sed -n 's/^\([A-Za-z0-9_.+-]*\): .*/\1/p')
@@ -83,5 +89,6 @@ cmake --build build/tsan --parallel "$jobs" --target "${built[@]}"
 labels=$(IFS='|'; echo "${built[*]}")
 ctest --test-dir build/tsan --output-on-failure --no-tests=error -j "$test_jobs" -L "^($labels)\$"
 
-echo "=== fuzz harnesses ==="
+stage "fuzz harnesses"
 bash scripts/fuzz.sh 10 build/asan
+echo "test command: every stage passed in $((SECONDS - started)) s"
