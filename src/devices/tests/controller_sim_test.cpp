@@ -3,6 +3,10 @@
 #include "link_fixture.h"
 #include "sim_commands.h"
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -13,6 +17,20 @@ using Bytes = std::vector<uint8_t>;
 class ControllerSimTest : public ControllerLinkTest
 {
 };
+
+// Sets the speed the line keeps between openings; a driver that closes the
+// port restores it.
+void set_resting_speed(const std::string& port, speed_t speed)
+{
+    const int fd = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << port;
+    termios settings;
+    EXPECT_EQ(tcgetattr(fd, &settings), 0);
+    cfsetispeed(&settings, speed);
+    cfsetospeed(&settings, speed);
+    EXPECT_EQ(tcsetattr(fd, TCSANOW, &settings), 0);
+    ::close(fd);
+}
 
 TEST_F(ControllerSimTest, ControlProtocolSetsFaultsAndReportsFrames)
 {
@@ -37,12 +55,20 @@ TEST_F(ControllerSimTest, ControlProtocolSetsFaultsAndReportsFrames)
 
 TEST_F(ControllerSimTest, ClustersTakeBroadcastsOnlyAtTheirLineSpeed)
 {
+    // A broadcast closes the port right after writing, which restores the
+    // line's resting speed, and the simulator reads the speed only once the
+    // frame is in: the line rests at each broadcast's own speed, so the
+    // simulator sees that speed whether it looks before or after the close.
     const Bytes frame = encode_pkt(0, 0xA1, {0x63, 0x63, 0x63});
+    set_resting_speed(sim->port(), B115200);
     driver->broadcast(frame, 115200);
     ASSERT_TRUE(sim->wait_for_frames(1, std::chrono::seconds(2)));
+    EXPECT_EQ(sim->frames().at(0).baud, 115200u);
     EXPECT_TRUE(sim->broadcast_levels().empty());
+    set_resting_speed(sim->port(), B38400);
     driver->broadcast(frame, 38400);
     ASSERT_TRUE(sim->wait_for_frames(2, std::chrono::seconds(2)));
+    EXPECT_EQ(sim->frames().at(1).baud, 38400u);
     EXPECT_EQ(sim->broadcast_levels(), (Bytes{0x63, 0x63, 0x63}));
 }
 
