@@ -2,24 +2,10 @@
 
 #include "morsk/serial_uri.h"
 
-#include <cerrno>
-#include <ctime>
 #include <stdexcept>
+#include <thread>
 
 namespace morsk {
-
-namespace {
-
-// Sleeps for the pause, resumed when a signal interrupts it.
-void pause_for(std::chrono::nanoseconds pause)
-{
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(pause);
-    timespec remaining{static_cast<time_t>(seconds.count()), static_cast<long>((pause - seconds).count())};
-    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-    }
-}
-
-} // namespace
 
 bool SerialDriver::open()
 {
@@ -40,7 +26,8 @@ bool SerialDriver::wait_for(const AsyncSerialRequest& request)
         if (pauses >= wait_.pauses) {
             return false;
         }
-        pause_for(wait_.pause);
+        // sleep_for resumes after a signal with the time left.
+        std::this_thread::sleep_for(wait_.pause);
         update(0);
     }
 }

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -208,14 +207,7 @@ TEST_F(SerialDriver, NameBeginningWithTtyOpensTheDeviceOfThatNameUnderDev)
 // The number of descriptors the process holds.
 size_t open_descriptors()
 {
-    size_t count = 0;
-    if (DIR* dir = opendir("/proc/self/fd")) {
-        while (readdir(dir)) {
-            ++count;
-        }
-        closedir(dir);
-    }
-    return count;
+    return qm_test::directory_entries("/proc/self/fd").size();
 }
 
 TEST_F(SerialDriver, RegularFileIsRefusedAndLeftUnchanged)
@@ -270,12 +262,7 @@ TEST_F(SerialDriver, OnlyATerminalOpensAndOnlyByItsWholeName)
 std::vector<long> status_flags_of_descriptors_on(const std::string& path)
 {
     std::vector<long> flags;
-    DIR* dir = opendir("/proc/self/fd");
-    if (!dir) {
-        return flags;
-    }
-    while (const dirent* entry = readdir(dir)) {
-        const std::string fd = entry->d_name;
+    for (const std::string& fd : qm_test::directory_entries("/proc/self/fd")) {
         char target[256] = {};
         if (readlink(("/proc/self/fd/" + fd).c_str(), target, sizeof target - 1) <= 0 || path != target) {
             continue;
@@ -289,7 +276,6 @@ std::vector<long> status_flags_of_descriptors_on(const std::string& path)
             }
         }
     }
-    closedir(dir);
     return flags;
 }
 
