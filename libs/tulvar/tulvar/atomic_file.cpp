@@ -15,6 +15,8 @@ namespace tulvar {
 
 namespace {
 
+using tulvar_internal::Fd;
+
 // Restores errno on scope exit, so clean-up calls cannot hide the first error.
 class ErrnoKeeper
 {
@@ -26,25 +28,6 @@ public:
 
 private:
     int saved_;
-};
-
-// Closes the descriptor on scope exit without touching errno.
-class FileCloser
-{
-public:
-    explicit FileCloser(int fd) : fd_(fd) {}
-    ~FileCloser()
-    {
-        if (fd_ >= 0) {
-            ErrnoKeeper keep;
-            ::close(fd_);
-        }
-    }
-    FileCloser(const FileCloser&) = delete;
-    FileCloser& operator=(const FileCloser&) = delete;
-
-private:
-    int fd_;
 };
 
 // How often a writer starts again when another writer of the same target
@@ -161,41 +144,39 @@ bool is_file_at(int fd, const std::string& path)
 // removes the file when it is still there: its writer died.
 void clear_temporary(const std::string& temporary)
 {
-    const int fd = ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    const Fd fd(::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
         if (errno == ELOOP) {
             ::unlink(temporary.c_str()); // a symbolic link is never a temporary of ours
         }
         return;
     }
-    FileCloser closer(fd);
-    if (lock_retrying(fd) && is_file_at(fd, temporary)) {
+    if (lock_retrying(fd.get()) && is_file_at(fd.get(), temporary)) {
         ::unlink(temporary.c_str());
     }
 }
 
 // Creates the temporary file and locks it. The writer owns the temporary name
-// while it holds the lock of the file at that name.
-int open_temporary(const std::string& temporary)
+// while it holds the lock of the file at that name. An invalid descriptor
+// with errno set on failure.
+Fd open_temporary(const std::string& temporary)
 {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
+        Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd.valid()) {
             if (errno == EEXIST) {
                 clear_temporary(temporary);
             } else if (errno != EINTR) {
-                return -1;
+                return Fd();
             }
             continue;
         }
-        if (lock_retrying(fd) && is_file_at(fd, temporary)) {
+        if (lock_retrying(fd.get()) && is_file_at(fd.get(), temporary)) {
             return fd;
         }
-        ErrnoKeeper keep;
-        ::close(fd);
     }
     errno = EBUSY;
-    return -1;
+    return Fd();
 }
 
 bool fsync_retrying(int fd)
@@ -212,12 +193,8 @@ bool fsync_retrying(int fd)
 // cannot sync a directory (EINVAL) are not an error.
 bool sync_directory(const std::string& directory)
 {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    FileCloser closer(fd);
-    return fsync_retrying(fd) || errno == EINVAL;
+    const Fd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.valid() && (fsync_retrying(fd.get()) || errno == EINVAL);
 }
 
 // Gives the temporary file the owner and mode of the file it replaces, or
@@ -263,13 +240,13 @@ bool is_file_name(const std::string& path)
 bool put_in_place(const std::string& target, absl::string_view data, mode_t mode, bool replace)
 {
     const std::string temporary = temporary_for(target);
-    const int fd = open_temporary(temporary);
-    if (fd < 0) {
-        return false;
-    }
     // The descriptor stays open, and so the name stays ours, until the
     // temporary file is renamed or removed.
-    FileCloser closer(fd);
+    const Fd temporary_file = open_temporary(temporary);
+    if (!temporary_file.valid()) {
+        return false;
+    }
+    const int fd = temporary_file.get();
     const std::string directory = directory_of(target);
     remove_unique_temporaries(directory, temporary);
     const bool attributes = replace ? take_over_attributes(fd, target, mode) : ::fchmod(fd, mode) == 0;

@@ -9,12 +9,12 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace tulvar {
 namespace {
 
 using tulvar_internal::DirectoryManager;
+using tulvar_internal::Fd;
 using tulvar_internal::FileManager;
 using tulvar_internal::IDirectoryFileInfo;
 
@@ -252,26 +252,22 @@ void log_file(TraceLevel level, absl::string_view file_name, absl::string_view t
         return;
     }
     const std::string base_text = temp_directory_path().text();
-    const int base = ::open(base_text.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (base < 0) {
+    const Fd base(::open(base_text.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!base.valid()) {
         return;
     }
     const Path relative(name);
-    const int directory =
-        tulvar_internal::open_directories_below(base, base_text, Path::directory(relative.text()));
-    ::close(base);
-    if (directory < 0) {
+    const Fd directory(
+        tulvar_internal::open_directories_below(base.get(), base_text, Path::directory(relative.text())));
+    if (!directory.valid()) {
         return;
     }
-    const int file = ::openat(directory, Path::filename(relative.text()).c_str(),
-                              O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    ::close(directory);
-    if (file < 0) {
-        return;
+    const Fd file(::openat(directory.get(), Path::filename(relative.text()).c_str(),
+                           O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (file.valid()) {
+        // One write, so that lines of concurrent writers do not mix.
+        tulvar_internal::write_all(file.get(), std::string(text) + "\n");
     }
-    // One write, so that lines of concurrent writers do not mix.
-    tulvar_internal::write_all(file, std::string(text) + "\n");
-    ::close(file);
 }
 
 namespace tulvar_internal {

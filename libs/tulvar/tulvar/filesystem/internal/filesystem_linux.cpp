@@ -30,38 +30,6 @@ constexpr int kParentLine = 67;
 
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-// An open descriptor, closed when it goes.
-class Fd
-{
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : fd_(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        reset(other.release());
-        return *this;
-    }
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int release() { return std::exchange(fd_, -1); }
-    void reset(int fd = -1)
-    {
-        if (fd_ >= 0) {
-            const int saved = errno;
-            ::close(fd_);
-            errno = saved;
-        }
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
 class file_info : public IDirectoryFileInfo
 {
 public:
@@ -543,6 +511,16 @@ bool FileManager::exists(const Path& path)
 {
     struct stat path_stat;
     return ::stat(path.text().c_str(), &path_stat) == 0 && !S_ISDIR(path_stat.st_mode);
+}
+
+void Fd::reset(int fd)
+{
+    if (fd_ >= 0) {
+        const int saved = errno;
+        ::close(fd_);
+        errno = saved;
+    }
+    fd_ = fd;
 }
 
 bool write_all(int fd, absl::string_view data)

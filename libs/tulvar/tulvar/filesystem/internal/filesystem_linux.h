@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "absl/strings/string_view.h"
@@ -84,6 +85,32 @@ public:
     static bool remove(const Path& path);
     // `stat` succeeds and the path is not a directory.
     static bool exists(const Path& path);
+};
+
+// An open descriptor, closed when it goes; closing leaves errno as it was,
+// so clean-up cannot hide the error that led to it.
+class Fd
+{
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        reset(other.release());
+        return *this;
+    }
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int release() { return std::exchange(fd_, -1); }
+    // Closes the held descriptor, if any, and holds `fd` instead.
+    void reset(int fd = -1);
+
+private:
+    int fd_;
 };
 
 // Opens the directory `relative` (names separated by "/", no ".." allowed)
