@@ -51,7 +51,7 @@ template <typename Keep> std::vector<std::string> names(const Path& directory, K
 // A name that stays below the directory it is taken relative to.
 bool is_contained_name(const std::string& name)
 {
-    if (name.empty() || name[0] == '/' || name[0] == '\\' || Path::is_absolute(name)) {
+    if (Path::is_absolute(name)) {
         return false;
     }
     std::string::size_type start = 0;

@@ -547,18 +547,11 @@ bool write_all(int fd, absl::string_view data)
 
 int open_directories_below(int base, const std::string& base_text, const std::string& relative)
 {
-    const std::vector<std::string> names = split_names(relative);
-    for (const std::string& name : names) {
-        if (name == "..") {
-            errno = EINVAL;
-            return -1;
-        }
-    }
     Fd start(::fcntl(base, F_DUPFD_CLOEXEC, 0));
     if (!start.valid()) {
         return -1;
     }
-    return open_levels(std::move(start), base_text, names, false).release();
+    return open_levels(std::move(start), base_text, split_names(relative), false).release();
 }
 
 } // namespace tulvar_internal

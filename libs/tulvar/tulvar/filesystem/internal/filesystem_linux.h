@@ -113,8 +113,8 @@ private:
     int fd_;
 };
 
-// Opens the directory `relative` (names separated by "/", no ".." allowed)
-// below the open directory `base` (named `base_text` in log messages),
+// Opens the directory `relative` (names separated by "/"; the caller keeps
+// ".." out) below the open directory `base` (named `base_text` in log messages),
 // creating missing levels with their parent's owner. No level is followed
 // when it is a symbolic link. Returns the open descriptor, or -1 with errno
 // set.
