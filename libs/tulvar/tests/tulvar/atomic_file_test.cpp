@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <thread>
@@ -121,7 +120,6 @@ TEST_F(AtomicFile, TargetThatIsADirectoryStaysAndNoTemporaryRemains)
     EXPECT_NE(0, errno);
     EXPECT_EQ("kept", read_bytes(path("target/inside")));
     auto names = qm_test::directory_entries(dir_.path());
-    std::sort(names.begin(), names.end());
     EXPECT_EQ((std::vector<std::string>{"other", "target"}), names);
 }
 
@@ -230,7 +228,6 @@ TEST_F(AtomicFile, StaleTemporaryIsRemovedByTheNextSave)
     write_bytes(path(".app.conf.tmp.1.2."), "an administrator's");
     ASSERT_TRUE(tulvar::write_file_atomically(path("app.conf"), "newest"));
     auto left = qm_test::directory_entries(dir_.path());
-    std::sort(left.begin(), left.end());
     const std::vector<std::string> kept = {".app.conf.tmp.1.2.", ".app.conf.tmp.backup",
                                            ".other.conf.tmp.4711.0.a1b2c3"};
     std::vector<std::string> expected = kept;
@@ -246,7 +243,6 @@ TEST_F(AtomicFile, StaleTemporaryIsRemovedByTheNextSave)
     EXPECT_EQ("newer", read_bytes(path("app.conf")));
     EXPECT_EQ("untouched", read_bytes(path("victim")));
     auto names = qm_test::directory_entries(dir_.path());
-    std::sort(names.begin(), names.end());
     EXPECT_EQ((std::vector<std::string>{"app.conf", "victim"}), names);
 }
 
