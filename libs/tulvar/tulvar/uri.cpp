@@ -7,7 +7,6 @@
 
 #include <uriparser/Uri.h>
 
-#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <map>
@@ -88,6 +87,23 @@ std::shared_ptr<const Uri> file_name_to_uri(const std::string& name, FileNameKin
 std::shared_ptr<const Uri> windows_path_to_uri(const std::string& text)
 {
     return file_name_to_uri(Path(text, Path::SlashType::Back).text(), FileNameKind::Windows);
+}
+
+// The text of a parsed structure into `text`; false when uriparser cannot
+// write it.
+bool compose(const UriUriStructA& uri, std::string& text)
+{
+    int required = 0;
+    if (uriToStringCharsRequiredA(&uri, &required) != URI_SUCCESS)
+        return false;
+    text.clear();
+    if (required <= 0)
+        return true;
+    std::vector<char> buffer(static_cast<std::size_t>(required) + 16, '\0');
+    if (uriToStringA(buffer.data(), &uri, static_cast<int>(buffer.size()), nullptr) != URI_SUCCESS)
+        return false;
+    text = uri_detail::buffer_text(buffer);
+    return true;
 }
 
 class UriImpl : public Uri
@@ -173,13 +189,25 @@ public:
         return recompose(*relative);
     }
 
+    // The reference resolved against this URI; null when it cannot be.
+    std::shared_ptr<const Uri> resolve(const Uri& reference) const
+    {
+        const auto* reference_impl = dynamic_cast<const UriImpl*>(&reference);
+        if (reference_impl == nullptr)
+            return nullptr;
+        const auto resolved = make_shared_uri_struct();
+        if (uriAddBaseUriA(resolved.get(), reference_impl->uri_.get(), uri_.get()) != URI_SUCCESS)
+            return nullptr;
+        std::string text;
+        if (!compose(*resolved, text) || text.empty())
+            return nullptr;
+        return make_uri(text);
+    }
+
     bool equals(const Uri& other) const override
     {
         return scheme() == other.scheme() && host() == other.host() && path() == other.path();
     }
-
-    // The parsed structure, for resolving references against this URI.
-    const UriUriStructA* parsed() const { return uri_.get(); }
 
 private:
     static bool is_empty(const UriTextRangeA& range)
@@ -223,15 +251,8 @@ private:
     // The text of a structure made from this one.
     std::shared_ptr<const Uri> recompose(const UriUriStructA& uri) const
     {
-        int required = 0;
-        if (uriToStringCharsRequiredA(&uri, &required) != URI_SUCCESS)
-            return make_uri(*text_);
-        if (required <= 0)
-            return make_uri(std::string());
-        std::vector<char> buffer(static_cast<std::size_t>(required) + 16, '\0');
-        if (uriToStringA(buffer.data(), &uri, static_cast<int>(buffer.size()), nullptr) != URI_SUCCESS)
-            return make_uri(*text_);
-        return make_uri(uri_detail::buffer_text(buffer));
+        std::string text;
+        return make_uri(compose(uri, text) ? text : *text_);
     }
 
     void make_query()
@@ -338,25 +359,7 @@ std::shared_ptr<const Uri> make_uri(const std::shared_ptr<const Uri>& base, cons
     if (base_impl == nullptr) {
         return reference;
     }
-    const auto* reference_impl = dynamic_cast<const UriImpl*>(reference.get());
-    if (reference_impl == nullptr || reference_impl->parsed() == nullptr) {
-        return nullptr;
-    }
-    const auto resolved = make_shared_uri_struct();
-    if (uriAddBaseUriA(resolved.get(), reference_impl->parsed(), base_impl->parsed()) != URI_SUCCESS) {
-        return nullptr;
-    }
-    int required = 0;
-    if (uriToStringCharsRequiredA(resolved.get(), &required) != URI_SUCCESS || required < 1) {
-        return nullptr;
-    }
-    const int limit = required + 16;
-    const std::shared_ptr<char> buffer(static_cast<char*>(std::malloc(static_cast<std::size_t>(limit))),
-                                       std::free);
-    if (!buffer || uriToStringA(buffer.get(), resolved.get(), limit, nullptr) != URI_SUCCESS) {
-        return nullptr;
-    }
-    return make_uri(static_cast<const char*>(buffer.get()));
+    return base_impl->resolve(*reference);
 }
 
 template <typename T> T Uri::query(absl::string_view key, T default_value) const
