@@ -104,7 +104,7 @@ long CBaseConfig::ahextoi(const char* text)
 
 long CBaseConfig::DurationtoMS(const char* text)
 {
-    return vpxml::duration_to_ms(text);
+    return static_cast<long>(vpxml::duration_ms(text));
 }
 
 int CBaseConfig::MStoDuration(unsigned long ms, char* buffer, unsigned size)

@@ -79,6 +79,7 @@ public:
     static const char* GetElementValue(xmlNode* node, const char* name);
     static unsigned GetNumberAttr(xmlNode* node);
     static long ahextoi(const char* text);
+    /// vpxml::duration_ms as a signed count (counts beyond the signed range wrap).
     static long DurationtoMS(const char* text);
     static int MStoDuration(unsigned long ms, char* buffer, unsigned size);
 

@@ -116,21 +116,21 @@ bool leading_count(const std::string& run, std::uint64_t& value)
     return true;
 }
 
-// Milliseconds of a duration text; false when the text would be negative or
-// beyond 64 bits.
-bool read_duration(const char* text, std::uint64_t& total)
+} // namespace
+
+std::uint64_t duration_ms(const char* text)
 {
-    total = 0;
     if (text == nullptr)
-        return true;
+        return 0;
     const char* p = text;
     while (*p != '\0' && *p != 'P' && *p != 'T')
         ++p;
     if (*p == '\0')
-        return true;
+        return 0;
     bool time_part = *p == 'T';
     ++p;
 
+    std::uint64_t total = 0;
     std::string number; // the characters since the last designator
     std::uint64_t scale = 1000;
     auto add = [&total, &number](std::uint64_t factor) {
@@ -152,13 +152,13 @@ bool read_duration(const char* text, std::uint64_t& total)
             }
             if (c == 'D') {
                 if (!add(86400000))
-                    return false;
+                    return 0;
                 number.clear();
                 continue;
             }
         } else if (c == 'H' || c == 'M' || c == 'S') {
             if (!add(c == 'H' ? scale * 3600 : c == 'M' ? scale * 60 : scale))
-                return false;
+                return 0;
             // At most three decimals count; the scale stays reduced for any
             // designator that follows.
             const std::size_t point = c == 'S' ? number.find('.', 1) : std::string::npos;
@@ -169,7 +169,7 @@ bool read_duration(const char* text, std::uint64_t& total)
                     scale /= 10;
                     if (__builtin_add_overflow(total, static_cast<std::uint64_t>(number[d] - '0') * scale,
                                                &total))
-                        return false;
+                        return 0;
                 }
             }
             number.clear();
@@ -177,20 +177,7 @@ bool read_duration(const char* text, std::uint64_t& total)
         }
         number += c;
     }
-    return true;
-}
-
-} // namespace
-
-std::uint64_t duration_ms(const char* text)
-{
-    std::uint64_t total = 0;
-    return read_duration(text, total) ? total : 0;
-}
-
-long duration_to_ms(const char* text)
-{
-    return static_cast<long>(duration_ms(text));
+    return total;
 }
 
 int ms_to_duration(unsigned long ms, char* buffer, unsigned size)

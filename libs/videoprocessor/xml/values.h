@@ -81,9 +81,6 @@ long ahextoi(const char* text);
 /// does.
 std::uint64_t duration_ms(const char* text);
 
-/// `duration_ms` as a signed count (counts beyond the signed range wrap).
-long duration_to_ms(const char* text);
-
 /// Duration text of a count of milliseconds, in hundredths of a second
 /// ("PT1.50S", "PT1M1.00S", "PT1H0M0.00S", "P1DT1H1M1.50S"). Returns -1 and
 /// writes nothing when the buffer is null or shorter than 50 bytes.
