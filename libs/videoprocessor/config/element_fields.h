@@ -155,7 +155,7 @@ template <class C, auto M, class Codec, unsigned Rule> bool ReadOptional(C& self
 {
     auto& stored = self.*M;
     using T = typename std::decay_t<decltype(stored)>::value_type;
-    const char* text = child != nullptr ? vpxml::element_text(child) : nullptr;
+    const char* text = vpxml::element_text(child);
     if (text == nullptr && (Rule & kEmptyRemoves))
         return StoreIfDifferent(stored, std::optional<T>());
     T value = stored ? *stored : T{};
