@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -28,17 +29,25 @@ protected:
     }
     void TearDown() override { ::mq_unlink(name_.c_str()); }
 
-    // Messages waiting in the queue, or -1 when it cannot be opened.
-    long waiting() const
+    // Attributes of the queue, or none when it cannot be opened (errno says
+    // why).
+    std::optional<mq_attr> queue_attributes() const
     {
         const mqd_t queue = ::mq_open(name_.c_str(), O_RDONLY);
         if (queue == static_cast<mqd_t>(-1)) {
-            return -1;
+            return std::nullopt;
         }
         mq_attr attributes{};
         ::mq_getattr(queue, &attributes);
         ::mq_close(queue);
-        return attributes.mq_curmsgs;
+        return attributes;
+    }
+
+    // Messages waiting in the queue, or -1 when it cannot be opened.
+    long waiting() const
+    {
+        const std::optional<mq_attr> attributes = queue_attributes();
+        return attributes ? attributes->mq_curmsgs : -1;
     }
 
     std::string name_;
@@ -61,10 +70,7 @@ TEST_F(ChangeQueueTest, AFullQueueLosesTheNotificationAndAReceiveWaits)
     if (waiting() < 0) {
         GTEST_SKIP() << "POSIX message queues are not available here (errno " << errno << ")";
     }
-    mq_attr attributes{};
-    const mqd_t raw = ::mq_open(name_.c_str(), O_RDONLY);
-    ::mq_getattr(raw, &attributes);
-    ::mq_close(raw);
+    const mq_attr attributes = queue_attributes().value_or(mq_attr{});
     EXPECT_EQ(2, attributes.mq_maxmsg);
     EXPECT_EQ(4, attributes.mq_msgsize);
 

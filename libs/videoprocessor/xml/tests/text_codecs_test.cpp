@@ -24,10 +24,8 @@ namespace {
 /// decimals after the point and reads it back.
 template <class Codec> double write_and_read(double value, int decimals, std::string& text)
 {
-    vpxml::codecs::ValueBuffer buffer;
-    const char* written = Codec::Write(value, buffer);
-    EXPECT_NE(written, nullptr);
-    text = written ? written : "";
+    text = write(Codec(), value);
+    EXPECT_NE(text, "(no element)");
     const std::size_t point = text.find('.');
     EXPECT_NE(point, std::string::npos) << text;
     if (point != std::string::npos) {
