@@ -2,6 +2,7 @@
 
 #include "documents.h"
 #include "version.h"
+#include "wait_until.h"
 
 #include "config/config_root.h"
 #include "qm_test/file_bytes.h"

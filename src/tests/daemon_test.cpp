@@ -8,13 +8,13 @@
 #include "qm_test/process_limits.h"
 #include "qm_test/temp_dir.h"
 #include "tulvar/atomic_file.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <sstream>
-#include <thread>
 
 #include <sys/stat.h>
 
@@ -30,19 +30,6 @@ mode_t mode_of(const std::string& path)
     };
     EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
-}
-
-// Waits, within a generous bound, until the condition holds.
-bool eventually(const std::function<bool()>& condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 class PidFile : public ::testing::Test
@@ -129,7 +116,8 @@ TEST_F(PidFile, InitDetachesAndWritesThePidOfTheDetachedProcess)
     });
     EXPECT_EQ(status, 0) << "the parent of the detached process";
 
-    ASSERT_TRUE(eventually([&] { return !read_bytes(report).empty(); }))
+    ASSERT_TRUE(core_test::wait_until([&] { return !read_bytes(report).empty(); }, std::chrono::seconds(60),
+                                      std::chrono::milliseconds(5)))
         << "the detached process never reported";
     const std::string pid = read_bytes(path);
     ASSERT_FALSE(pid.empty());

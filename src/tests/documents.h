@@ -1,14 +1,11 @@
 #pragma once
 // Configuration documents for the core's tests, built through the document
-// classes, and a bounded wait for what other threads do.
+// classes.
 
 #include "config/config_root.h"
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace core_test {
@@ -88,20 +85,6 @@ inline std::string text_of(const VpCfg::CConfig& config)
     std::string text;
     config.SerializeToString(text);
     return text;
-}
-
-// Polls the condition until it holds or the generous bound has passed.
-inline bool wait_until(const std::function<bool()>& condition,
-                       std::chrono::seconds bound = std::chrono::seconds(60))
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 } // namespace core_test

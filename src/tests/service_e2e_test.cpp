@@ -16,6 +16,9 @@
 namespace {
 
 using namespace service_test;
+using core_test::text_of;
+using qm_test::read_bytes;
+using qm_test::write_bytes;
 
 TEST_F(ServiceE2E, FreshStartServesItsSettingsDisabledIgnoresSighupAndStopsWithItsFilesSaved)
 {
@@ -33,8 +36,8 @@ TEST_F(ServiceE2E, FreshStartServesItsSettingsDisabledIgnoresSighupAndStopsWithI
     // Disabled: no system-control route.
     EXPECT_EQ(host->http("GET", std::string(kSysctrl) + "status").code, 404);
     const std::string definition_fixture =
-        read_file(std::string(QM_SOURCE_DIR) + "/src/settings/tests/fixtures/service_definition.pb.bin");
-    EXPECT_EQ(read_file(host->service_definition_file()), definition_fixture);
+        read_bytes(std::string(QM_SOURCE_DIR) + "/src/settings/tests/fixtures/service_definition.pb.bin");
+    EXPECT_EQ(read_bytes(host->service_definition_file()), definition_fixture);
 
     kill(service_pid, SIGHUP);
     EXPECT_EQ(host->http("GET", "/qm4420/config.txt").body, settings.body);
@@ -50,16 +53,16 @@ TEST_F(ServiceE2E, FreshStartServesItsSettingsDisabledIgnoresSighupAndStopsWithI
 TEST_F(ServiceE2E, CorruptFilesFallBackAndTheServiceStarts)
 {
     ASSERT_EQ(std::system(("mkdir -p " + host->scratch("etc-upper/qm4420.d")).c_str()), 0);
-    write_file(host->settings_file(), "\xff\xff\xff not a settings message");
-    write_file(host->config_file(), "<Config><unclosed>");
-    write_file(host->service_definition_file(), "\x0a\xff");
+    write_bytes(host->settings_file(), "\xff\xff\xff not a settings message");
+    write_bytes(host->config_file(), "<Config><unclosed>");
+    write_bytes(host->service_definition_file(), "\x0a\xff");
     start_service();
     const auto settings = host->http("GET", "/qm4420/config.txt");
     EXPECT_NE(settings.body.find("serial_port: \"/dev/ttyACM0\""), std::string::npos) << settings.body;
     EXPECT_NE(settings.body.find("uuid: "), std::string::npos) << settings.body;
     EXPECT_EQ(
-        read_file(host->service_definition_file()),
-        read_file(std::string(QM_SOURCE_DIR) + "/src/settings/tests/fixtures/service_definition.pb.bin"));
+        read_bytes(host->service_definition_file()),
+        read_bytes(std::string(QM_SOURCE_DIR) + "/src/settings/tests/fixtures/service_definition.pb.bin"));
     EXPECT_EQ(stop_service(), 0);
 }
 
@@ -69,17 +72,18 @@ TEST_F(ServiceE2E, PortTakenLeavesTheServiceWaitingForSigterm)
                    host->scratch("squatter.log"));
     ASSERT_TRUE(eventually([&] { return host->http("GET", "/").code == 200; }));
     service = std::make_unique<Child>(host->inside({kProgram}), false, host->log_file());
-    ASSERT_TRUE(eventually(
-        [&] { return read_file(host->log_file()).find("failed to start the server") != std::string::npos; }));
+    ASSERT_TRUE(eventually([&] {
+        return read_bytes(host->log_file()).find("failed to start the server") != std::string::npos;
+    }));
     ASSERT_TRUE(eventually([&] { return children_of(service->pid()).size() == 1; }));
     service_pid = children_of(service->pid()).front();
     EXPECT_FALSE(service->ended());
-    EXPECT_EQ(stop_service(), 0) << read_file(host->log_file());
+    EXPECT_EQ(stop_service(), 0) << read_bytes(host->log_file());
 }
 
 TEST_F(ServiceE2E, InitDetachesReplacesAStalePidFileAndStopsOnSigterm)
 {
-    write_file(host->pid_file(), "99999\n");
+    write_bytes(host->pid_file(), "99999\n");
     Child parent(host->inside({kProgram, "--init"}), false, host->log_file());
     const int status = parent.wait();
     ASSERT_TRUE(WIFEXITED(status));
@@ -87,7 +91,7 @@ TEST_F(ServiceE2E, InitDetachesReplacesAStalePidFileAndStopsOnSigterm)
 
     std::string pid_text;
     ASSERT_TRUE(eventually([&] {
-        pid_text = read_file(host->pid_file());
+        pid_text = read_bytes(host->pid_file());
         return pid_text != "99999\n" && !pid_text.empty();
     }));
     ASSERT_EQ(pid_text.back(), '\n');
@@ -100,7 +104,7 @@ TEST_F(ServiceE2E, InitDetachesReplacesAStalePidFileAndStopsOnSigterm)
 
     kill(daemon, SIGTERM);
     EXPECT_TRUE(eventually([&] { return process_ended(daemon); }));
-    EXPECT_EQ(read_file(host->pid_file()), pid_text);
+    EXPECT_EQ(read_bytes(host->pid_file()), pid_text);
 }
 
 TEST_F(ServiceE2E, DrivesTheDisplayFromEnableToDisableAndComesBackWithItsConfiguration)
@@ -113,7 +117,7 @@ TEST_F(ServiceE2E, DrivesTheDisplayFromEnableToDisableAndComesBackWithItsConfigu
     enable_through_form(simulator.port());
 
     // A configuration PUT guarded by If-Match: a stale tag is refused.
-    const std::string configuration = config_text(*display_config(7, 1920, 1080));
+    const std::string configuration = text_of(*display_config(7, 1920, 1080));
     EXPECT_EQ(host->http("PUT", std::string(kSysctrl) + "configuration", configuration,
                          {"If-Match: c3RhbGUgdGFnIG9mIG5vdGhpbmc="})
                   .code,
@@ -134,7 +138,7 @@ TEST_F(ServiceE2E, DrivesTheDisplayFromEnableToDisableAndComesBackWithItsConfigu
         }
         auto* light = dynamic_cast<VpSts::CCANLightLuxSensor*>(status.Sensors[1]);
         return light != nullptr && light->Connected && light->Level == 291.0f;
-    })) << read_file(host->log_file());
+    })) << read_bytes(host->log_file());
 
     // Brightness on the wire: 99 broadcast to the clusters, the automatic
     // limits to the image controller.
@@ -163,7 +167,7 @@ TEST_F(ServiceE2E, DrivesTheDisplayFromEnableToDisableAndComesBackWithItsConfigu
     simulator.command("cluster 1 leds 0003000700050000");
     simulator.command("clear");
     const std::string current = host->http("GET", std::string(kSysctrl) + "configuration").body;
-    ASSERT_EQ(host->http("PUT", std::string(kSysctrl) + "configuration", config_text(*pixel_test_config()),
+    ASSERT_EQ(host->http("PUT", std::string(kSysctrl) + "configuration", text_of(*pixel_test_config()),
                          {"If-Match: " + tulvar::md5_hash_string(current)})
                   .code,
               200);
@@ -172,7 +176,7 @@ TEST_F(ServiceE2E, DrivesTheDisplayFromEnableToDisableAndComesBackWithItsConfigu
         return interface && interface->PixelFailureCount == 7 && !interface->PixelFailureTimestamp.empty();
     }));
     EXPECT_TRUE(eventually([&] {
-        return read_file(host->log_file()).find("led fail count: 7 cluster: 10") != std::string::npos;
+        return read_bytes(host->log_file()).find("led fail count: 7 cluster: 10") != std::string::npos;
     }));
     frames = frames_of(simulator.command("frames"));
     // Switched to the test content, then back to what was shown before.
@@ -225,7 +229,7 @@ TEST_F(ServiceE2E, DrivesTheDisplayFromEnableToDisableAndComesBackWithItsConfigu
                   .code,
               200);
     ASSERT_TRUE(eventually([&] { return host->http("GET", std::string(kSysctrl) + "status").code == 200; }));
-    EXPECT_EQ(host->http("GET", std::string(kSysctrl) + "configuration").body, config_text(*saved));
+    EXPECT_EQ(host->http("GET", std::string(kSysctrl) + "configuration").body, text_of(*saved));
     const auto restored = host->http("GET", "/qm4420/backup");
     EXPECT_NE(restored.body.find("vx6_st-pixeltest_lod"), std::string::npos);
     EXPECT_EQ(line_of(restored.body, "xml:"), line_of(backup.body, "xml:"));
@@ -238,8 +242,7 @@ TEST_F(ServiceE2E, PortsThatCannotBeOpenedAreLoggedAndTheLoopGoesOn)
     start_service();
     enable_through_form(simulator.port());
     ASSERT_EQ(
-        host->http("PUT", std::string(kSysctrl) + "configuration", config_text(*display_config(7, 64, 32)))
-            .code,
+        host->http("PUT", std::string(kSysctrl) + "configuration", text_of(*display_config(7, 64, 32))).code,
         200);
     const auto answering = [](VpSts::CStatus& status) {
         auto* output = output_of(status);
@@ -247,7 +250,7 @@ TEST_F(ServiceE2E, PortsThatCannotBeOpenedAreLoggedAndTheLoopGoesOn)
     };
     ASSERT_TRUE(status_shows(answering));
 
-    write_file(host->scratch("plain-file"), "not a terminal\n");
+    write_bytes(host->scratch("plain-file"), "not a terminal\n");
     const std::string ports[] = {host->scratch("plain-file"), "/", "?#%& port with spaces",
                                  std::string(4096, 'x'), "ttyS77"};
     for (const auto& port : ports) {
@@ -260,7 +263,7 @@ TEST_F(ServiceE2E, PortsThatCannotBeOpenedAreLoggedAndTheLoopGoesOn)
         EXPECT_TRUE(status_shows([](VpSts::CStatus& status) { return output_of(status)->ErrorStatus; }));
         EXPECT_FALSE(service->ended());
     }
-    EXPECT_NE(read_file(host->log_file()).find("unable to open serial port"), std::string::npos);
+    EXPECT_NE(read_bytes(host->log_file()).find("unable to open serial port"), std::string::npos);
 
     // Back on the simulator's port the readings come back.
     ASSERT_EQ(host->http("PUT", "/qm4420/config",

@@ -4,6 +4,7 @@
 // the served status document, the settings as protobuf text.
 
 #include "display_config.h"
+#include "documents.h"
 #include "service_host.h"
 
 #include "config/config_root.h"
@@ -80,13 +81,6 @@ inline std::string line_of(const std::string& text, const std::string& prefix)
     return "";
 }
 
-inline std::string config_text(const VpCfg::CConfig& config)
-{
-    std::string text;
-    config.SerializeToString(text);
-    return text;
-}
-
 // The configuration with an enabled player input that shows the pixel-test
 // pattern.
 inline std::shared_ptr<VpCfg::CConfig> pixel_test_config()
@@ -127,7 +121,7 @@ protected:
     {
         service = std::make_unique<Child>(host->inside({kProgram}), false, host->log_file());
         ASSERT_TRUE(eventually([&] { return host->http("GET", "/qm4420/config.txt").code == 200; }))
-            << read_file(host->log_file());
+            << qm_test::read_bytes(host->log_file());
         const auto children = children_of(service->pid());
         ASSERT_EQ(children.size(), 1u);
         service_pid = children.front();

@@ -5,6 +5,10 @@
 // outside sees the listener on 127.0.0.1:85. Beside it, the controller
 // simulator program on a pseudo-terminal and curl as the HTTP client.
 
+#include "child_process.h"
+#include "wait_until.h"
+
+#include "qm_test/file_bytes.h"
 #include "qm_test/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +21,6 @@
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -32,30 +35,24 @@ namespace service_test {
 
 using namespace std::chrono_literals;
 
-// Polls the condition until it holds or the bound has passed.
+// Polls the condition until it holds or the bound has passed. Each look may
+// start curl, so these tests look every 50 ms.
 inline bool eventually(const std::function<bool()>& condition, std::chrono::seconds bound = 60s)
 {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
+    return core_test::wait_until(condition, bound, 50ms);
+}
+
+// The text after `key` on the line of /proc/<pid>/status that begins with
+// it; empty when there is no such line.
+inline std::string status_line(pid_t pid, const std::string& key)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(key, 0) == 0) {
+            return line.substr(key.size());
         }
-        std::this_thread::sleep_for(50ms);
     }
-    return true;
-}
-
-inline std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void write_file(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
+    return "";
 }
 
 // A child process started from an argument vector. Standard input is a pipe
@@ -169,12 +166,9 @@ public:
     // The wait status once the child has ended.
     int wait()
     {
-        int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        status_ = qm_test::wait_for_child(pid_);
         ended_ = true;
-        status_ = status;
-        return status;
+        return status_;
     }
     // Whether the child has ended, without waiting.
     bool ended()
@@ -208,14 +202,9 @@ inline std::vector<pid_t> children_of(pid_t pid)
         if (candidate <= 0) {
             continue;
         }
-        std::ifstream status("/proc/" + std::string(entry->d_name) + "/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("PPid:", 0) == 0) {
-                if (std::atoi(line.c_str() + 5) == pid) {
-                    out.push_back(candidate);
-                }
-                break;
-            }
+        const std::string parent = status_line(candidate, "PPid:");
+        if (!parent.empty() && std::atoi(parent.c_str()) == pid) {
+            out.push_back(candidate);
         }
     }
     closedir(proc);
@@ -239,20 +228,18 @@ inline pid_t outer_pid(pid_t member, pid_t inner)
         if (candidate <= 0 || own_namespace(candidate) != wanted) {
             continue;
         }
-        std::ifstream status("/proc/" + std::string(entry->d_name) + "/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("NSpid:", 0) == 0) {
-                std::istringstream ids(line.substr(6));
-                pid_t id = 0;
-                pid_t last = 0;
-                while (ids >> id) {
-                    last = id;
-                }
-                if (last == inner) {
-                    found = candidate;
-                }
-                break;
-            }
+        const std::string nspid = status_line(candidate, "NSpid:");
+        if (nspid.empty()) {
+            continue;
+        }
+        std::istringstream ids(nspid);
+        pid_t id = 0;
+        pid_t last = 0;
+        while (ids >> id) {
+            last = id;
+        }
+        if (last == inner) {
+            found = candidate;
         }
     }
     if (proc) {
@@ -320,7 +307,7 @@ public:
         if (access("/usr/share/javascript/jquery/jquery.min.js", R_OK) == 0) {
             run_shell("cp /usr/share/javascript/jquery/jquery.min.js " + scratch("srv/qsp/us/qm4420/"));
         }
-        write_file(scratch("home/Qlr/.settings/serial#"), "4420-0001\n");
+        qm_test::write_bytes(scratch("home/Qlr/.settings/serial#"), "4420-0001\n");
         const std::string setup = "set -e; ip link set lo up; "
                                   "mount -t overlay overlay -o lowerdir=/etc,upperdir=" +
                                   scratch("etc-upper") + ",workdir=" + scratch("etc-work") +
@@ -336,7 +323,7 @@ public:
         if (!eventually([&] { return access(scratch("ready").c_str(), F_OK) == 0 || keeper_->ended(); },
                         30s) ||
             keeper_->ended()) {
-            unavailable = "cannot set up the namespaces: " + read_file(scratch("keeper.log"));
+            unavailable = "cannot set up the namespaces: " + qm_test::read_bytes(scratch("keeper.log"));
             return;
         }
         eventually([&] { return !children_of(keeper_->pid()).empty(); }, 10s);
@@ -379,7 +366,7 @@ public:
         const std::string head_file = scratch(name + ".head");
         const std::string body_file = scratch(name + ".reply");
         const std::string request_file = scratch(name + ".body");
-        write_file(request_file, body);
+        qm_test::write_bytes(request_file, body);
         std::vector<std::string> argv = {"nsenter", "-t",          std::to_string(first_),
                                          "-n",      "--",          "curl",
                                          "-s",      "-m",          "60",
@@ -400,8 +387,8 @@ public:
         curl.wait();
         HttpReply reply;
         reply.code = std::atoi(code.c_str());
-        reply.headers = read_file(head_file);
-        reply.body = read_file(body_file);
+        reply.headers = qm_test::read_bytes(head_file);
+        reply.body = qm_test::read_bytes(body_file);
         for (const auto& file : {head_file, body_file, request_file}) {
             std::remove(file.c_str());
         }

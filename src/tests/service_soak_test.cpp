@@ -3,10 +3,11 @@
 // configuration is lost.
 #include "service_fixture.h"
 
+#include "qm_test/file_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,28 +15,18 @@
 namespace {
 
 using namespace service_test;
+using core_test::text_of;
 
 long resident_kb(pid_t pid)
 {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::atol(line.c_str() + 6);
-        }
-    }
-    return -1;
+    const std::string resident = status_line(pid, "VmRSS:");
+    return resident.empty() ? -1 : std::atol(resident.c_str());
 }
 
+// The open descriptors of the process, compared before and after only.
 std::size_t descriptors(pid_t pid)
 {
-    std::size_t count = 0;
-    if (DIR* fds = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
-        while (readdir(fds) != nullptr) {
-            ++count;
-        }
-        closedir(fds);
-    }
-    return count;
+    return qm_test::directory_entries("/proc/" + std::to_string(pid) + "/fd").size();
 }
 
 // GCC names its sanitizers with macros, clang answers __has_feature.
@@ -69,10 +60,10 @@ TEST_F(ServiceE2E, SteadyPollingWithClientsKeepsMemoryDescriptorsAndConfiguratio
     ASSERT_FALSE(simulator.port().empty());
     start_service();
     enable_through_form(simulator.port());
-    ASSERT_EQ(host->http("PUT", std::string(kSysctrl) + "configuration",
-                         config_text(*display_config(7, 1920, 1080)))
-                  .code,
-              200);
+    ASSERT_EQ(
+        host->http("PUT", std::string(kSysctrl) + "configuration", text_of(*display_config(7, 1920, 1080)))
+            .code,
+        200);
     ASSERT_TRUE(eventually([&] {
         const auto status = served_status();
         return status && output_of(*status) && output_of(*status)->DisplayInterfaces.size() == 7;
@@ -102,7 +93,7 @@ TEST_F(ServiceE2E, SteadyPollingWithClientsKeepsMemoryDescriptorsAndConfiguratio
     clients.emplace_back([&] {
         for (unsigned width = 1000; !done; ++width) {
             if (host->http("PUT", std::string(kSysctrl) + "configuration",
-                           config_text(*display_config(7, width, 1080)))
+                           text_of(*display_config(7, width, 1080)))
                     .code == 200) {
                 last_width = width;
             } else {
@@ -135,7 +126,7 @@ TEST_F(ServiceE2E, SteadyPollingWithClientsKeepsMemoryDescriptorsAndConfiguratio
     const auto* output = dynamic_cast<VpCfg::ImageControllerOutput*>(saved.Outputs[0]);
     ASSERT_NE(output, nullptr);
     EXPECT_EQ(output->SignRect.Width, last_width.load());
-    EXPECT_EQ(config_text(saved), served);
+    EXPECT_EQ(text_of(saved), served);
 }
 
 } // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// A bounded wait for what other threads or processes do.
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace core_test {
+
+// Polls the condition, pausing between looks, until it holds or the
+// generous bound has passed.
+inline bool wait_until(const std::function<bool()>& condition,
+                       std::chrono::seconds bound = std::chrono::seconds(60),
+                       std::chrono::milliseconds pause = std::chrono::milliseconds(2))
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(pause);
+    }
+    return true;
+}
+
+} // namespace core_test
