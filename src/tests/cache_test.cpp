@@ -7,6 +7,7 @@
 #include "config/config_root.h"
 #include "qm_test/file_bytes.h"
 #include "qm_test/log_capture.h"
+#include "qm_test/process_limits.h"
 #include "qm_test/temp_dir.h"
 #include "status/status.h"
 
@@ -99,10 +100,9 @@ TEST_F(CacheTest, AcceptedConfigurationIsSavedIntoANewDirectory)
     build();
     const auto config = make_config(OutputShape{true, 10.9f, 95.2f, 0, 50.0f, clusters(2)});
     {
-        const mode_t old_mask = ::umask(077);
+        const qm_test::UmaskScope mask(077);
         EXPECT_TRUE(store->parse_config_from_string(text_of(*config)));
         ASSERT_TRUE(wait_until([&] { return file_holds(text_of(*config)); }));
-        ::umask(old_mask);
     }
     struct stat info = {};
     ASSERT_EQ(0, ::stat(dir.file("qm4420.d").c_str(), &info));
