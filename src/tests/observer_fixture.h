@@ -5,6 +5,8 @@
 
 #include "documents.h"
 #include "link_fixture.h"
+#include "link_settings.h"
+#include "sim_commands.h"
 
 #include "devices/image_controller_proxy.h"
 #include "devices/kvrp2.h"
@@ -22,11 +24,9 @@ protected:
     {
         ControllerLinkTest::SetUp();
         ASSERT_FALSE(dir.path().empty());
-        settings = build_app_config(dir.file("qm4420.conf"));
-        auto config = settings->get();
-        config->set_serial_port(sim->port());
-        config->set_retries(0);
-        ASSERT_TRUE(settings->set(config));
+        settings = settings_on_port(dir.file("qm4420.conf"), sim->port());
+        // A store that refused the port ends the set-up before the proxy is built.
+        ASSERT_FALSE(HasFailure());
         proxy = build_image_controller_proxy(settings);
     }
 
@@ -62,13 +62,7 @@ protected:
             } else {
                 std::snprintf(head, sizeof head, "%u %u %02x ", frame.baud, pkt->address, pkt->command);
             }
-            std::string line = head;
-            for (uint8_t byte : pkt->data) {
-                char hex[3];
-                std::snprintf(hex, sizeof hex, "%02x", byte);
-                line += hex;
-            }
-            out.push_back(line);
+            out.push_back(head + sim::to_hex(pkt->data));
         }
         sim->clear_frames();
         return out;
