@@ -3,7 +3,6 @@
 #include "brightness_observer.h"
 #include "cache.h"
 #include "core_service.h"
-#include "pixel_test.h"
 #include "pool.h"
 #include "sensors_observer.h"
 
