@@ -15,9 +15,12 @@ add_library(qm_civetweb INTERFACE)
 target_include_directories(qm_civetweb INTERFACE ${CIVETWEB_INCLUDE_DIR})
 target_link_libraries(qm_civetweb INTERFACE ${CIVETWEB_CPP_LIBRARY} ${CIVETWEB_LIBRARY})
 
+# The program's built-in self-checks ("--test") and the route checks run on
+# Catch, with or without the test suite.
+find_path(CATCH_INCLUDE_DIR catch.hpp REQUIRED)
+
 if(QM_BUILD_TESTS)
     find_package(GTest REQUIRED)
-    find_path(CATCH_INCLUDE_DIR catch.hpp REQUIRED)
 endif()
 if(QM_BUILD_BENCHMARKS)
     find_package(benchmark REQUIRED)
