@@ -81,13 +81,16 @@ bool daemonizeService(const std::vector<std::string>& arguments, const std::stri
 bool block_service_signals()
 {
     const sigset_t signals = service_signals();
-    return sigprocmask(SIG_BLOCK, &signals, nullptr) == 0;
+    if (sigprocmask(SIG_BLOCK, &signals, nullptr) != 0) {
+        tulvar::Log(tulvar::TraceLevel::Info) << "sigprocmask setup failed";
+        return false;
+    }
+    return true;
 }
 
 int RunService()
 {
     if (!block_service_signals()) {
-        tulvar::Log(tulvar::TraceLevel::Info) << "sigprocmask setup failed";
         return 0;
     }
     const sigset_t signals = service_signals();

@@ -32,7 +32,8 @@ bool daemonizeService(const std::vector<std::string>& arguments,
                       const std::string& directory = pid_directory);
 
 // Blocks SIGHUP and SIGTERM for the calling thread, and so for every thread
-// it starts afterwards. False when they cannot be blocked.
+// it starts afterwards. False, after logging "sigprocmask setup failed",
+// when they cannot be blocked.
 bool block_service_signals();
 
 // Blocks SIGHUP and SIGTERM and waits until SIGTERM arrives; SIGHUP is taken

@@ -33,7 +33,6 @@ int run_program(const std::vector<std::string>& arguments, const service_starter
     // Every thread the service starts inherits the block, so both signals
     // reach only the wait below.
     if (!block_service_signals()) {
-        tulvar::Log(tulvar::TraceLevel::Info) << "sigprocmask setup failed";
         return 0;
     }
     auto service = start_service();
