@@ -3,7 +3,6 @@
 #include "routes/http_context.h"
 #include "routes/http_format.h"
 #include "routes/request_body.h"
-#include "routes/utf8_strings.h"
 #include "service.pb.h"
 #include "tulvar/log.h"
 
@@ -43,7 +42,7 @@ bool BackupRoute::handlePut(CivetServer*, mg_connection* connection)
         return true;
     }
     const auto record = proto_as<qm4420::Backup>(request.content_type(), request.body);
-    if (!record || !strings_are_utf8(*record) || !cache_->parse_config_from_string(record->xml())) {
+    if (!record || !cache_->parse_config_from_string(record->xml())) {
         write_response(connection, 400);
         return true;
     }

@@ -3,7 +3,6 @@
 #include "routes/http_context.h"
 #include "routes/http_format.h"
 #include "routes/request_body.h"
-#include "routes/utf8_strings.h"
 #include "service.pb.h"
 #include "tulvar/convert.h"
 
@@ -106,7 +105,7 @@ bool ConfigRoute::handlePut(CivetServer*, mg_connection* connection)
         return true;
     }
     const auto parsed = proto_as<qm4420::Config>(request.content_type(), request.body);
-    if (!parsed || !strings_are_utf8(*parsed)) {
+    if (!parsed) {
         write_response(connection, 400);
         return true;
     }
@@ -154,7 +153,8 @@ bool ConfigRoute::handlePost(CivetServer*, mg_connection* connection)
         settings->set_min_brightness(static_cast<std::uint32_t>(min));
         settings->set_max_brightness(static_cast<std::uint32_t>(max));
     }
-    if (!strings_are_utf8(*settings)) {
+    // Form fields can carry bytes that are not UTF-8.
+    if (!reads_back(*settings)) {
         write_post_failure(connection);
         return true;
     }

@@ -99,17 +99,13 @@ bool parse_json(std::istream& body, google::protobuf::Message& message)
     return message.ParseFromString(binary);
 }
 
-// The text format takes strings that are not UTF-8, which the wire format
-// refuses to read: stored, such settings would make the settings file
-// unreadable and the service fall back to its defaults at the next start.
-// A message is only taken when its wire form reads back.
+} // namespace
+
 bool reads_back(const google::protobuf::Message& message)
 {
     std::unique_ptr<google::protobuf::Message> copy(message.New());
     return copy->ParseFromString(message.SerializeAsString());
 }
-
-} // namespace
 
 bool parse_proto(const std::string& content_type, const std::shared_ptr<std::iostream>& body,
                  const std::shared_ptr<google::protobuf::Message>& message)

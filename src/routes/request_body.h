@@ -44,6 +44,12 @@ std::shared_ptr<std::iostream> get_body(mg_connection* connection, const mg_requ
 std::string get_body_str(mg_connection* connection, const mg_request_info* info,
                          long long limit = document_body_limit);
 
+// Whether the message's wire form reads back. The text format and the
+// settings form take strings that are not UTF-8, which the wire format
+// refuses to read: stored, such settings would make the settings file
+// unreadable and the service fall back to its defaults at the next start.
+bool reads_back(const google::protobuf::Message& message);
+
 // Parses the body into the message in the form the content type names:
 // "application/x-protobuf" wire format, "text/plain" text format, and
 // "application/json" anywhere in it JSON (unknown fields refused). Strings
