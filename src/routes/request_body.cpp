@@ -1,6 +1,7 @@
 #include "routes/request_body.h"
 
 #include "text_helpers.h"
+#include "tulvar/bytes.h"
 #include "tulvar/log.h"
 #include "tulvar/uri_encoding.h"
 
@@ -40,20 +41,16 @@ bool read_request(mg_connection* connection, long long limit, request_parts& par
         return false;
     }
     const mg_request_info* info = mg_get_request_info(connection);
-    parts.body = get_body(connection, info, limit);
+    parts.body = get_body(connection, info);
     parts.headers = get_headers(info);
     return true;
 }
 
-std::shared_ptr<std::iostream> get_body(mg_connection* connection, const mg_request_info* info,
-                                        long long limit)
+std::shared_ptr<std::iostream> get_body(mg_connection* connection, const mg_request_info* info)
 {
     auto body = std::make_shared<std::stringstream>();
     if (info == nullptr) {
         return body;
-    }
-    if (body_too_large(info, limit)) {
-        return nullptr;
     }
     long long remaining = info->content_length;
     char buffer[1024];
@@ -70,15 +67,9 @@ std::shared_ptr<std::iostream> get_body(mg_connection* connection, const mg_requ
     return body;
 }
 
-std::string get_body_str(mg_connection* connection, const mg_request_info* info, long long limit)
+std::string get_body_str(mg_connection* connection, const mg_request_info* info)
 {
-    const auto body = get_body(connection, info, limit);
-    if (!body) {
-        return std::string();
-    }
-    std::ostringstream text;
-    text << body->rdbuf();
-    return text.str();
+    return tulvar::copy_to_string(get_body(connection, info));
 }
 
 namespace {

@@ -36,13 +36,11 @@ bool read_request(mg_connection* connection, long long limit, request_parts& par
 
 // The whole body the request announces, positioned at its start; empty
 // without a length; null when reading fails (the peer closed or the server's
-// request time-out passed before the announced length arrived) or the
-// announced length is above the limit.
-std::shared_ptr<std::iostream> get_body(mg_connection* connection, const mg_request_info* info,
-                                        long long limit = document_body_limit);
+// request time-out passed before the announced length arrived). Callers
+// refuse a body above their limit before reading it.
+std::shared_ptr<std::iostream> get_body(mg_connection* connection, const mg_request_info* info);
 // The body as text; empty when it cannot be read.
-std::string get_body_str(mg_connection* connection, const mg_request_info* info,
-                         long long limit = document_body_limit);
+std::string get_body_str(mg_connection* connection, const mg_request_info* info);
 
 // Whether the message's wire form reads back. The text format and the
 // settings form take strings that are not UTF-8, which the wire format

@@ -106,26 +106,25 @@ bool SysCtrlRoute::handlePut(CivetServer*, mg_connection* connection)
     const std::string path = request_path(connection);
     std::string operation;
     int status = 500;
-    if (operation_of(path, operation) && operation == "configuration") {
-        status = put_configuration(connection);
-    } else if (operation_of(path, operation) && operation == "configuration/output/0/dimming") {
-        status = put_dimming(connection);
+    if (operation_of(path, operation)) {
+        if (operation == "configuration") {
+            status = put_configuration(connection);
+        } else if (operation == "configuration/output/0/dimming") {
+            status = put_dimming(connection);
+        }
     }
-    // A refused oversized body has been answered already.
-    if (status != 413) {
-        write_response(connection, status);
-    }
+    write_response(connection, status);
     log_request(connection, "put ", path, status);
     return true;
 }
 
 int SysCtrlRoute::put_configuration(mg_connection* connection)
 {
-    if (refuse_oversized(connection, document_body_limit)) {
+    const mg_request_info* info = mg_get_request_info(connection);
+    if (body_too_large(info, document_body_limit)) {
         return 413;
     }
-    const mg_request_info* info = mg_get_request_info(connection);
-    const std::string body = get_body_str(connection, info, document_body_limit);
+    const std::string body = get_body_str(connection, info);
     const auto headers = get_headers(info);
     const std::string if_match = lookup(*headers, "If-Match");
     if (!if_match.empty() && if_match != "*" && if_match != calc_hash(cache_->save_config_to_string())) {
@@ -140,10 +139,11 @@ int SysCtrlRoute::put_configuration(mg_connection* connection)
 
 int SysCtrlRoute::put_dimming(mg_connection* connection)
 {
-    if (refuse_oversized(connection, settings_body_limit)) {
+    const mg_request_info* info = mg_get_request_info(connection);
+    if (body_too_large(info, settings_body_limit)) {
         return 413;
     }
-    const std::string body = get_body_str(connection, mg_get_request_info(connection), settings_body_limit);
+    const std::string body = get_body_str(connection, info);
     const auto config = cache_->get_config();
     VpCfg::COutput* output = config ? config->Outputs[0] : nullptr;
     auto* sign_output = dynamic_cast<VpCfg::CVessix6Output*>(output);

@@ -23,6 +23,8 @@ public:
 
 private:
     int get(const std::string& operation, mg_connection* connection);
+    // The status to answer with; 413, with no body read, when the request
+    // announces more than the operation takes.
     int put_configuration(mg_connection* connection);
     int put_dimming(mg_connection* connection);
     // The text after the first occurrence of the prefix; false without it.
