@@ -47,11 +47,8 @@ bool BackupRoute::handlePut(CivetServer*, mg_connection* connection)
         return true;
     }
     tulvar::Log(tulvar::TraceLevel::Info) << "loading config from backup";
-    auto settings = std::make_shared<qm4420::Config>();
-    if (record->has_config()) {
-        settings->CopyFrom(record->config());
-    }
-    settings_->set(settings);
+    // A record without settings restores the defaults.
+    settings_->set(std::make_shared<qm4420::Config>(record->config()));
     notifier_->raise();
     write_response(connection, 200);
     return true;
