@@ -2,6 +2,7 @@
 // through the generated classes and, independently of them, through protoc
 // reading config.proto itself.
 #include "config.pb.h"
+#include "qm_test/command_output.h"
 #include "qm_test/file_bytes.h"
 #include "qm_test/temp_dir.h"
 
@@ -15,13 +16,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <vector>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
@@ -205,36 +199,11 @@ std::string run_protoc(const qm_test::TempDir& dir, const std::string& mode, con
                        const std::string& input)
 {
     const std::string in = dir.file("in");
-    const std::string out = dir.file("out");
     qm_test::write_bytes(in, input);
-    std::vector<std::string> args = {QM_PROTOC,
-                                     "--" + mode + "=Zcf." + type,
-                                     "-I",
-                                     QM_PROTO_DIR,
-                                     "-I",
-                                     QM_PROTOBUF_INCLUDE_DIR,
-                                     std::string(QM_PROTO_DIR) + "/config.proto"};
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, QM_PROTOC, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << QM_PROTOC;
-        return "";
-    }
-    int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "protoc --" << mode << " failed";
-    return qm_test::read_bytes(out);
+    return qm_test::command_output("'" QM_PROTOC "' --" + mode + "=Zcf." + type +
+                                   " -I '" QM_PROTO_DIR "' -I '" QM_PROTOBUF_INCLUDE_DIR "' '" QM_PROTO_DIR
+                                   "/config.proto' < '" +
+                                   in + "'");
 }
 
 TEST(ConfigWire, ProtocReadsAndWritesTheSameBytes)

@@ -3,13 +3,14 @@
 // inputs with the stored settings, and submitting stores what was typed.
 #include "route_server.h"
 
+#include "qm_test/command_output.h"
 #include "service.pb.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 
 #include <unistd.h>
 
@@ -49,23 +50,14 @@ protected:
                                     "/src/routes/tests/browser/drive_form.py " + chromium + " " +
                                     server.url("") + " " + values;
         std::map<std::string, std::string> reports;
-        FILE* output = ::popen(command.c_str(), "r");
-        if (output == nullptr) {
-            ADD_FAILURE() << "cannot run " << command;
-            return reports;
-        }
-        char line[4096];
-        while (std::fgets(line, sizeof(line), output) != nullptr) {
-            std::string text(line);
-            while (!text.empty() && text.back() == '\n') {
-                text.pop_back();
-            }
+        std::istringstream output(qm_test::command_output(command));
+        std::string text;
+        while (std::getline(output, text)) {
             const size_t equals = text.find('=');
             if (equals != std::string::npos) {
                 reports[text.substr(0, equals)] = text.substr(equals + 1);
             }
         }
-        EXPECT_EQ(::pclose(output), 0) << command;
         return reports;
     }
 
