@@ -98,8 +98,7 @@ TEST_F(Backups, RefusedRecordsChangeNothing)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(put(c.first, c.second).status, 400) << c.first;
-        EXPECT_TRUE(MessageDifferencer::Equals(*server.settings->get(), settings_before)) << c.first;
+        server.expect_unchanged(settings_before, c.first);
         EXPECT_EQ(server.documents->save_config_to_string(), xml_before) << c.first;
-        EXPECT_FALSE(server.settings_changed->take()) << c.first;
     }
 }

@@ -5,7 +5,6 @@
 #include "qm_test/log_capture.h"
 #include "service.pb.h"
 
-#include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
 
 using route_test::head;
@@ -23,11 +22,8 @@ protected:
     }
     void expect_nothing_changed(const std::string& what)
     {
-        EXPECT_TRUE(
-            google::protobuf::util::MessageDifferencer::Equals(*server.settings->get(), settings_before))
-            << what;
+        server.expect_unchanged(settings_before, what);
         EXPECT_EQ(server.documents->save_config_to_string(), config_before) << what;
-        EXPECT_FALSE(server.settings_changed->take()) << what;
         EXPECT_FALSE(server.config_changed->take()) << what;
     }
     // The request head announcing `length` bytes, followed by `sent` bytes.

@@ -28,13 +28,6 @@ protected:
     {
         return request("POST", server.url("/qm4420/config"), {"Content-Type: " + type}, body);
     }
-    // The stored settings are still `before` and nothing was announced.
-    void expect_unchanged(const qm4420::Config& before, const std::string& what)
-    {
-        EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(*server.settings->get(), before))
-            << what;
-        EXPECT_FALSE(server.settings_changed->take()) << what;
-    }
 
     route_test::RouteServer server;
 };
@@ -76,7 +69,7 @@ TEST_F(SettingsRoute, IfMatchGuardsPut)
 
     for (const std::string& stale : {outdated, "\"" + tag() + "\"", std::string("junk")}) {
         EXPECT_EQ(put({json_type, "If-Match: " + stale}, body).status, 412) << stale;
-        expect_unchanged(current, "If-Match " + stale);
+        server.expect_unchanged(current, "If-Match " + stale);
     }
     // A body that does not parse is refused before the tag is looked at.
     EXPECT_EQ(put({json_type, "If-Match: junk"}, "{").status, 400);
@@ -101,7 +94,7 @@ TEST_F(SettingsRoute, PutRefusesBodiesThatDoNotParseInTheNamedForm)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(put(c.first, c.second).status, 400) << c.second;
-        expect_unchanged(before, c.second);
+        server.expect_unchanged(before, c.second);
     }
 }
 
@@ -168,6 +161,6 @@ TEST_F(SettingsRoute, PostRefusals)
                                            : post(c.second, c.first);
         EXPECT_EQ(reply.status, 400) << c.first << " " << c.second;
         EXPECT_NE(reply.body.find(failure), std::string::npos) << reply.body;
-        expect_unchanged(before, c.first + " " + c.second);
+        server.expect_unchanged(before, c.first + " " + c.second);
     }
 }

@@ -16,6 +16,8 @@
 #include "qm_test/file_bytes.h"
 
 #include <CivetServer.h>
+#include <google/protobuf/util/message_differencer.h>
+#include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -108,6 +110,12 @@ std::string RouteServer::url(const std::string& path) const
 std::string RouteServer::raw(const std::string& request_text, bool close_sending) const
 {
     return raw_exchange(port, request_text, close_sending);
+}
+
+void RouteServer::expect_unchanged(const qm4420::Config& before, const std::string& what) const
+{
+    EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(*settings->get(), before)) << what;
+    EXPECT_FALSE(settings_changed->take()) << what;
 }
 
 std::string sample_config(float min_level, float max_level, unsigned clusters)

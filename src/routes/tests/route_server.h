@@ -7,6 +7,7 @@
 #include "change_notifier.h"
 #include "http_client.h"
 #include "routes/i_route.h"
+#include "service.pb.h"
 #include "settings/app_config.h"
 
 #include "qm_test/temp_dir.h"
@@ -29,6 +30,9 @@ public:
     std::string url(const std::string& path) const;
     // The bytes of the server's whole reply to the raw request text.
     std::string raw(const std::string& request_text, bool close_sending = false) const;
+    // The stored settings are still `before` and no settings change was
+    // announced; `what` names the case in a failure.
+    void expect_unchanged(const qm4420::Config& before, const std::string& what) const;
 
     qm_test::TempDir dir{"qm4420-routes"};
     std::string assets;

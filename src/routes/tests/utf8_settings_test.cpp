@@ -7,7 +7,6 @@
 #include "service.pb.h"
 
 #include <google/protobuf/text_format.h>
-#include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
 
 using route_test::request;
@@ -30,13 +29,6 @@ std::string backup_text(const std::string& serial_port)
 class Utf8Settings : public testing::Test
 {
 protected:
-    void expect_unchanged(const qm4420::Config& before, const std::string& what)
-    {
-        EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(*server.settings->get(), before))
-            << what;
-        EXPECT_FALSE(server.settings_changed->take()) << what;
-    }
-
     route_test::RouteServer server;
 };
 
@@ -64,7 +56,7 @@ TEST_F(Utf8Settings, BytesThatAreNotUtf8AreRefusedInEveryBodyFormat)
         const auto reply =
             request(c.method, server.url(c.path), {std::string("Content-Type: ") + c.type}, c.body);
         EXPECT_EQ(reply.status, 400) << c.name;
-        expect_unchanged(*before, c.name);
+        server.expect_unchanged(*before, c.name);
     }
     // Nor is the backup's configuration document stored.
     EXPECT_EQ(server.documents->save_config_to_string(), "");
