@@ -88,8 +88,10 @@ sleep 2
 
 sim clear >/dev/null
 sleep "$window"
-passes=$(sim frames | grep -c '^frame 115200 02018b' || true)
-exchanges=$(sim frames | grep -c '^frame' || true)
+# One capture of the window, so both counts cover the same frames.
+frames=$(sim frames)
+passes=$(grep -c '^frame 115200 02018b' <<<"$frames" || true)
+exchanges=$(grep -c '^frame' <<<"$frames" || true)
 echo "enabled loop: $passes passes, $exchanges exchanges in ${window} s:" \
     "$(awk -v p="$passes" -v w="$window" 'BEGIN {printf "%.1f ms per pass", 1000 * w / p}')," \
     "$(awk -v e="$exchanges" -v w="$window" 'BEGIN {printf "%.1f ms per exchange", 1000 * w / e}')"
