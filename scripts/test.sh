@@ -16,9 +16,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 # Test executables of the suites that run threads; each runs under
-# ThreadSanitizer. A name whose target does not exist yet is reported and
-# skipped, so a suite still to come can be listed here ahead of its code.
-tsan_suites="tulvar_tests morsk_tests devices_tests settings_tests core_tests routes_tests"
+# ThreadSanitizer.
+tsan_suites=(tulvar_tests morsk_tests devices_tests settings_tests core_tests routes_tests)
 
 # Each stage's heading says when it starts, counted from the start.
 started=$SECONDS
@@ -71,22 +70,9 @@ ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$test_jobs"
 stage "ThreadSanitizer build of the threaded suites"
 cmake -S . -B build/tsan -G Ninja "${clang_debug[@]}" -DQM_SANITIZE=OFF -DQM_TSAN=ON -DQM_FUZZ=OFF \
     -DQM_BUILD_TESTS=ON -DQM_BUILD_BENCHMARKS=OFF
-targets=$(cmake --build build/tsan --target help | sed -n 's/^\([A-Za-z0-9_.+-]*\): .*/\1/p')
-built=()
-for suite in $tsan_suites; do
-    if grep -qx "$suite" <<<"$targets"; then
-        built+=("$suite")
-    else
-        echo "ThreadSanitizer: no target $suite in this tree, skipped"
-    fi
-done
-if [ ${#built[@]} = 0 ]; then
-    echo "ThreadSanitizer: none of the suites ($tsan_suites) exists" >&2
-    exit 1
-fi
-cmake --build build/tsan --parallel "$jobs" --target "${built[@]}"
+cmake --build build/tsan --parallel "$jobs" --target "${tsan_suites[@]}"
 # Every test carries its executable's name as its label.
-labels=$(IFS='|'; echo "${built[*]}")
+labels=$(IFS='|'; echo "${tsan_suites[*]}")
 ctest --test-dir build/tsan --output-on-failure --no-tests=error -j "$test_jobs" -L "^($labels)\$"
 
 stage "fuzz harnesses"
