@@ -5,10 +5,10 @@
 # where nothing refers to it, loses both.
 #
 # Included from the schema's folder, it registers the test
-# "config_schema_in_program" on the program qm4420 once the whole project is
-# configured (the program is defined after the schema). Until that program
-# exists the test is skipped. Two more tests check the check itself: a binary
-# with the schema passes and one without it fails.
+# "config_schema_in_program" on the program qm4420 (the generator expression
+# names the program's file at generate time, although the program is defined
+# after the schema). Two more tests check the check itself: a binary with the
+# schema passes and one without it fails.
 #
 # Run as a script, it checks one binary:
 #   cmake -DPROGRAM=<file> -DNM=<nm> -P ConfigSchemaInProgram.cmake
@@ -49,17 +49,8 @@ function(qm_add_config_schema_check name program)
                                   ${CMAKE_CURRENT_FUNCTION_LIST_FILE})
 endfunction()
 
-function(qm_add_config_schema_in_program_tests)
-    if(NOT QM_BUILD_TESTS)
-        return()
-    endif()
-    if(TARGET qm4420)
-        qm_add_config_schema_check(config_schema_in_program $<TARGET_FILE:qm4420>)
-    else()
-        add_test(NAME config_schema_in_program
-                 COMMAND sh -c "echo 'skipped: the program qm4420 is not built yet'; exit 77")
-        set_tests_properties(config_schema_in_program PROPERTIES SKIP_RETURN_CODE 77)
-    endif()
+if(QM_BUILD_TESTS)
+    qm_add_config_schema_check(config_schema_in_program $<TARGET_FILE:qm4420>)
     # The check finds the schema in a binary linked with it, and not in one
     # without it (CMake itself).
     qm_add_config_schema_check(config_schema_check_finds_schema $<TARGET_FILE:proto_tests>)
@@ -67,6 +58,4 @@ function(qm_add_config_schema_in_program_tests)
     # CMake wraps the error text, so any white space may part its words.
     set_tests_properties(config_schema_check_finds_no_schema
                          PROPERTIES PASS_REGULAR_EXPRESSION "no[ \n]+descriptor[ \n]+of[ \n]+config.proto")
-endfunction()
-
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL qm_add_config_schema_in_program_tests)
+endif()
