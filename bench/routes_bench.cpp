@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -159,10 +160,8 @@ void BM_StatusRouteAgainstStaticFile(benchmark::State& state)
             state.counters["status_bytes"] = static_cast<double>(text.str().size());
         }
     }
-    std::remove((dir + "/status.xml").c_str());
-    std::remove((dir + "/qm4420.conf").c_str());
-    std::remove((dir + "/config.xml").c_str());
-    ::rmdir(folder);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 BENCHMARK(BM_StatusRouteAgainstStaticFile)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
