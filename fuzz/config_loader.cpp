@@ -14,14 +14,14 @@ namespace {
 constexpr const char* kNoSerialNumber = "/nonexistent/serial#";
 
 // A document without a computer name keeps the placeholder default, which
-// the computer-name rule replaces when the written text is read: without a
-// serial-number file by "hav". That one change is expected.
-std::string with_placeholder_name_replaced(std::string text)
+// the computer-name rule replaces by `name` when the written text is read.
+// That one change is expected.
+std::string with_placeholder_name_replaced(std::string text, const std::string& name)
 {
     const std::string placeholder = "<ComputerName>qxvDefault</ComputerName>";
     const auto at = text.find(placeholder);
     if (at != std::string::npos)
-        text.replace(at, placeholder.size(), "<ComputerName>hav</ComputerName>");
+        text.replace(at, placeholder.size(), "<ComputerName>" + name + "</ComputerName>");
     return text;
 }
 
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        "the written configuration does not load", written);
     std::string rewritten;
     reloaded.SerializeToString(rewritten);
-    require_round_trip(rewritten == with_placeholder_name_replaced(written),
+    require_round_trip(rewritten == with_placeholder_name_replaced(written, reloaded.NameFromSerialNumber()),
                        "the configuration reads back different", written, rewritten);
     return 0;
 }
