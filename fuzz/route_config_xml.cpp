@@ -13,16 +13,13 @@
 
 namespace {
 
-cache* documents = nullptr;
-std::shared_ptr<cache>* held = nullptr;
+std::shared_ptr<cache> documents;
 
 // Stops the cache's writer thread at exit, so that it is not saving while
 // the process ends.
 void release_documents()
 {
-    documents = nullptr;
-    delete held;
-    held = nullptr;
+    documents.reset();
 }
 
 } // namespace
@@ -35,9 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::abort();
     }
     const std::string dir = folder;
-    held =
-        new std::shared_ptr<cache>(buildCache(build_app_config(dir + "/qm4420.conf"), dir + "/config.xml"));
-    documents = held->get();
+    documents = buildCache(build_app_config(dir + "/qm4420.conf"), dir + "/config.xml");
     std::atexit(release_documents);
     return 0;
 }
