@@ -48,21 +48,19 @@ template <typename Keep> std::vector<std::string> names(const Path& directory, K
     return result;
 }
 
-// A name that stays below the directory it is taken relative to.
-bool is_contained_name(const std::string& name)
+// True when a segment of the name is "..", which would climb out of the
+// directory the name is taken in.
+bool has_parent_segment(const std::string& name)
 {
-    if (Path::is_absolute(name)) {
-        return false;
-    }
     std::string::size_type start = 0;
     while (start <= name.size()) {
         const auto end = std::min(name.find_first_of("/\\", start), name.size());
         if (name.compare(start, end - start, "..") == 0) {
-            return false;
+            return true;
         }
         start = end + 1;
     }
-    return true;
+    return false;
 }
 
 } // namespace
@@ -248,21 +246,23 @@ std::vector<std::string> read_as_lines(std::istream& stream, char delimiter)
 void log_file(TraceLevel level, absl::string_view file_name, absl::string_view text)
 {
     const std::string name(file_name);
-    if (name.empty() || !is_logging_allowed(level) || !is_contained_name(name)) {
+    if (name.empty() || !is_logging_allowed(level) || has_parent_segment(name)) {
         return;
     }
-    const std::string base_text = temp_directory_path().text();
+    // An absolute name is used as given; a relative one lands under the
+    // temporary directory. Below that start no link is followed.
+    const Path path(name);
+    const std::string base_text = path.is_absolute() ? std::string("/") : temp_directory_path().text();
     const Fd base(::open(base_text.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!base.valid()) {
         return;
     }
-    const Path relative(name);
     const Fd directory(
-        tulvar_internal::open_directories_below(base.get(), base_text, Path::directory(relative.text())));
+        tulvar_internal::open_directories_below(base.get(), base_text, Path::directory(path.text())));
     if (!directory.valid()) {
         return;
     }
-    const Fd file(::openat(directory.get(), Path::filename(relative.text()).c_str(),
+    const Fd file(::openat(directory.get(), Path::filename(path.text()).c_str(),
                            O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (file.valid()) {
         // One write, so that lines of concurrent writers do not mix.

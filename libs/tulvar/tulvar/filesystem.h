@@ -76,10 +76,12 @@ std::vector<std::string> read_as_lines(const Path& path);
 std::vector<std::string> read_as_lines(const Path& path, char delimiter);
 std::vector<std::string> read_as_lines(std::istream& stream, char delimiter);
 
-// Appends the text and a line feed to the file `file_name` under the
-// temporary directory, creating missing directories, when logging is allowed
-// at `level`. Absolute names, names with a ".." segment and names that pass
-// through a symbolic link are refused: nothing is written.
+// Appends the text and a line feed to the file `file_name`, creating missing
+// directories, when logging is allowed at `level`. A relative name is taken
+// under the temporary directory, an absolute one as it is. Names with a ".."
+// segment and names that pass through a symbolic link (below the temporary
+// directory, or below the root for an absolute name) are refused: nothing
+// is written.
 void log_file(TraceLevel level, absl::string_view file_name, absl::string_view text);
 
 namespace tulvar_internal {

@@ -1,5 +1,6 @@
 #include "tulvar/uri_encoding.h"
 
+#include <absl/strings/match.h>
 #include <uriparser/Uri.h>
 
 #include <cstring>
@@ -50,10 +51,14 @@ std::string decode_uri_component(const std::string& text)
     return std::string(static_cast<const char*>(buffer.data()), end);
 }
 
-std::string decode_uri_file_path(const std::string& text)
+std::string decode_uri_file_path(const std::string& text_in)
 {
-    if (text.empty())
+    if (text_in.empty())
         return std::string();
+    // Schemes are case-insensitive, but the converters only know "file:".
+    std::string text = text_in;
+    if (absl::StartsWithIgnoreCase(text, "file:"))
+        text.replace(0, 4, "file");
     // A file name is never longer than the URI text it comes from.
     std::vector<char> buffer(text.size() + 1, '\0');
     if (uriUriStringToWindowsFilenameA(text.c_str(), buffer.data()) == URI_SUCCESS) {

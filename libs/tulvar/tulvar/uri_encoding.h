@@ -17,10 +17,11 @@ std::string encode_uri_component(const std::string& text, bool space_as_plus);
 // and line breaks are left alone. Decoding stops at a NUL byte of the input.
 std::string decode_uri_component(const std::string& text);
 
-// The local file name of "file:" URI text: a Windows drive path or network
-// name when the text holds one, else a Unix name. Text without the "file:"
-// prefix comes back decoded ("+" stays). Throws std::invalid_argument
-// "invalid path" when the text cannot be converted.
+// The local file name of "file:" URI text (the scheme in any case): a
+// Windows drive path or network name when the text holds one, else a Unix
+// name. Text without the "file:" prefix comes back decoded ("+" stays).
+// Throws std::invalid_argument "invalid path" when the text cannot be
+// converted.
 std::string decode_uri_file_path(const std::string& text);
 
 namespace uri_detail {

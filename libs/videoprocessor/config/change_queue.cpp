@@ -62,6 +62,9 @@ int CVpCfgChangeQueue::Receive()
     }
     char message[kMessageSize];
     ssize_t received;
+    // A signal that interrupts the wait (EINTR) is no failure of the queue:
+    // nothing was received and nothing is wrong, so wait again rather than
+    // print an error and return as if a notification had come.
     do {
         received = mq_receive(queue, message, sizeof message, nullptr);
     } while (received < 0 && errno == EINTR);

@@ -23,7 +23,10 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -231,6 +234,16 @@ const Operation kOperations[] = {
          EXPECT_TRUE(tulvar::remove_all(tulvar::make_uri("file://" + root + "/u")));
          EXPECT_FALSE(tulvar::exists(root + "/u"));
      }},
+    {"an upper-case FILE scheme names the same absolute path",
+     [](const std::string& root) {
+         const Path old = tulvar::current_path();
+         tulvar::current_path(Path(root));
+         const bool made = tulvar::create_directories(tulvar::make_uri("FILE://" + root + "/up/per"));
+         tulvar::current_path(old);
+         EXPECT_TRUE(made);
+         EXPECT_TRUE(tulvar::is_directory(root + "/up/per"));
+         EXPECT_EQ((Names{"up"}), tulvar::walk(Path(root))) << "nothing is made below the working directory";
+     }},
 };
 
 TEST(FileSystemTest, OperationsOnATree)
@@ -297,7 +310,7 @@ TEST(FileSystemTest, AnOwnerThatCannotBeKeptIsLogged)
     EXPECT_NE(std::string::npos, items[0].file.find("filesystem/internal/filesystem_linux"));
 }
 
-TEST(FileSystemTest, ChangeOwnerRunsNoShellAndFollowsNoLink)
+TEST(FileSystemTest, ChangeOwnerRunsNoShellAndItsWalkFollowsNoLink)
 {
     TempDir dir;
     const std::string tree = dir.file("tree");
@@ -321,6 +334,91 @@ TEST(FileSystemTest, ChangeOwnerRunsNoShellAndFollowsNoLink)
         EXPECT_EQ(1234u, stat_of(path).st_gid) << path;
     }
     EXPECT_EQ(0u, stat_of(outside).st_uid) << "the link's target is not given away";
+
+    // Alone, a link is followed to what it names, as chown does.
+    ASSERT_TRUE(DirectoryManager::change_owner(tree + "/link", "2345", false));
+    EXPECT_EQ(2345u, stat_of(outside).st_uid);
+    EXPECT_EQ(1234u, stat_of(tree + "/link").st_uid) << "the link itself stays as it was";
+}
+
+// Sets the immutable attribute of a file for a scope, where the file system
+// has one (ext4, xfs, btrfs; not tmpfs).
+class ImmutableFile
+{
+public:
+    explicit ImmutableFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        set_ = fd_ >= 0 && change(true);
+    }
+    ~ImmutableFile()
+    {
+        if (set_) {
+            change(false);
+        }
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+    bool is_set() const { return set_; }
+
+private:
+    bool change(bool immutable)
+    {
+        int flags = 0;
+        if (::ioctl(fd_, FS_IOC_GETFLAGS, &flags) != 0) {
+            return false;
+        }
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        return ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+
+    int fd_;
+    bool set_ = false;
+};
+
+// The names of a directory's entries but "." and "..", in listing order.
+Names listing_order(const std::string& directory)
+{
+    Names names;
+    if (DIR* listing = ::opendir(directory.c_str())) {
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                names.push_back(name);
+            }
+        }
+        ::closedir(listing);
+    }
+    return names;
+}
+
+TEST(FileSystemTest, ChangeOwnerWalksOnPastAnEntryItCannotChange)
+{
+    if (!is_root()) {
+        GTEST_SKIP() << "giving files to another user and making a file immutable need root";
+    }
+    TempDir dir;
+    const std::string tree = dir.file("tree");
+    ASSERT_EQ(0, ::mkdir(tree.c_str(), 0755));
+    for (int i = 0; i < 8; ++i) {
+        write_file(tree + "/f" + std::to_string(i), "x");
+    }
+    // The entry the walk meets first cannot be changed, so a walk that
+    // stopped there would change none of the others.
+    const Names names = listing_order(tree);
+    ASSERT_EQ(8u, names.size());
+    ImmutableFile locked(tree + "/" + names.front());
+    if (!locked.is_set()) {
+        GTEST_SKIP() << "the file system under " << dir.path() << " cannot make a file immutable";
+    }
+    EXPECT_FALSE(DirectoryManager::change_owner(tree, "1234", true));
+    EXPECT_EQ(1234u, stat_of(tree).st_uid);
+    EXPECT_EQ(0u, stat_of(tree + "/" + names.front()).st_uid);
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        EXPECT_EQ(1234u, stat_of(tree + "/" + names[i]).st_uid) << names[i];
+    }
 }
 
 TEST(FileSystemTest, RemovalNeverFollowsALinkOutOfTheTree)
@@ -358,6 +456,71 @@ TEST(FileSystemTest, CopyReplacesALinkNotItsTarget)
     EXPECT_EQ("victim", read_bytes(dir.file("victim")));
     EXPECT_FALSE(S_ISLNK(stat_of(dir.file("to")).st_mode));
     EXPECT_EQ("from", read_bytes(dir.file("to")));
+
+    // A link to a directory names a directory, which a file never replaces.
+    ASSERT_TRUE(tulvar::create_directory(dir.file("dir")));
+    ASSERT_EQ(0, ::symlink(dir.file("dir").c_str(), dir.file("to-dir").c_str()));
+    EXPECT_FALSE(tulvar::file_copy(dir.file("from"), dir.file("to-dir"), true));
+    EXPECT_TRUE(S_ISLNK(stat_of(dir.file("to-dir")).st_mode));
+    EXPECT_EQ(Names(), tulvar::walk(Path(dir.file("dir"))));
+    EXPECT_EQ((Names{"dir", "from", "to", "to-dir", "victim"}), tulvar::walk(Path(dir.path())));
+}
+
+// A file system without hard links (vfat, exfat) refuses linkat with EPERM.
+int refuse_hard_link(int, const char*, int, const char*, int)
+{
+    errno = EPERM;
+    return -1;
+}
+
+// The same, while another writer makes the target just before.
+int refuse_hard_link_after_a_racer(int, const char*, int directory, const char* name, int)
+{
+    const int fd = ::openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        EXPECT_EQ(5, ::write(fd, "racer", 5));
+        ::close(fd);
+    }
+    errno = EPERM;
+    return -1;
+}
+
+// Puts the copy's link step in place of linkat for a scope.
+class LinkCallScope
+{
+public:
+    explicit LinkCallScope(tulvar::tulvar_internal::LinkCall call)
+        : old_(tulvar::tulvar_internal::set_link_call(call))
+    {
+    }
+    ~LinkCallScope() { tulvar::tulvar_internal::set_link_call(old_); }
+    LinkCallScope(const LinkCallScope&) = delete;
+    LinkCallScope& operator=(const LinkCallScope&) = delete;
+
+private:
+    tulvar::tulvar_internal::LinkCall old_;
+};
+
+TEST(FileSystemTest, ACopyWithoutOverwriteWhereHardLinksAreRefused)
+{
+    TempDir dir;
+    write_file(dir.file("from"), "new", 0640);
+    write_file(dir.file("taken"), "old");
+    {
+        LinkCallScope refused(&refuse_hard_link);
+        EXPECT_TRUE(tulvar::file_copy(dir.file("from"), dir.file("to"), false));
+        EXPECT_FALSE(tulvar::file_copy(dir.file("from"), dir.file("taken"), false));
+    }
+    EXPECT_EQ("new", read_bytes(dir.file("to")));
+    EXPECT_EQ(0640u, mode_of(dir.file("to")));
+    EXPECT_EQ("old", read_bytes(dir.file("taken")));
+    {
+        LinkCallScope refused(&refuse_hard_link_after_a_racer);
+        EXPECT_FALSE(tulvar::file_copy(dir.file("from"), dir.file("raced"), false));
+    }
+    EXPECT_EQ("racer", read_bytes(dir.file("raced"))) << "a target that appeared meanwhile stays";
+    EXPECT_EQ((Names{"from", "raced", "taken", "to"}), tulvar::walk(Path(dir.path())))
+        << "no temporary file is left";
 }
 
 TEST(FileSystemTest, ACopyThatFailsMidwayLeavesTheTargetWhole)
@@ -411,7 +574,7 @@ TEST(FileSystemTest, WorkingAndTemporaryDirectories)
     EXPECT_EQ(Names(), tulvar::walk(Path(dir.path())));
 }
 
-TEST(FileSystemTest, LogFilesStayUnderTheTemporaryDirectory)
+TEST(FileSystemTest, LogFilesTakeRelativeNamesUnderTheTemporaryDirectory)
 {
     TempDir dir;
     TempDir outside;
@@ -423,15 +586,20 @@ TEST(FileSystemTest, LogFilesStayUnderTheTemporaryDirectory)
     tulvar::log_file(tulvar::TraceLevel::Debug, "x/y.log", "filtered");
     EXPECT_EQ("hello\nagain\n", read_bytes(dir.file("x/y.log")));
 
-    // Names that would write elsewhere are refused.
+    // An absolute name is used as it is.
+    tulvar::log_file(tulvar::TraceLevel::Info, outside.file("abs/abs.log"), "absolute");
+    EXPECT_EQ("absolute\n", read_bytes(outside.file("abs/abs.log")));
+
+    // Names that climb out of their directory or pass through a link are refused.
     ASSERT_EQ(0, ::symlink(outside.path().c_str(), dir.file("link").c_str()));
     ASSERT_EQ(0, ::symlink(outside.file("target").c_str(), dir.file("file-link").c_str()));
-    for (const std::string& name :
-         {outside.file("abs.log"), std::string("../escape.log"), std::string("x/../../escape.log"),
-          std::string("link/in.log"), std::string("file-link"), std::string("")}) {
+    for (const std::string& name : {dir.file("link/abs.log"), outside.file("abs/../escape.log"),
+                                    std::string("../escape.log"), std::string("x/../../escape.log"),
+                                    std::string("link/in.log"), std::string("file-link"), std::string("")}) {
         tulvar::log_file(tulvar::TraceLevel::Error, name, "nope");
     }
-    EXPECT_EQ(Names(), tulvar::walk(Path(outside.path())));
+    EXPECT_EQ(Names{"abs"}, tulvar::walk(Path(outside.path())));
+    EXPECT_EQ(Names{"abs.log"}, tulvar::walk(Path(outside.file("abs"))));
     EXPECT_EQ((Names{"file-link", "link", "x"}), tulvar::walk(Path(dir.path())));
 }
 

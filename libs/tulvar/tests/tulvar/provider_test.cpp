@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -156,6 +158,70 @@ TEST_F(Registry, AProviderThatRemovesItselfWhenDropped)
     auto orphan = logger->add_provider("O", "", false);
     logger.reset();
     orphan.reset();
+}
+
+// A provider that removes itself when dropped and logs its going. Once
+// armed, the next call of instance() releases the holder it was given, so
+// whoever called leaves with the last reference.
+class DroppingProvider : public tulvar::BaseProvider
+{
+public:
+    explicit DroppingProvider(const std::shared_ptr<tulvar::Logger>& logger)
+        : BaseProvider(logger, "drop", "1", true), logger_(logger)
+    {
+    }
+    ~DroppingProvider() override
+    {
+        if (const auto logger = logger_.lock()) {
+            tulvar::LogItem item;
+            item.level = TraceLevel::Info;
+            item.text = "dropped";
+            logger->write(item);
+        }
+    }
+    std::string instance() const override
+    {
+        if (std::shared_ptr<Provider>* holder = armed_.exchange(nullptr)) {
+            holder->reset();
+        }
+        return BaseProvider::instance();
+    }
+    void arm(std::shared_ptr<Provider>* holder) { armed_ = holder; }
+
+private:
+    const std::weak_ptr<tulvar::Logger> logger_;
+    mutable std::atomic<std::shared_ptr<Provider>*> armed_{nullptr};
+};
+
+// The registry asks a provider for its instance while it holds the logger's
+// lock. A provider dropped meanwhile must go only after the lock is released:
+// its destructor takes the lock again, to remove itself and to log.
+TEST_F(Registry, AProviderDroppedDuringARegistryCallGoesAfterTheLock)
+{
+    auto sink = std::make_shared<CaptureLog>();
+    logger->add_log(sink);
+    auto holder = std::make_shared<std::shared_ptr<Provider>>(std::make_shared<DroppingProvider>(logger));
+    ASSERT_TRUE(logger->add_provider(*holder, false));
+    static_cast<DroppingProvider&>(**holder).arm(holder.get());
+
+    // A release under the lock deadlocks, so the call runs on a thread of its
+    // own; one that does not return in time is left behind with what it uses.
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> returned = done->get_future();
+    std::thread call([logger = logger, holder, done] {
+        logger->set_default_provider("drop[1]");
+        done->set_value();
+    });
+    if (returned.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        call.detach();
+        FAIL() << "set_default_provider did not return: the provider was released under the logger's lock";
+    }
+    call.join();
+    EXPECT_EQ(nullptr, *holder);
+    EXPECT_EQ(nullptr, logger->find_provider("drop[1]"));
+    EXPECT_EQ(nullptr, logger->find_provider("drop[]"));
+    EXPECT_EQ((std::vector<std::string>{"drop[1]"}), logger->removed);
+    EXPECT_EQ((std::vector<std::string>{"dropped"}), sink->lines(TraceLevel::Info));
 }
 
 TEST(ProviderTest, ALoggerOutsideASharedPointerCannotMakeProviders)

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,19 +234,25 @@ bool remove_tree_at(int parent, const char* name)
 }
 
 // Gives everything below the open directory to uid and gid; links are
-// changed themselves and never followed.
+// changed themselves and never followed. An entry that cannot be changed
+// does not stop the walk: the rest is changed and the result is false.
 bool change_owner_below(Fd directory, uid_t uid, gid_t gid)
 {
-    return for_each_entry(std::move(directory), [uid, gid](int fd, const char* child, unsigned char type) {
-        if (::fchownat(fd, child, uid, gid, AT_SYMLINK_NOFOLLOW) != 0) {
-            return false;
-        }
-        if (type != DT_DIR) {
+    bool changed = true;
+    const bool listed = for_each_entry(
+        std::move(directory), [uid, gid, &changed](int fd, const char* child, unsigned char type) {
+            if (::fchownat(fd, child, uid, gid, AT_SYMLINK_NOFOLLOW) != 0) {
+                changed = false;
+            }
+            if (type == DT_DIR) {
+                Fd below(::openat(fd, child, kDirectoryFlags | O_NOFOLLOW));
+                if (!below.valid() || !change_owner_below(std::move(below), uid, gid)) {
+                    changed = false;
+                }
+            }
             return true;
-        }
-        Fd below(::openat(fd, child, kDirectoryFlags | O_NOFOLLOW));
-        return below.valid() && change_owner_below(std::move(below), uid, gid);
-    });
+        });
+    return listed && changed;
 }
 
 // A decimal id, or false.
@@ -321,6 +328,25 @@ bool copy_bytes(int source, int target)
             return false;
         }
     }
+}
+
+std::atomic<LinkCall> link_call{&::linkat};
+
+// Puts the finished temporary file in place under `name` when nothing is
+// there; a target that exists (or appeared meanwhile) is never replaced.
+// Where the file system refuses hard links (vfat, exfat), the temporary is
+// renamed instead, with a rename that fails when the target exists. True
+// when the copy is in place and the temporary name is gone.
+bool place_without_replacing(int directory, const std::string& temporary, const std::string& name)
+{
+    if (link_call.load()(directory, temporary.c_str(), directory, name.c_str(), 0) == 0) {
+        ::unlinkat(directory, temporary.c_str(), 0);
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
+        return false;
+    }
+    return ::renameat2(directory, temporary.c_str(), directory, name.c_str(), RENAME_NOREPLACE) == 0;
 }
 
 } // namespace
@@ -436,20 +462,28 @@ std::vector<std::shared_ptr<IDirectoryFileInfo>> DirectoryManager::walk(const Pa
 
 bool DirectoryManager::change_owner(const Path& path, const std::string& user, bool recursive)
 {
+    const std::string& text = path.text();
     uid_t uid = 0;
     gid_t gid = 0;
     struct stat path_stat;
-    if (::lstat(path.text().c_str(), &path_stat) != 0 || !find_user_and_group(user, &uid, &gid)) {
+    if (::stat(text.c_str(), &path_stat) != 0 || !find_user_and_group(user, &uid, &gid)) {
         return false;
     }
-    if (::fchownat(AT_FDCWD, path.text().c_str(), uid, gid, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!recursive) {
+        // As chown does, a link is followed to what it names.
+        return ::chown(text.c_str(), uid, gid) == 0;
+    }
+    // The walk changes a link itself and never descends through one.
+    if (::lstat(text.c_str(), &path_stat) != 0) {
         return false;
     }
-    if (!recursive || !S_ISDIR(path_stat.st_mode)) {
-        return true;
+    const bool changed = ::fchownat(AT_FDCWD, text.c_str(), uid, gid, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!S_ISDIR(path_stat.st_mode)) {
+        return changed;
     }
-    Fd directory(::open(path.text().c_str(), kDirectoryFlags | O_NOFOLLOW));
-    return directory.valid() && change_owner_below(std::move(directory), uid, gid);
+    Fd directory(::open(text.c_str(), kDirectoryFlags | O_NOFOLLOW));
+    const bool below = directory.valid() && change_owner_below(std::move(directory), uid, gid);
+    return changed && below;
 }
 
 bool FileManager::create(const Path& path)
@@ -477,8 +511,11 @@ bool FileManager::copy(const Path& from, const Path& to, bool overwrite)
         return false;
     }
     struct stat target_stat;
-    if (::fstatat(directory.get(), name.c_str(), &target_stat, AT_SYMLINK_NOFOLLOW) == 0 &&
-        (!overwrite || S_ISDIR(target_stat.st_mode))) {
+    if (::fstatat(directory.get(), name.c_str(), &target_stat, AT_SYMLINK_NOFOLLOW) == 0 && !overwrite) {
+        return false;
+    }
+    // A directory, or a link to one, is never replaced by a file.
+    if (::fstatat(directory.get(), name.c_str(), &target_stat, 0) == 0 && S_ISDIR(target_stat.st_mode)) {
         return false;
     }
     std::string temporary;
@@ -486,20 +523,21 @@ bool FileManager::copy(const Path& from, const Path& to, bool overwrite)
     if (!target.valid()) {
         return false;
     }
-    bool done = copy_bytes(source.get(), target.get()) &&
-                ::fchmod(target.get(), source_stat.st_mode & 07777) == 0 && ::fsync(target.get()) == 0;
+    const bool copied = copy_bytes(source.get(), target.get()) &&
+                        ::fchmod(target.get(), source_stat.st_mode & 07777) == 0 &&
+                        ::fsync(target.get()) == 0;
     target.reset();
-    if (done) {
-        // Without overwrite a link fails when the target appeared meanwhile.
-        done = overwrite
-                   ? ::renameat(directory.get(), temporary.c_str(), directory.get(), name.c_str()) == 0
-                   : ::linkat(directory.get(), temporary.c_str(), directory.get(), name.c_str(), 0) == 0;
-        if (done && overwrite) {
+    if (copied) {
+        if (overwrite) {
+            if (::renameat(directory.get(), temporary.c_str(), directory.get(), name.c_str()) == 0) {
+                return true;
+            }
+        } else if (place_without_replacing(directory.get(), temporary, name)) {
             return true;
         }
     }
     ::unlinkat(directory.get(), temporary.c_str(), 0);
-    return done;
+    return false;
 }
 
 bool FileManager::remove(const Path& path)
@@ -543,6 +581,11 @@ bool write_all(int fd, absl::string_view data)
         left -= static_cast<std::size_t>(written);
     }
     return true;
+}
+
+LinkCall set_link_call(LinkCall call)
+{
+    return link_call.exchange(call == nullptr ? &::linkat : call);
 }
 
 int open_directories_below(int base, const std::string& base_text, const std::string& relative)

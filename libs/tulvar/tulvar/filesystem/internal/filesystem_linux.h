@@ -63,9 +63,12 @@ public:
     // A trailing "*" is dropped ("dir/*" lists "dir/"). Empty on failure.
     static std::vector<std::shared_ptr<IDirectoryFileInfo>> walk(const Path& path);
     // Gives the path (and with `recursive` everything below it) to the user
-    // and the group of that name; numeric ids are taken as they are.
-    // Symbolic links are changed themselves, never followed. False when the
-    // path, the user or the group is unknown or a change fails.
+    // and the group of that name; numeric ids are taken as they are. Alone,
+    // a path that is a symbolic link is followed, as chown does; the
+    // recursive walk changes links themselves and never follows one. An
+    // entry that cannot be changed does not stop the walk: everything else
+    // is changed. False when the path, the user or the group is unknown or a
+    // change fails.
     static bool change_owner(const Path& path, const std::string& user, bool recursive);
 };
 
@@ -79,8 +82,9 @@ public:
     // Copies the file's bytes and permission bits. The target is written to
     // a temporary file beside it and renamed into place only when the whole
     // source was copied, so it holds either its old or the whole new content.
-    // An existing target is replaced only with `overwrite`; a directory is
-    // never replaced.
+    // An existing target is replaced only with `overwrite` (a link is
+    // replaced itself, its target is left alone); a directory, or a link to
+    // one, is never replaced. Works on file systems without hard links too.
     static bool copy(const Path& from, const Path& to, bool overwrite);
     static bool remove(const Path& path);
     // `stat` succeeds and the path is not a directory.
@@ -119,6 +123,14 @@ private:
 // when it is a symbolic link. Returns the open descriptor, or -1 with errno
 // set.
 int open_directories_below(int base, const std::string& base_text, const std::string& relative);
+
+// The call with which a copy that may replace nothing puts its finished
+// temporary file in place (linkat's signature); linkat unless swapped.
+// Tests swap it to act as a file system that refuses hard links. Returns
+// the call it replaces; null restores linkat.
+using LinkCall = int (*)(int old_directory, const char* old_name, int new_directory, const char* new_name,
+                         int flags);
+LinkCall set_link_call(LinkCall call);
 
 // Writes all of `data`, retrying short and interrupted writes; false with
 // errno set on an error (EIO when the file takes no more bytes).
