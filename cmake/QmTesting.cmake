@@ -62,6 +62,9 @@ function(qm_add_test_folder name)
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
     target_compile_definitions(${name} PRIVATE QM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                QM_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    # Each test runs on its own; GoogleTest's module marks one that skips itself
+    # (GTEST_SKIP) as "Skipped" in CTest rather than passed, which the test
+    # command's scripts/ctest.sh counts on.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 300 LABELS ${name})
 endfunction()

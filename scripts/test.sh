@@ -9,6 +9,10 @@
 #   4. the threaded suites under ThreadSanitizer (clang);
 #   5. each fuzz harness for a short bounded time (scripts/fuzz.sh), from the
 #      tree of stage 3.
+# Each CTest run goes through scripts/ctest.sh: run as root, as CI runs it,
+# a test that skips itself or does not run fails its stage (but for those of
+# `tsan_skips`); run as another user, the tests that need root skip and the
+# last line counts them.
 # Two compilers, so each one's warnings guard the tree; clang builds the
 # instrumented trees in half the time GCC takes.
 set -euo pipefail
@@ -18,6 +22,11 @@ cd "$root"
 # Test executables of the suites that run threads; each runs under
 # ThreadSanitizer.
 tsan_suites=(tulvar_tests morsk_tests devices_tests settings_tests core_tests routes_tests)
+
+# The tests that skip themselves on purpose under ThreadSanitizer: the soak,
+# as the other end-to-end tests cover the program's threads there. Run as
+# root, any other test that skips or does not run fails its stage.
+tsan_skips=(ServiceE2E.SteadyPollingWithClientsKeepsMemoryDescriptorsAndConfiguration)
 
 # Each stage's heading says when it starts, counted from the start.
 started=$SECONDS
@@ -53,7 +62,7 @@ stage "normal build"
 bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DQM_WERROR=ON -DQM_SANITIZE=OFF -DQM_TSAN=OFF -DQM_FUZZ=OFF \
     -DQM_BUILD_TESTS=ON -DQM_BUILD_BENCHMARKS=ON
-ctest --test-dir build/release --output-on-failure --no-tests=error -j "$test_jobs"
+bash scripts/ctest.sh build/release --output-on-failure --no-tests=error -j "$test_jobs"
 
 # The instrumented trees: clang, assertions on, no optimisation, line tables
 # for the sanitizers' reports.
@@ -65,7 +74,7 @@ stage "AddressSanitizer + UndefinedBehaviorSanitizer build, with the fuzz harnes
 # tree holds every test and every fuzz harness.
 bash scripts/build.sh build/asan "${clang_debug[@]}" -DQM_SANITIZE=OFF -DQM_TSAN=OFF -DQM_FUZZ=ON \
     -DQM_BUILD_TESTS=ON -DQM_BUILD_BENCHMARKS=OFF
-ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$test_jobs"
+bash scripts/ctest.sh build/asan --output-on-failure --no-tests=error -j "$test_jobs"
 
 stage "ThreadSanitizer build of the threaded suites"
 cmake -S . -B build/tsan -G Ninja "${clang_debug[@]}" -DQM_SANITIZE=OFF -DQM_TSAN=ON -DQM_FUZZ=OFF \
@@ -73,8 +82,16 @@ cmake -S . -B build/tsan -G Ninja "${clang_debug[@]}" -DQM_SANITIZE=OFF -DQM_TSA
 cmake --build build/tsan --parallel "$jobs" --target "${tsan_suites[@]}"
 # Every test carries its executable's name as its label.
 labels=$(IFS='|'; echo "${tsan_suites[*]}")
-ctest --test-dir build/tsan --output-on-failure --no-tests=error -j "$test_jobs" -L "^($labels)\$"
+bash scripts/ctest.sh build/tsan "${tsan_skips[@]/#/--may-skip=}" --output-on-failure --no-tests=error \
+    -j "$test_jobs" -L "^($labels)\$"
 
 stage "fuzz harnesses"
 bash scripts/fuzz.sh 10 build/asan
-echo "test command: every stage passed in $((SECONDS - started)) s"
+# As root every test ran, or its stage failed; as another user some skipped.
+not_run=$(cat build/{release,asan,tsan}/Testing/not-run.txt | wc -l)
+if [ "$not_run" = 0 ]; then
+    echo "test command: every stage passed in $((SECONDS - started)) s"
+else
+    echo "test command: every stage passed in $((SECONDS - started)) s, but $not_run tests skipped" \
+        "as it does not run as root"
+fi
