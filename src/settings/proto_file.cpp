@@ -1,25 +1,23 @@
 #include "settings/proto_file.h"
 
+#include "settings/regular_file.h"
 #include "tulvar/atomic_file.h"
 
 #include <cerrno>
 
 namespace proto_file_detail {
 
-std::ifstream open_for_parsing(const std::string& path)
+std::string read_for_parsing(const std::string& path)
 {
-    std::ifstream file(path, std::ios::in | std::ios::binary);
-    if (!file.is_open()) {
+    // Anything but a regular file counts as a file that cannot be opened.
+    auto data = read_regular_file(path);
+    if (!data) {
         throw ProtoFileException("failed to load proto message; file not found");
     }
-    const auto start = file.tellg();
-    file.seekg(0, std::ios::end);
-    const auto end = file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (start == end) {
+    if (data->empty()) {
         throw ProtoFileException("failed to load proto message; corrupt file size");
     }
-    return file;
+    return std::move(*data);
 }
 
 void throw_corrupt_file()

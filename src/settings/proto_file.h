@@ -1,7 +1,6 @@
 #pragma once
 // Reading and writing one protobuf message in wire format as a whole file.
 
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -14,9 +13,10 @@ public:
 
 namespace proto_file_detail {
 
-// Opens the file for reading; throws ProtoFileException when it cannot be
-// opened or is empty. The stream stands at the start of the file.
-std::ifstream open_for_parsing(const std::string& path);
+// The whole contents of the file; throws ProtoFileException when it is not a
+// regular file that can be read (a FIFO or a device in its place is never
+// waited on) or when it is empty.
+std::string read_for_parsing(const std::string& path);
 
 [[noreturn]] void throw_corrupt_file();
 
@@ -33,8 +33,8 @@ void write_serialised(const std::string& data, const std::string& path);
 template <typename T> std::shared_ptr<T> load_as(const std::string& path)
 {
     auto message = std::make_shared<T>();
-    std::ifstream file = proto_file_detail::open_for_parsing(path);
-    if (!message->ParseFromIstream(&file)) {
+    const std::string data = proto_file_detail::read_for_parsing(path);
+    if (!message->ParseFromString(data)) {
         proto_file_detail::throw_corrupt_file();
     }
     return message;

@@ -1,11 +1,29 @@
 #include "settings/settings_options.h"
 
+#include "settings/settings_checks.h"
 #include "text_helpers.h"
 
 #include <google/protobuf/text_format.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
+
+namespace {
+
+// Whether reading the stream failed rather than reached its end. Standard
+// input that is read through the C library (a directory, a device that
+// reports an error) shows its failure there, as an end of file to the
+// stream.
+bool read_failed(const std::istream& stream)
+{
+    if (stream.bad() || (stream.fail() && !stream.eof())) {
+        return true;
+    }
+    return &stream == &std::cin && std::ferror(stdin) != 0;
+}
+
+} // namespace
 
 std::string ReadEntireStream(const std::shared_ptr<std::istream>& stream)
 {
@@ -47,7 +65,10 @@ std::optional<settings_option_run> run_settings_option(const std::vector<std::st
         // Loading comes first, so a settings file that loading repairs is
         // repaired even when the import then fails.
         auto store = build_app_config(settings_path);
-        if (parser.ParseFromString(text, settings.get()) && store->set(settings)) {
+        // Text cut short by a failed read, and settings the service would
+        // refuse from a client, are not stored.
+        if (!read_failed(*in) && parser.ParseFromString(text, settings.get()) &&
+            settings_acceptable(*settings) && store->set(settings)) {
             return settings_option_run{EXIT_SUCCESS, store};
         }
         err << "failed to import";

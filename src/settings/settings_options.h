@@ -26,8 +26,9 @@ struct settings_option_run
 
 // Runs "--export" (the settings as text on out) or, when that is absent,
 // "--import" (settings text from in, stored in place of the whole settings;
-// "failed to import" on err when the text does not parse or cannot be
-// saved) over the settings file at settings_path. Nothing when neither
+// "failed to import" on err, and nothing stored, when reading the input
+// fails, the text does not parse, the settings are not acceptable or they
+// cannot be saved) over the settings file at settings_path. Nothing when neither
 // option is among the arguments.
 std::optional<settings_option_run> run_settings_option(const std::vector<std::string>& arguments,
                                                        const std::string& settings_path,

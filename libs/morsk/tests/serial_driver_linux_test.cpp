@@ -10,7 +10,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -256,6 +258,79 @@ TEST_F(SerialDriver, OnlyATerminalOpensAndOnlyByItsWholeName)
     }
     EXPECT_EQ(open_descriptors(), descriptors);
     EXPECT_NE(pty.slave_baud(), 115200u);
+}
+
+TEST(TerminalLine, DeviceNumberDecidesFromTheDriversTable)
+{
+    // As /proc/tty/drivers lists them.
+    const std::string drivers = "/dev/tty             /dev/tty        5       0 system:/dev/tty\n"
+                                "/dev/console         /dev/console    5       1 system:console\n"
+                                "/dev/ptmx            /dev/ptmx       5       2 system\n"
+                                "/dev/vc/0            /dev/vc/0       4       0 system:vtmaster\n"
+                                "acm                  /dev/ttyACM   166 0-255 serial\n"
+                                "serial               /dev/ttyS       4 64-111 serial\n"
+                                "pty_slave            /dev/pts      136 0-1048575 pty:slave\n"
+                                "pty_master           /dev/ptm      128 0-1048575 pty:master\n"
+                                "unknown              /dev/tty        4 1-63 console\n";
+    const struct
+    {
+        unsigned major_number;
+        unsigned minor_number;
+        bool line;
+    } cases[] = {
+        {4, 64, true},     {4, 111, true},   {4, 112, false},    {166, 0, true}, {166, 255, true},
+        {166, 256, false}, {136, 7, true},   {136, 70000, true}, {4, 1, true},   {1, 3, false},
+        {1, 5, false},     {10, 130, false}, {5, 0, false},      {5, 1, false},  {5, 2, false},
+        {4, 0, false},     {128, 3, false},  {0, 0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(morsk::internal::is_terminal_line(makedev(c.major_number, c.minor_number), drivers), c.line)
+            << c.major_number << ":" << c.minor_number;
+    }
+    EXPECT_FALSE(morsk::internal::is_terminal_line(makedev(4, 64), ""));
+    EXPECT_FALSE(morsk::internal::is_terminal_line(makedev(4, 64), "garbage line\n"));
+}
+
+TEST_F(SerialDriver, OnlyTerminalLinesAreNamedAsSuch)
+{
+    EXPECT_TRUE(morsk::internal::names_terminal_line(pty.slave_path()));
+    for (const char* path : {"/dev/null", "/dev/zero", "/dev/tty", "/dev/ptmx", "/", "/no/such/device"}) {
+        EXPECT_FALSE(morsk::internal::names_terminal_line(path)) << path;
+    }
+}
+
+TEST_F(SerialDriver, CharacterDevicesThatAreNoTerminalAreNeverOpened)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to make device nodes";
+    }
+    // Nodes of the test's own for /dev/null and /dev/zero, so that nothing
+    // else opens them while they are watched; the kernel reports every open
+    // of a watched node.
+    const qm_test::TempDir dir("morsk_tests");
+    const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    const auto opens_seen = [watcher] {
+        alignas(inotify_event) char events[4096];
+        const ssize_t n = ::read(watcher, events, sizeof events);
+        return n > 0;
+    };
+    for (const auto& [name, device] : {std::pair<const char*, dev_t>{"null", makedev(1, 3)},
+                                       std::pair<const char*, dev_t>{"zero", makedev(1, 5)}}) {
+        const std::string node = dir.file(name);
+        ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0666, device), 0) << node;
+        ASSERT_GE(inotify_add_watch(watcher, node.c_str(), IN_OPEN), 0) << node;
+        EXPECT_FALSE(driver->open(node, 115200, 1000, 8, morsk::Parity::none, morsk::StopBits::one,
+                                  morsk::FlowControl::none))
+            << node;
+        EXPECT_FALSE(opens_seen()) << node << " was opened";
+        // The watch does see an open.
+        const int fd = ::open(node.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0) << node;
+        ::close(fd);
+        EXPECT_TRUE(opens_seen()) << node;
+    }
+    ::close(watcher);
 }
 
 // The file-status flags of each descriptor of the process open on `path`.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -190,6 +191,33 @@ TEST(SettingsOptions, ExportAndImportCases)
          "failed to import",
          unchanged,
          ""},
+        {"import of more retries than a client may set",
+         {"qm4420", "--import"},
+         true,
+         "enabled: true\nretries: 6\n",
+         1,
+         "",
+         "failed to import",
+         unchanged,
+         ""},
+        {"import of a million retries",
+         {"qm4420", "--import"},
+         true,
+         "retries: 1000000\n",
+         1,
+         "",
+         "failed to import",
+         unchanged,
+         ""},
+        {"import of the most retries a client may set",
+         {"qm4420", "--import"},
+         true,
+         "retries: 5\n",
+         0,
+         "",
+         "",
+         "retries: 5\n",
+         ""},
         {"failed import still repairs the file",
          {"qm4420", "--import"},
          false,
@@ -262,6 +290,55 @@ TEST(SettingsOptions, ImportThatCannotBeSavedFails)
         run_settings_option({"qm4420", "--import"}, dir.file("missing/qm4420.conf"), input.stream, out, err);
     EXPECT_EQ(run->status, 1);
     EXPECT_EQ(err.str(), "failed to import");
+}
+
+// Gives its text, then fails the next read the way a device does.
+class FailingBuffer : public std::stringbuf
+{
+public:
+    using std::stringbuf::stringbuf;
+
+protected:
+    int_type underflow() override
+    {
+        const int_type c = std::stringbuf::underflow();
+        if (c == traits_type::eof()) {
+            throw std::ios_base::failure("read error");
+        }
+        return c;
+    }
+};
+
+TEST(SettingsOptions, ImportFromInputThatFailsStoresNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::shared_ptr<std::istream>()> input;
+    };
+    auto failing_buffer = std::make_shared<FailingBuffer>("enabled: true\nretries: 1\n");
+    const Case cases[] = {
+        {"no buffer at all", [] { return std::make_shared<std::istream>(nullptr); }},
+        {"text, then a failed read",
+         [failing_buffer] {
+             return std::shared_ptr<std::istream>(new std::istream(failing_buffer.get()),
+                                                  [failing_buffer](std::istream* s) { delete s; });
+         }},
+    };
+    for (const auto& c : cases) {
+        qm_test::TempDir dir("qm4420-options");
+        const std::string path = dir.file("qm4420.conf");
+        qm4420::Config settings;
+        ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(stored_settings, &settings));
+        qm_test::write_bytes(path, settings.SerializeAsString());
+        std::ostringstream out;
+        std::ostringstream err;
+        const auto run = run_settings_option({"qm4420", "--import"}, path, c.input(), out, err);
+        ASSERT_TRUE(run.has_value()) << c.name;
+        EXPECT_EQ(run->status, 1) << c.name;
+        EXPECT_EQ(err.str(), "failed to import") << c.name;
+        EXPECT_EQ(qm_test::read_bytes(path), settings.SerializeAsString()) << c.name;
+    }
 }
 
 TEST(ReadEntireStream, OnlyStandardInputEndsAtAnEmptyLine)

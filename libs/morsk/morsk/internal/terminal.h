@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <sys/types.h>
+
 namespace morsk {
 namespace internal {
 
@@ -11,12 +13,23 @@ namespace internal {
 // "/dev/ttyS0").
 std::string device_path(const std::string& port);
 
+// Whether the character device with this device number is a terminal line:
+// its number falls in the range of a terminal driver listed in the kernel's
+// `drivers_table` (the text of /proc/tty/drivers). The system's alias devices
+// (/dev/tty, /dev/console, /dev/ptmx, /dev/tty0) and pseudo-terminal masters
+// are not lines and do not count.
+bool is_terminal_line(dev_t device, const std::string& drivers_table);
+
+// Whether the path names a terminal line, decided from its device number
+// alone without opening it. When the kernel's list of terminal drivers
+// cannot be read, a device of the tty class in /sys/dev/char counts.
+bool names_terminal_line(const std::string& path);
+
 // Opens a device for reading and writing, never as controlling terminal, and
-// only when it is a terminal: anything that is not a character device (a
-// regular file, a directory, a pipe, a disk) is not opened at all, and a
-// character device that is not a terminal is closed again untouched. The open
-// does not wait for a carrier; the descriptor it returns blocks. Returns the
-// descriptor, or -1.
+// only when it is a terminal line: anything else (a regular file, a pipe, a
+// disk, /dev/null, a watchdog) is not opened at all, since opening alone
+// arms some devices. The open does not wait for a carrier; the descriptor it
+// returns blocks. Returns the descriptor, or -1.
 int open_terminal(const std::string& path);
 
 } // namespace internal
