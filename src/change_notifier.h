@@ -17,6 +17,13 @@ struct ChangeNotifier
         changed = true;
     }
 
+    // True when a change was raised and not yet taken; leaves it for the take.
+    bool raised()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return changed;
+    }
+
     // True when a change was raised since the last take; clears it.
     bool take()
     {

@@ -26,10 +26,16 @@ namespace {
 constexpr int disabled_min_brightness = 20;
 constexpr int disabled_max_brightness = 80;
 constexpr std::size_t light_pool_capacity = 400;
+constexpr const char* request_timeout_ms = "5000";
 
 std::unique_ptr<CivetServer> start_web_server()
 {
-    const std::vector<std::string> options = {"listening_ports", listening_address, "num_threads", "3"};
+    // Three workers serve every route, so a client that connects and sends
+    // nothing, or stops in the middle of its request, must not hold one for
+    // long: the web server gives up on a request that has not come whole
+    // within this time.
+    const std::vector<std::string> options = {"listening_ports",    listening_address, "num_threads", "3",
+                                              "request_timeout_ms", request_timeout_ms};
     try {
         return std::make_unique<CivetServer>(options);
     } catch (const CivetException&) {
@@ -97,7 +103,12 @@ void core_service::thread_entry()
     add_route(*server, "/qm4420/assets", root_route);
     add_route(*server, "/qm4420/backup", backup_route);
 
-    auto proxy = build_image_controller_proxy(settings);
+    // An exchange with a silent controller makes one attempt per second for
+    // as many retries as the settings say, which a settings file may set to
+    // days: it gives up between attempts once a stop is asked for or new
+    // settings wait to be taken.
+    auto proxy = build_image_controller_proxy(
+        settings, [this, settings_notifier] { return stop.load() || settings_notifier->raised(); });
     if (enabled) {
         add_route(*server, sysctrl_path, sysctrl_route);
     }
@@ -120,7 +131,9 @@ void core_service::thread_entry()
         extract_height_and_width(config, height, width);
     }
 
-    readings_pass readings({status, proxy, light_pool, brightness, documents});
+    // A stop also ends the readings step before its next exchange.
+    readings_pass readings({status, proxy, light_pool, brightness, documents}, readings_pass::sleep_fully,
+                           [this] { return stop.load(); });
     while (!stop.load()) {
         if (settings_notifier->take()) {
             tulvar::Log(tulvar::TraceLevel::Info) << "settings changed, reloading";

@@ -58,8 +58,8 @@ std::uint32_t pixel_share(unsigned height, unsigned width, unsigned interfaces, 
     return share;
 }
 
-readings_pass::readings_pass(readings_inputs inputs, sleeper sleep_for)
-    : in(std::move(inputs)), sleep(std::move(sleep_for))
+readings_pass::readings_pass(readings_inputs inputs, sleeper sleep_for, stop_check stop)
+    : in(std::move(inputs)), sleep(std::move(sleep_for)), stopping(std::move(stop))
 {
 }
 
@@ -67,6 +67,15 @@ void readings_pass::sleep_fully(std::chrono::milliseconds duration)
 {
     // Resumed after a signal, so the wait lasts its full time.
     std::this_thread::sleep_for(duration);
+}
+
+bool readings_pass::end_stopped(bool pixel_test, qm4420::DisplayMode saved_content)
+{
+    // The display never stays on the pixel test's content.
+    if (pixel_test) {
+        in.controller->set_display_content(saved_content);
+    }
+    return false;
 }
 
 bool readings_pass::run(unsigned height, unsigned width, bool pixel_test, qm4420::DisplayMode saved_content)
@@ -77,6 +86,9 @@ bool readings_pass::run(unsigned height, unsigned width, bool pixel_test, qm4420
         return false;
     }
 
+    if (stop_asked()) {
+        return end_stopped(pixel_test, saved_content);
+    }
     const int brightness = in.controller->get_brightness();
     output->Dimming.Mode = VpSts::DimmingModeType::Manual;
     output->Dimming.Level = static_cast<float>(brightness);
@@ -93,6 +105,9 @@ bool readings_pass::run(unsigned height, unsigned width, bool pixel_test, qm4420
         auto* interface = dynamic_cast<VpSts::ClusterControllerDisplayInterface*>(interfaces[k]);
         if (interface == nullptr) {
             continue;
+        }
+        if (stop_asked()) {
+            return end_stopped(pixel_test, saved_content);
         }
         const auto status = clusters[k]->get_status();
         if (!status) {
@@ -128,6 +143,9 @@ bool readings_pass::run(unsigned height, unsigned width, bool pixel_test, qm4420
         in.controller->set_display_content(saved_content);
     }
 
+    if (stop_asked()) {
+        return false;
+    }
     VpSts::CSensorList& sensors = in.status->Sensors;
     if (const auto status = in.controller->get_status()) {
         output->ErrorStatus = has_error(*status);
@@ -171,6 +189,9 @@ bool readings_pass::run(unsigned height, unsigned width, bool pixel_test, qm4420
                 light->TenMinLevel = 0;
                 light->TenMinLuxLevel = 0;
             }
+        }
+        if (stop_asked()) {
+            return false;
         }
         sleep(idle_wait);
     }

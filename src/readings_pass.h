@@ -44,13 +44,19 @@ public:
     // How long a pass waits when there is nothing to read from.
     static constexpr std::chrono::milliseconds idle_wait{5000};
 
-    explicit readings_pass(readings_inputs inputs, sleeper sleep = sleep_fully);
+    // Asked before each reading; when it says so the step ends at once
+    // without storing the status document, so that readings never taken
+    // are not stored as failures.
+    using stop_check = std::function<bool()>;
+
+    explicit readings_pass(readings_inputs inputs, sleeper sleep = sleep_fully,
+                           stop_check stopping = nullptr);
 
     // One readings step for a display of height x width pixels. In a pixel
     // test the LED error counts are read too and `saved_content` is written
     // back to the display once the clusters are read. True when the status
     // document was handed to the cache; false when it holds no
-    // image-controller output 0 (after a wait).
+    // image-controller output 0 (after a wait) or the step was stopped.
     bool run(unsigned height, unsigned width, bool pixel_test, qm4420::DisplayMode saved_content);
 
     static void sleep_fully(std::chrono::milliseconds duration);
@@ -58,4 +64,10 @@ public:
 private:
     readings_inputs in;
     sleeper sleep;
+    stop_check stopping;
+
+    bool stop_asked() const { return stopping && stopping(); }
+    // Ends a step that a stop cut short, after putting a pixel test's saved
+    // content back on the display; false.
+    bool end_stopped(bool pixel_test, qm4420::DisplayMode saved_content);
 };

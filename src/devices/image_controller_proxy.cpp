@@ -69,10 +69,10 @@ private:
 } // namespace
 
 std::shared_ptr<image_controller_proxy>
-build_image_controller_proxy(const std::shared_ptr<app_config>& settings)
+build_image_controller_proxy(const std::shared_ptr<app_config>& settings, std::function<bool()> give_up)
 {
-    auto driver =
-        std::make_shared<serial_driver_impl>(morsk::make_serial_driver(nullptr, tulvar::Seconds(15)));
+    auto driver = std::make_shared<serial_driver_impl>(
+        morsk::make_serial_driver(nullptr, tulvar::Seconds(15)), std::move(give_up));
     auto proxy = std::make_shared<image_controller_proxy_impl>(settings, driver);
     proxy->init();
     return proxy;

@@ -4,6 +4,7 @@
 
 #include "settings/app_config.h"
 
+#include <functional>
 #include <memory>
 
 // The one object through which the service core reaches the controller link:
@@ -32,6 +33,8 @@ public:
 };
 
 // A proxy holding no image controller, whose exchange driver is set up from
-// the settings. Nothing is sent on the line.
+// the settings. Nothing is sent on the line. An exchange that gets no reply
+// makes no further attempt once `give_up` says so.
 std::shared_ptr<image_controller_proxy>
-build_image_controller_proxy(const std::shared_ptr<app_config>& settings);
+build_image_controller_proxy(const std::shared_ptr<app_config>& settings,
+                             std::function<bool()> give_up = nullptr);

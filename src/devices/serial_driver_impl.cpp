@@ -33,8 +33,9 @@ std::string hex_dump(const char* direction, const std::vector<uint8_t>& bytes)
     return text;
 }
 
-serial_driver_impl::serial_driver_impl(std::shared_ptr<morsk::SerialDriver> driver)
-    : driver_(std::move(driver))
+serial_driver_impl::serial_driver_impl(std::shared_ptr<morsk::SerialDriver> driver,
+                                       std::function<bool()> give_up)
+    : driver_(std::move(driver)), give_up_(std::move(give_up))
 {
 }
 
@@ -78,6 +79,11 @@ std::vector<uint8_t> serial_driver_impl::send(const std::vector<uint8_t>& reques
         }
         tulvar::Log(tulvar::TraceLevel::Debug) << "timed out waiting for response";
         tulvar::Log(tulvar::TraceLevel::Debug) << "retry sending request";
+        // Each attempt is one real question to the device; no further one is
+        // asked once the exchange is to give up.
+        if (give_up_ && give_up_()) {
+            break;
+        }
     }
     if (reply.empty()) {
         tulvar::Log(tulvar::TraceLevel::Error) << "failed to receive response";

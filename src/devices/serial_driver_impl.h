@@ -4,16 +4,23 @@
 
 #include "morsk/serial_driver.h"
 
+#include <functional>
 #include <memory>
 
 // The exchange driver on a serial port of the serial-port library. The port
 // is opened at the start of each exchange and closed at its end. When the
 // environment variable "PRINTBYTES" is set, every request sent and every reply
 // read is logged as a hex dump at Debug.
+//
+// An exchange that gets no reply gives up early, between attempts, once
+// `give_up` says so (the service stops, or its settings changed and the
+// retries in force may no longer be what they say): however many retries
+// are set, it then ends after the attempt under way.
 class serial_driver_impl : public serial_driver
 {
 public:
-    explicit serial_driver_impl(std::shared_ptr<morsk::SerialDriver> driver);
+    explicit serial_driver_impl(std::shared_ptr<morsk::SerialDriver> driver,
+                                std::function<bool()> give_up = nullptr);
 
     void init(const std::string& port, unsigned timeout_ms, unsigned retries) override;
     std::vector<uint8_t> send(const std::vector<uint8_t>& request, unsigned baud) const override;
@@ -27,6 +34,7 @@ private:
     uint32_t timeout_ms_ = 0;
     uint32_t retries_ = 0;
     std::shared_ptr<morsk::SerialDriver> driver_;
+    std::function<bool()> give_up_;
 };
 
 // "TX" or "RX", ": " and each byte in lower-case hexadecimal with "0x" (a zero

@@ -84,10 +84,15 @@ protected:
         extract_height_and_width(config, height, width);
     }
 
-    bool pass(bool pixel_test = false, qm4420::DisplayMode saved = qm4420::dvi)
+    // A stop check that says "stop" from its `stop_at`-th question on (never
+    // when negative).
+    bool pass(bool pixel_test = false, qm4420::DisplayMode saved = qm4420::dvi, int stop_at = -1)
     {
-        readings_pass readings({status, proxy, light_pool, brightness, documents},
-                               [this](std::chrono::milliseconds wait) { waits.push_back(wait); });
+        int asked = 0;
+        readings_pass readings(
+            {status, proxy, light_pool, brightness, documents},
+            [this](std::chrono::milliseconds wait) { waits.push_back(wait); },
+            [&asked, stop_at] { return stop_at >= 0 && ++asked > stop_at; });
         return readings.run(height, width, pixel_test, saved);
     }
 
@@ -319,6 +324,23 @@ TEST_F(ReadingsPassTest, PixelTestTakesTheLargestLedCountLogsItAndRestoresTheCon
     ASSERT_TRUE(pass(true, qm4420::dvi));
     EXPECT_EQ(interface(0).PixelFailureCount, 7u);
     EXPECT_EQ(interface(0).PixelFailureTimestamp, stamp);
+}
+
+// A stop cuts the step short before its next reading: nothing further is
+// asked of the controllers, nothing is stored, and a pixel test's content is
+// back on the display all the same.
+TEST_F(ReadingsPassTest, StopEndsTheStepAndPutsThePixelTestContentBack)
+{
+    configure(display_config(3, 10, 10));
+    for (const int stop_at : {0, 2}) {
+        SCOPED_TRACE(stop_at);
+        simulator.set_display_content(line_code(qm4420::crash));
+        simulator.clear_frames();
+        EXPECT_FALSE(pass(true, qm4420::blue, stop_at));
+        EXPECT_EQ(simulator.display_content(), line_code(qm4420::blue));
+        EXPECT_EQ(requests_of(kvrp2::led_errors_command), stop_at == 0 ? 0u : 1u);
+        EXPECT_EQ(nullptr, documents->get_status());
+    }
 }
 
 TEST_F(ReadingsPassTest, OutputZeroWithoutDisplayInterfacesDividesNothing)

@@ -4,10 +4,13 @@
 #include "service_fixture.h"
 
 #include "config/config_root.h"
+#include "service.pb.h"
 #include "status/status.h"
 #include "tulvar/md5.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -273,6 +276,113 @@ TEST_F(ServiceE2E, PortsThatCannotBeOpenedAreLoggedAndTheLoopGoesOn)
               200);
     EXPECT_TRUE(status_shows(answering));
     EXPECT_EQ(stop_service(), 0);
+}
+
+// SIGTERM, then whether the service ended within the bound; one that did
+// not is killed, so that the test goes on.
+bool stops_within(Child& service, pid_t pid, std::chrono::seconds bound)
+{
+    kill(pid, SIGTERM);
+    if (eventually([&] { return service.ended(); }, bound)) {
+        return true;
+    }
+    kill(pid, SIGKILL);
+    service.wait();
+    return false;
+}
+
+TEST_F(ServiceE2E, SilentControllerWithAMillionRetriesStillStopsOnSigterm)
+{
+    SimulatorProgram simulator(QM_CONTROLLER_SIM, 7, host->scratch("ttyQM"));
+    ASSERT_FALSE(simulator.port().empty());
+    simulator.command("fault image silent");
+    // A settings file may hold any number of retries: only clients and
+    // imports are held to the settings page's limit.
+    qm4420::Config settings;
+    settings.set_rev(1);
+    settings.set_enabled(true);
+    settings.set_serial_port(simulator.port());
+    settings.set_timeout_milliseconds(1000);
+    settings.set_retries(1000000);
+    settings.set_uuid("0b8c3c8e-5f4e-4d7a-9a43-2f0c1b9e6d11");
+    settings.set_min_brightness(20);
+    settings.set_max_brightness(80);
+    write_bytes(host->settings_file(), settings.SerializeAsString());
+    ASSERT_EQ(std::system(("mkdir -p " + host->scratch("etc-upper/qm4420.d")).c_str()), 0);
+    write_bytes(host->config_file(), text_of(*display_config(7, 64, 32)));
+    start_service();
+
+    // The loop is in an exchange that retries.
+    ASSERT_TRUE(eventually([&] { return frames_of(simulator.command("frames")).size() >= 3; }))
+        << read_bytes(host->log_file());
+    EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
+}
+
+TEST_F(ServiceE2E, FifoInPlaceOfTheServiceDefinitionIsReplacedAndTheServiceStops)
+{
+    ASSERT_EQ(mkfifo(host->service_definition_file().c_str(), 0644), 0);
+    service = std::make_unique<Child>(host->inside({kProgram}), false, host->log_file());
+    ASSERT_TRUE(eventually([&] { return children_of(service->pid()).size() == 1; }));
+    service_pid = children_of(service->pid()).front();
+    const bool answered =
+        eventually([&] { return host->http("GET", "/qm4420/config.txt").code == 200; }, 20s);
+    EXPECT_TRUE(answered) << read_bytes(host->log_file());
+    if (answered) {
+        struct stat info = {};
+        ASSERT_EQ(lstat(host->service_definition_file().c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(read_bytes(host->service_definition_file()),
+                  read_bytes(std::string(QM_SOURCE_DIR) +
+                             "/src/settings/tests/fixtures/service_definition.pb.bin"));
+    }
+    EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
+}
+
+TEST_F(ServiceE2E, SilentClientsDoNotKeepAFourthFromBeingAnswered)
+{
+    start_service();
+    // Three connections that send nothing take the three workers; a fourth
+    // client is answered once the web server has given up on them.
+    const std::string clients = "import http.client, socket\n"
+                                "silent = [socket.create_connection(('127.0.0.1', 85)) for _ in range(3)]\n"
+                                "c = http.client.HTTPConnection('127.0.0.1', 85, timeout=20)\n"
+                                "try:\n"
+                                "    c.request('GET', '/qm4420/config.txt')\n"
+                                "    print(c.getresponse().status)\n"
+                                "except Exception as e:\n"
+                                "    print('no answer', e)\n";
+    Child client(host->inside({"python3", "-c", clients}), false);
+    std::string line;
+    ASSERT_TRUE(client.read_line(line, 60s));
+    EXPECT_EQ(line, "200");
+    client.wait();
+    EXPECT_EQ(stop_service(), 0);
+}
+
+TEST_F(ServiceE2E, ImportThatCannotReadItsInputOrAsksTooManyRetriesStoresNothing)
+{
+    Child exported(host->inside({kProgram, "--export"}), false);
+    exported.read_all();
+    ASSERT_EQ(exported.wait(), 0);
+    const std::string before = read_bytes(host->settings_file());
+    ASSERT_FALSE(before.empty());
+
+    // Standard input a directory: every read fails.
+    Child from_directory(host->inside({"sh", "-c", std::string("exec ") + kProgram + " --import < /"}),
+                         false);
+    EXPECT_EQ(from_directory.read_all(), "failed to import");
+    const int directory_status = from_directory.wait();
+    EXPECT_TRUE(WIFEXITED(directory_status) && WEXITSTATUS(directory_status) == 1);
+    EXPECT_EQ(read_bytes(host->settings_file()), before);
+
+    Child too_many(host->inside({kProgram, "--import"}), true);
+    too_many.write_line("enabled: true");
+    too_many.write_line("retries: 1000000");
+    too_many.write_line("");
+    EXPECT_EQ(too_many.read_all(), "failed to import");
+    const int retries_status = too_many.wait();
+    EXPECT_TRUE(WIFEXITED(retries_status) && WEXITSTATUS(retries_status) == 1);
+    EXPECT_EQ(read_bytes(host->settings_file()), before);
 }
 
 } // namespace

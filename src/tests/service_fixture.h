@@ -130,7 +130,9 @@ protected:
     // SIGTERM, then the exit status of the service.
     int stop_service()
     {
-        kill(service_pid, SIGTERM);
+        // Without a known program (its start failed), a kill of pid 0 would
+        // signal the test's whole process group; the child is ended instead.
+        kill(service_pid > 0 ? service_pid : service->pid(), SIGTERM);
         const int status = service->wait();
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }

@@ -6,6 +6,9 @@
 
 #include "tulvar/text.h"
 
+#include <atomic>
+#include <future>
+
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -143,6 +146,35 @@ std::string disk_snapshot(const std::string& path)
         }
     }
     return out;
+}
+
+TEST_F(SerialDriverImplTest, SilentDeviceExchangeEndsAfterTheAttemptInWhichGivingUpIsAsked)
+{
+    // However many retries are set, the exchange asks before each further
+    // attempt and ends once the answer is yes; the first attempt is always
+    // made.
+    sim->set_fault(sim::Target::image_controller(), sim::Fault::silent);
+    for (const int asked_before_yes : {0, 2}) {
+        SCOPED_TRACE(asked_before_yes);
+        sim->clear_frames();
+        logs->clear();
+        std::atomic<int> asked{0};
+        serial_driver_impl giving_up(morsk::make_serial_driver(nullptr, tulvar::Seconds(15)),
+                                     [&asked, asked_before_yes] { return asked++ >= asked_before_yes; });
+        giving_up.init(sim->port(), 1000, 1000000);
+        auto exchange =
+            std::async(std::launch::async, [&] { return giving_up.send(status_request, 115200); });
+        if (exchange.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "the exchange went on retrying";
+            // An answer ends it, so that the test can go on.
+            sim->set_fault(sim::Target::image_controller(), sim::Fault::none);
+        }
+        EXPECT_TRUE(exchange.get().empty());
+        EXPECT_EQ(sim->frames().size(), static_cast<size_t>(asked_before_yes + 1));
+        EXPECT_EQ(asked.load(), asked_before_yes + 1);
+        EXPECT_EQ(logs->lines(TraceLevel::Error), std::vector<std::string>{"failed to receive response"});
+        sim->set_fault(sim::Target::image_controller(), sim::Fault::silent);
+    }
 }
 
 TEST_F(SerialDriverImplTest, PortThatCannotBeOpenedMakesNoAttempt)
