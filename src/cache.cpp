@@ -1,5 +1,6 @@
 #include "cache.h"
 
+#include "settings/regular_file.h"
 #include "version.h"
 #include "whole_numbers.h"
 
@@ -85,7 +86,9 @@ public:
     explicit disk_cache(std::string path) : path_(std::move(path))
     {
         auto loaded = std::make_shared<VpCfg::CConfig>();
-        if (loaded->Load(path_.c_str()) == 0) {
+        // Anything but a regular file (a FIFO would hold the reader for ever)
+        // counts as a file that cannot be read.
+        if (is_regular_file(path_) && loaded->Load(path_.c_str()) == 0) {
             configuration = loaded;
             Log(TraceLevel::Debug) << "loaded config from disk";
         } else {
@@ -276,28 +279,34 @@ public:
         auto config = inner_->get_config();
         auto* output = config ? dynamic_cast<VpCfg::ImageControllerOutput*>(config->Outputs[0]) : nullptr;
         if (output != nullptr) {
-            take_limit(output->Dimming, output->Dimming.MinLevel, settings_->get()->min_brightness());
-            take_limit(output->Dimming, output->Dimming.MaxLevel, settings_->get()->max_brightness());
+            // Both limits from one reading, so they never come from two
+            // different settings.
+            const auto settings = settings_->get();
+            take_limit(output->Dimming, output->Dimming.MinLevel, settings->min_brightness());
+            take_limit(output->Dimming, output->Dimming.MaxLevel, settings->max_brightness());
         }
         return config;
     }
 
+    // Copies output 0's limits into the settings when it is the image
+    // controller's output. The document is stored and in use either way, and
+    // a settings file that cannot be saved is logged by the store, so the
+    // result only says whether the document was stored.
     bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) override
     {
         if (!inner_->set_config(config)) {
             return false;
         }
-        const VpCfg::ImageControllerOutput* output = config ? image_controller_output(*config) : nullptr;
-        if (output == nullptr) {
-            return false; // stored and saved all the same
+        if (const VpCfg::ImageControllerOutput* output = image_controller_output(*config)) {
+            const std::uint32_t min = truncate_to_unsigned_field(output->Dimming.MinLevel);
+            const std::uint32_t max = truncate_to_unsigned_field(output->Dimming.MaxLevel);
+            settings_->update([min, max](qm4420::Config& settings) {
+                settings.set_min_brightness(min);
+                settings.set_max_brightness(max);
+                return true;
+            });
         }
-        auto stored = settings_->get();
-        if (!stored) {
-            return false;
-        }
-        stored->set_min_brightness(truncate_to_unsigned_field(output->Dimming.MinLevel));
-        stored->set_max_brightness(truncate_to_unsigned_field(output->Dimming.MaxLevel));
-        return settings_->set(stored);
+        return true;
     }
 
 private:
@@ -327,9 +336,11 @@ public:
         if (!inner_->set_config(config)) {
             return false;
         }
-        auto stored = settings_->get();
-        stored->set_xml_cfg_modified(time_of_day());
-        settings_->set(stored);
+        const std::string now = time_of_day();
+        settings_->update([&now](qm4420::Config& settings) {
+            settings.set_xml_cfg_modified(now);
+            return true;
+        });
         return true;
     }
 
@@ -353,29 +364,35 @@ std::string cache::save_config_to_string()
 
 bool cache::parse_config_from_string(const std::string& text)
 {
+    const auto config = parse_config_text(text);
+    return config && set_config(config);
+}
+
+std::shared_ptr<VpCfg::CConfig> parse_config_text(const std::string& text)
+{
     if (text.size() > std::numeric_limits<unsigned>::max()) {
-        return false;
+        return nullptr;
     }
     auto config = std::make_shared<VpCfg::CConfig>();
     if (config->Load(text.data(), static_cast<unsigned>(text.size())) != 0) {
-        return false;
+        return nullptr;
     }
     if (config->Outputs.empty()) {
-        return set_config(config);
+        return config;
     }
     const VpCfg::ImageControllerOutput* output = image_controller_output(*config);
     if (output == nullptr) {
         Log(TraceLevel::Warning) << "rejecting PUT of config; all outputs must be image controllers";
-        return false;
+        return nullptr;
     }
     for (unsigned i = 0; i < output->DisplayInterfaces.size(); ++i) {
         if (output->DisplayInterfaces[i]->GetType() != VpCfg::ClusterController) {
             Log(TraceLevel::Warning)
                 << "rejecting PUT of config; all display interfaces must be cluster controllers";
-            return false;
+            return nullptr;
         }
     }
-    return set_config(config);
+    return config;
 }
 
 std::shared_ptr<cache> buildCache(const std::shared_ptr<app_config>& settings, const std::string& config_path)

@@ -32,7 +32,9 @@ public:
     // before the first status is stored.
     virtual std::shared_ptr<VpSts::CStatus> get_status() = 0;
     // Stores the configuration (the caller no longer changes it), wakes the
-    // writer and records the limits and the change time in the settings.
+    // writer and records the change time in the settings, and output 0's
+    // limits when it is the image controller's output. True when the
+    // configuration was stored; false only for a null one.
     virtual bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) = 0;
     // Stores a copy of the status.
     virtual bool set_status(const std::shared_ptr<VpSts::CStatus>& status) = 0;
@@ -40,9 +42,16 @@ public:
     // The configuration as XML text, as get_config gives it; empty when the
     // cache holds none.
     std::string save_config_to_string();
-    // Checks and parses a configuration in XML text and stores it.
+    // Checks and parses a configuration in XML text and stores it; false,
+    // with nothing stored, when the text is refused.
     bool parse_config_from_string(const std::string& text);
 };
+
+// A configuration in XML text, checked as every configuration the service
+// takes: it must load, and when it has outputs, output 0 must be the image
+// controller's output with cluster controllers only (else a warning is
+// logged). Null when refused.
+std::shared_ptr<VpCfg::CConfig> parse_config_text(const std::string& text);
 
 // Builds the cache stack over the settings store; loads the configuration
 // file and starts the writer thread.

@@ -4,6 +4,7 @@
 #include "routes/http_format.h"
 #include "routes/request_body.h"
 #include "service.pb.h"
+#include "settings/settings_checks.h"
 #include "tulvar/log.h"
 
 #include <civetweb.h>
@@ -39,16 +40,23 @@ bool BackupRoute::handlePut(CivetServer*, mg_connection* connection)
     // The record carries a whole configuration document.
     request_parts request;
     if (!read_request(connection, document_body_limit, request)) {
+        write_response(connection, 413);
         return true;
     }
     const auto record = proto_as<qm4420::Backup>(request.content_type(), request.body);
-    if (!record || !cache_->parse_config_from_string(record->xml())) {
+    // Both halves are checked before either is stored, so a restore is whole
+    // or changes nothing. A record without settings restores the defaults.
+    const auto config = record ? parse_config_text(record->xml()) : nullptr;
+    const auto restored = record ? std::make_shared<qm4420::Config>(record->config()) : nullptr;
+    if (!config || !settings_acceptable(*restored)) {
         write_response(connection, 400);
         return true;
     }
     tulvar::Log(tulvar::TraceLevel::Info) << "loading config from backup";
-    // A record without settings restores the defaults.
-    settings_->set(std::make_shared<qm4420::Config>(record->config()));
+    cache_->set_config(config);
+    // Replaces the limits and change time the cache has just recorded with
+    // the record's own.
+    settings_->set(restored);
     notifier_->raise();
     write_response(connection, 200);
     return true;

@@ -4,6 +4,7 @@
 #include "routes/http_format.h"
 #include "routes/request_body.h"
 #include "service.pb.h"
+#include "settings/settings_checks.h"
 #include "tulvar/convert.h"
 
 #include <civetweb.h>
@@ -102,19 +103,27 @@ bool ConfigRoute::handlePut(CivetServer*, mg_connection* connection)
 {
     request_parts request;
     if (!read_request(connection, settings_body_limit, request)) {
+        write_response(connection, 413);
         return true;
     }
     const auto parsed = proto_as<qm4420::Config>(request.content_type(), request.body);
-    if (!parsed) {
+    if (!parsed || !settings_acceptable(*parsed)) {
         write_response(connection, 400);
         return true;
     }
-    const std::string if_match = lookup(*request.headers, "If-Match");
-    if (!if_match.empty() && if_match != "*" && if_match != calc_hash(settings_->get())) {
+    // The tag is compared with the settings the new ones replace, in the same
+    // step, so no other change can come between the test and the store.
+    const bool stored = settings_->update([&](qm4420::Config& settings) {
+        if (!if_match_allows(*request.headers, [&settings] { return calc_hash(settings); })) {
+            return false;
+        }
+        settings.CopyFrom(*parsed);
+        return true;
+    });
+    if (!stored) {
         write_response(connection, 412);
         return true;
     }
-    settings_->set(parsed);
     notifier_->raise();
     write_response(connection, 200);
     return true;
@@ -124,6 +133,7 @@ bool ConfigRoute::handlePost(CivetServer*, mg_connection* connection)
 {
     request_parts request;
     if (!read_request(connection, settings_body_limit, request)) {
+        write_response(connection, 413);
         return true;
     }
     if (request.content_type() != "application/x-www-form-urlencoded") {
@@ -135,30 +145,35 @@ bool ConfigRoute::handlePost(CivetServer*, mg_connection* connection)
         return true;
     }
     const auto fields = parse_form(*request.body);
-    const auto settings = settings_->get();
-    if (lookup(*fields, "enabled", "off") != "on") {
-        settings->set_enabled(false);
-    } else {
-        settings->set_enabled(true);
-        settings->set_serial_port(lookup(*fields, "serialPort"));
-        settings->set_timeout_milliseconds(
-            static_cast<std::uint32_t>(form_number(*fields, "timeout", "1000", 1000)));
-        settings->set_retries(static_cast<std::uint32_t>(form_number(*fields, "retries", "2", 2)));
-        const int min = form_number(*fields, "min", "20", 0);
-        const int max = form_number(*fields, "max", "80", 100);
-        if (min > max) {
-            write_post_failure(connection);
-            return true;
-        }
-        settings->set_min_brightness(static_cast<std::uint32_t>(min));
-        settings->set_max_brightness(static_cast<std::uint32_t>(max));
-    }
-    // Form fields can carry bytes that are not UTF-8.
-    if (!reads_back(*settings)) {
+    const bool enabled = lookup(*fields, "enabled", "off") == "on";
+    const auto timeout = static_cast<std::uint32_t>(form_number(*fields, "timeout", "1000", 1000));
+    const auto retries = static_cast<std::uint32_t>(form_number(*fields, "retries", "2", 2));
+    const int min = form_number(*fields, "min", "20", 0);
+    const int max = form_number(*fields, "max", "80", 100);
+    // Only what the form sets is checked: turning the service off always goes.
+    if (enabled && (min > max || retries > max_retries)) {
         write_post_failure(connection);
         return true;
     }
-    settings_->set(settings);
+    // The form's fields change the stored settings in one step, so a change
+    // stored meanwhile by another request is kept in the fields the form
+    // leaves alone.
+    const bool stored = settings_->update([&](qm4420::Config& settings) {
+        settings.set_enabled(enabled);
+        if (enabled) {
+            settings.set_serial_port(lookup(*fields, "serialPort"));
+            settings.set_timeout_milliseconds(timeout);
+            settings.set_retries(retries);
+            settings.set_min_brightness(static_cast<std::uint32_t>(min));
+            settings.set_max_brightness(static_cast<std::uint32_t>(max));
+        }
+        // Form fields can carry bytes that are not UTF-8.
+        return reads_back(settings);
+    });
+    if (!stored) {
+        write_post_failure(connection);
+        return true;
+    }
     notifier_->raise();
     write_response(connection, 200, build_html("Saved Successfully", "<a href=\"config.html\">Return</a>"));
     return true;

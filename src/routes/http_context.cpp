@@ -105,11 +105,28 @@ std::string calc_hash(const std::string& text)
     return tulvar::md5_hash_string(text);
 }
 
+std::string calc_hash(const google::protobuf::Message& message)
+{
+    std::vector<std::uint8_t> bytes(message.ByteSizeLong());
+    message.SerializeToArray(bytes.data(), static_cast<int>(bytes.size()));
+    return tulvar::md5_hash_string(bytes);
+}
+
 std::string calc_hash(const std::shared_ptr<const google::protobuf::Message>& message)
 {
-    std::vector<std::uint8_t> bytes(message->ByteSizeLong());
-    message->SerializeToArray(bytes.data(), static_cast<int>(bytes.size()));
-    return tulvar::md5_hash_string(bytes);
+    return calc_hash(*message);
+}
+
+bool if_match_allows(const Dictionary& headers, const std::function<std::string()>& current_tag)
+{
+    const std::string if_match = lookup(headers, "If-Match");
+    return if_match.empty() || if_match == "*" || if_match == current_tag();
+}
+
+std::string request_path(mg_connection* connection)
+{
+    const mg_request_info* info = mg_get_request_info(connection);
+    return info != nullptr && info->local_uri != nullptr ? info->local_uri : "";
 }
 
 std::shared_ptr<std::string> build_html(std::string title, std::string message)

@@ -3,6 +3,7 @@
 // path and the reply writers. Every reply is assembled whole in memory as
 // HTTP/1.1 text and handed to the connection in one write.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -82,10 +83,20 @@ private:
 
 std::shared_ptr<IHttpContext> buildHttpContext(mg_connection* connection);
 
+// The request's local path (percent-decoded, without the query); empty
+// without request information.
+std::string request_path(mg_connection* connection);
+
 // The entity tag of a text: its MD5 digest in base64, sent without quotes.
 std::string calc_hash(const std::string& text);
-// The entity tag of a message's wire-format bytes; the message must not be null.
+// The entity tag of a message's wire-format bytes.
+std::string calc_hash(const google::protobuf::Message& message);
+// The same; the message must not be null.
 std::string calc_hash(const std::shared_ptr<const google::protobuf::Message>& message);
+
+// Whether a change guarded by "If-Match" may go ahead: the header is absent,
+// empty, "*" or the current tag, which is only computed when needed.
+bool if_match_allows(const Dictionary& headers, const std::function<std::string()>& current_tag);
 
 // The service's HTML page frame with the title in the heading and the
 // message below it, both put in as they are.

@@ -2,6 +2,7 @@
 
 #include "text_helpers.h"
 #include "tulvar/bytes.h"
+#include "tulvar/convert.h"
 #include "tulvar/log.h"
 #include "tulvar/uri_encoding.h"
 
@@ -17,59 +18,125 @@
 #include <google/protobuf/util/type_resolver.h>
 #include <google/protobuf/util/type_resolver_util.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <sstream>
 #include <vector>
 
-bool body_too_large(const mg_request_info* info, long long limit)
+namespace {
+
+// A body sent in chunks: CivetWeb then reports no length and decodes the
+// chunks itself.
+bool is_chunked(mg_connection* connection, const mg_request_info& info)
 {
-    return info != nullptr && info->content_length > limit;
+    const char* encoding = mg_get_header(connection, "Transfer-Encoding");
+    return info.content_length < 0 && encoding != nullptr && mg_strcasecmp(encoding, "chunked") == 0;
 }
 
-bool refuse_oversized(mg_connection* connection, long long limit)
+enum class body_outcome
 {
-    if (!body_too_large(mg_get_request_info(connection), limit)) {
-        return false;
+    read,
+    unreadable,
+    too_large,
+};
+
+// The server's request time-out. CivetWeb bounds by it only a wait in which
+// no byte arrives, not a read, nor the whole body: a client that trickles its
+// body a byte at a time would hold a worker for as long as it likes, so the
+// whole body must arrive within it too.
+std::chrono::milliseconds request_timeout(mg_connection* connection)
+{
+    const char* option = mg_get_option(mg_get_context(connection), "request_timeout_ms");
+    long milliseconds = 0;
+    if (option == nullptr || !tulvar::try_parse<long>(option, &milliseconds) || milliseconds <= 0) {
+        return std::chrono::milliseconds::max();
     }
-    write_response(connection, 413);
-    return true;
+    return std::chrono::milliseconds(milliseconds);
+}
+
+// Appends the body to the stream: the announced length, or for a chunked
+// body everything up to its last chunk, but never more than the limit.
+// A request with neither has no body.
+body_outcome read_body(mg_connection* connection, const mg_request_info& info, long long limit,
+                       std::ostream& body)
+{
+    if (info.content_length > limit) {
+        return body_outcome::too_large;
+    }
+    const bool chunked = is_chunked(connection, info);
+    const auto started = std::chrono::steady_clock::now();
+    const auto timeout = request_timeout(connection);
+    long long remaining = chunked ? limit + 1 : info.content_length;
+    char buffer[16 * 1024];
+    // A read returns only once it has all it asks for, however slowly that
+    // comes, so the time-out is tested between reads of growing pieces: a
+    // body that comes at speed is read in pieces that double up to the
+    // buffer's size, one that comes slowly a byte at a time.
+    std::size_t piece = 1;
+    while (remaining > 0) {
+        const auto asked = std::chrono::steady_clock::now();
+        const int count = mg_read(connection, buffer, piece);
+        piece = std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(20)
+                    ? std::min(piece * 2, sizeof buffer)
+                    : 1;
+        if (count == 0 && chunked) {
+            return body_outcome::read; // the last chunk
+        }
+        if (count <= 0 || std::chrono::steady_clock::now() - started > timeout) {
+            // The peer closed, the chunks were malformed, or the request
+            // time-out passed before the body was whole.
+            tulvar::Log(tulvar::TraceLevel::Error) << "mg_read failed";
+            return body_outcome::unreadable;
+        }
+        const long long taken = std::min<long long>(count, remaining);
+        body.write(buffer, taken);
+        remaining -= taken;
+    }
+    return chunked ? body_outcome::too_large : body_outcome::read;
+}
+
+} // namespace
+
+// From this size on, a request's body is taken as a large document.
+constexpr long long large_body = 1024 * 1024;
+
+large_body_release::~large_body_release()
+{
+    // A large document leaves the allocator holding several times its size
+    // (the body, its text, the parsed trees and their copies), spread over
+    // the workers' arenas, and it would keep that memory while the service
+    // idles. The parts of a request are released last in its handler, after
+    // everything made from them, and this after the body itself.
+    if (body_size >= large_body) {
+        ::malloc_trim(0);
+    }
 }
 
 bool read_request(mg_connection* connection, long long limit, request_parts& parts)
 {
-    if (refuse_oversized(connection, limit)) {
-        return false;
-    }
     const mg_request_info* info = mg_get_request_info(connection);
-    parts.body = get_body(connection, info);
     parts.headers = get_headers(info);
+    auto body = std::make_shared<std::stringstream>();
+    parts.body = body;
+    if (info == nullptr) {
+        return true;
+    }
+    const body_outcome outcome = read_body(connection, *info, limit, *body);
+    parts.release.body_size = static_cast<long long>(body->tellp());
+    if (outcome != body_outcome::read) {
+        parts.body = nullptr;
+        return outcome != body_outcome::too_large;
+    }
+    body->seekg(0);
     return true;
 }
 
-std::shared_ptr<std::iostream> get_body(mg_connection* connection, const mg_request_info* info)
+std::string get_body_str(const request_parts& parts)
 {
-    auto body = std::make_shared<std::stringstream>();
-    if (info == nullptr) {
-        return body;
-    }
-    long long remaining = info->content_length;
-    char buffer[1024];
-    while (remaining > 0) {
-        const int count = mg_read(connection, buffer, sizeof(buffer));
-        if (count <= 0) {
-            tulvar::Log(tulvar::TraceLevel::Error) << "mg_read failed";
-            return nullptr;
-        }
-        body->write(buffer, count);
-        remaining -= count;
-    }
-    body->seekg(0);
-    return body;
-}
-
-std::string get_body_str(mg_connection* connection, const mg_request_info* info)
-{
-    return tulvar::copy_to_string(get_body(connection, info));
+    return tulvar::copy_to_string(parts.body);
 }
 
 namespace {

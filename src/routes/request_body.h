@@ -14,33 +14,38 @@ inline constexpr long long document_body_limit = 16LL * 1024 * 1024;
 // Largest body of the settings and of the small documents.
 inline constexpr long long settings_body_limit = 1LL * 1024 * 1024;
 
-// Whether the request announces a body longer than the limit; such a
-// request is answered 413 before any of its body is read.
-bool body_too_large(const mg_request_info* info, long long limit);
-// Answers 413 and returns true when the request on the connection announces
-// a body above the limit; nothing of the body is read.
-bool refuse_oversized(mg_connection* connection, long long limit);
+// Gives the memory a large request body leaves behind back to the system
+// when it is destroyed.
+struct large_body_release
+{
+    // How many bytes of body were read.
+    long long body_size = 0;
+
+    large_body_release() = default;
+    large_body_release(const large_body_release&) = delete;
+    large_body_release& operator=(const large_body_release&) = delete;
+    ~large_body_release();
+};
 
 // The headers and the body of a request.
 struct request_parts
 {
+    // Declared first, so it is destroyed last, after the body.
+    large_body_release release;
     std::shared_ptr<Dictionary> headers;
     // Null when the body could not be read.
     std::shared_ptr<std::iostream> body;
     std::string content_type() const { return lookup(*headers, "Content-Type"); }
 };
 
-// Reads the request's headers and body; answers 413 and gives false,
-// without reading the body, when it announces more than the limit.
+// Reads the request's headers and its whole body, whether its length is
+// announced or it is sent in chunks. False when the body is larger than the
+// limit: a body announced above it is not read at all, a chunked one only
+// until it passes the limit. The caller then answers 413.
 bool read_request(mg_connection* connection, long long limit, request_parts& parts);
 
-// The whole body the request announces, positioned at its start; empty
-// without a length; null when reading fails (the peer closed or the server's
-// request time-out passed before the announced length arrived). Callers
-// refuse a body above their limit before reading it.
-std::shared_ptr<std::iostream> get_body(mg_connection* connection, const mg_request_info* info);
-// The body as text; empty when it cannot be read.
-std::string get_body_str(mg_connection* connection, const mg_request_info* info);
+// The body as text; empty when it could not be read.
+std::string get_body_str(const request_parts& parts);
 
 // Whether the message's wire form reads back. The text format and the
 // settings form take strings that are not UTF-8, which the wire format

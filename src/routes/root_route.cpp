@@ -34,8 +34,7 @@ const char* content_type_of(const std::string& name)
 
 bool RootRoute::handleGet(CivetServer*, mg_connection* connection)
 {
-    const mg_request_info* info = mg_get_request_info(connection);
-    const std::string path = info != nullptr && info->local_uri != nullptr ? info->local_uri : "";
+    const std::string path = request_path(connection);
     // The name never holds a "/", so no request leaves the asset folder.
     const std::string name = path.substr(path.rfind('/') + 1);
     const std::string file_path = folder_ + name;

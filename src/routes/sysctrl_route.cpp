@@ -40,12 +40,6 @@ int answer(mg_connection* connection, int status)
     return status;
 }
 
-std::string request_path(mg_connection* connection)
-{
-    const mg_request_info* info = mg_get_request_info(connection);
-    return info != nullptr && info->local_uri != nullptr ? info->local_uri : "";
-}
-
 void log_request(mg_connection* connection, const char* method, const std::string& path, int status)
 {
     tulvar::Log(tulvar::TraceLevel::Verbose)
@@ -120,17 +114,14 @@ bool SysCtrlRoute::handlePut(CivetServer*, mg_connection* connection)
 
 int SysCtrlRoute::put_configuration(mg_connection* connection)
 {
-    const mg_request_info* info = mg_get_request_info(connection);
-    if (body_too_large(info, document_body_limit)) {
+    request_parts request;
+    if (!read_request(connection, document_body_limit, request)) {
         return 413;
     }
-    const std::string body = get_body_str(connection, info);
-    const auto headers = get_headers(info);
-    const std::string if_match = lookup(*headers, "If-Match");
-    if (!if_match.empty() && if_match != "*" && if_match != calc_hash(cache_->save_config_to_string())) {
+    if (!if_match_allows(*request.headers, [this] { return calc_hash(cache_->save_config_to_string()); })) {
         return 412;
     }
-    if (!cache_->parse_config_from_string(body)) {
+    if (!cache_->parse_config_from_string(get_body_str(request))) {
         return 400;
     }
     notifier_->raise();
@@ -139,11 +130,11 @@ int SysCtrlRoute::put_configuration(mg_connection* connection)
 
 int SysCtrlRoute::put_dimming(mg_connection* connection)
 {
-    const mg_request_info* info = mg_get_request_info(connection);
-    if (body_too_large(info, settings_body_limit)) {
+    request_parts request;
+    if (!read_request(connection, settings_body_limit, request)) {
         return 413;
     }
-    const std::string body = get_body_str(connection, info);
+    const std::string body = get_body_str(request);
     const auto config = cache_->get_config();
     VpCfg::COutput* output = config ? config->Outputs[0] : nullptr;
     auto* sign_output = dynamic_cast<VpCfg::CVessix6Output*>(output);

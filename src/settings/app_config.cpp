@@ -53,8 +53,18 @@ public:
         // the stored settings afterwards.
         Settings copy = std::make_shared<const qm4420::Config>(*settings);
         std::lock_guard<std::mutex> lock(mutex_);
-        settings_ = std::move(copy);
-        return save_app_config(settings_, path_);
+        return store(std::move(copy));
+    }
+
+    bool update(const std::function<bool(qm4420::Config&)>& change) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto changed = std::make_shared<qm4420::Config>(*settings_);
+        if (!change(*changed)) {
+            return false;
+        }
+        store(std::move(changed));
+        return true;
     }
 
     std::shared_ptr<qm4420::Config> get() const override
@@ -70,6 +80,13 @@ public:
     }
 
 private:
+    // Replaces the stored settings and saves them; the caller holds the lock.
+    bool store(Settings settings)
+    {
+        settings_ = std::move(settings);
+        return save_app_config(settings_, path_);
+    }
+
     static Settings load(const std::string& path)
     {
         std::shared_ptr<qm4420::Config> settings;

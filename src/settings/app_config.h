@@ -4,6 +4,7 @@
 
 #include "service.pb.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,14 @@ public:
     virtual std::shared_ptr<qm4420::Config> get() const = 0;
     // The stored settings' enabled flag.
     virtual bool enabled() const = 0;
+    // Changes the stored settings in one step, so that no other change can
+    // come between reading and storing them: the change is applied to a copy
+    // of the stored settings under the store's lock, and the copy replaces
+    // them and is saved. A change that gives false stores nothing. True when
+    // the change was stored; a failed save is logged and leaves the changed
+    // settings in memory, as with `set`. The change runs holding the store's
+    // lock: it must not call the store.
+    virtual bool update(const std::function<bool(qm4420::Config&)>& change) = 0;
     // Saves the settings once more.
     virtual ~app_config() = default;
 };

@@ -126,6 +126,20 @@ TEST_F(BrightnessWireTest, AutomaticAndManualWritesFollowTheBroadcastOfNinetyNin
     EXPECT_EQ((sim::Bytes{50, 50, 50}), sim->image_levels());
 }
 
+// A manual level above 99 goes out as 99 even when the maximum allows 100:
+// the level is held to 0..99 before it is put into the limits.
+TEST_F(BrightnessWireTest, ManualLevelAboveNinetyNineGoesOutAsNinetyNine)
+{
+    take(make_config(OutputShape{true, 20.0f, 100.0f, 1, 150.0f, {}}));
+    sim->clear_frames();
+    brightness->update(proxy);
+    EXPECT_TRUE(brightness->applied);
+    EXPECT_EQ(99, brightness->level);
+    EXPECT_EQ((std::vector<std::string>{"115200 1 d2 ", "115200 1 d1 0a141e14640703", "115200 1 a1 636363"}),
+              take_frames());
+    EXPECT_EQ((sim::Bytes{99, 99, 99}), sim->image_levels());
+}
+
 // A silent image controller is asked again on every pass until it answers;
 // the broadcast goes out once.
 TEST_F(BrightnessWireTest, SilentControllerIsRetriedEveryPass)

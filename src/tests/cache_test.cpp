@@ -19,12 +19,18 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <limits>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -146,6 +152,30 @@ TEST_F(CacheTest, UnreadableFileLeavesTheCacheWithoutConfiguration)
 
 // Refused text changes nothing: neither the stored document, nor the file,
 // nor the settings. Text that does not load is refused without a log line.
+// A FIFO in place of the configuration file is not waited on: it counts as
+// a file that cannot be read.
+TEST_F(CacheTest, FifoInPlaceOfTheFileIsNotWaitedOn)
+{
+    ASSERT_EQ(0, ::mkdir(dir.file("qm4420.d").c_str(), 0755));
+    ASSERT_EQ(0, ::mkfifo(config_path.c_str(), 0644));
+    std::atomic<bool> built{false};
+    std::thread building([&] {
+        build();
+        built = true;
+    });
+    const bool in_time = wait_until([&] { return built.load(); }, std::chrono::seconds(10));
+    if (!in_time) {
+        // A reader waits on the FIFO for a writer: one that comes and goes
+        // lets it go on, so the test ends.
+        const int writer = ::open(config_path.c_str(), O_WRONLY | O_NONBLOCK);
+        ::close(writer);
+    }
+    building.join();
+    EXPECT_TRUE(in_time) << "building the cache waited on the FIFO";
+    EXPECT_EQ(nullptr, store->get_config());
+    EXPECT_EQ(1u, logs->count(TraceLevel::Error, "Failed to load config from disk"));
+}
+
 TEST_F(CacheTest, RefusedConfigurationStoresNothing)
 {
     build();
@@ -189,24 +219,103 @@ TEST_F(CacheTest, RefusedConfigurationStoresNothing)
     EXPECT_TRUE(file_holds(text_of(*first)));
 }
 
-// A document without an image-controller output 0 is stored and saved, but
-// reported as not applied, and the settings stay as they were.
-TEST_F(CacheTest, DocumentWithoutImageControllerOutputIsStoredButReportedFalse)
+// A document without an image-controller output 0 is stored, saved and in
+// use, so it is reported as stored and its change time is recorded; only the
+// limits stay as the settings had them.
+TEST_F(CacheTest, DocumentWithoutImageControllerOutputIsStoredAndReportedSo)
 {
     build();
-    const std::string settings_before = settings->get()->SerializeAsString();
+    const auto limits = [this] {
+        const auto stored = settings->get();
+        return std::make_pair(stored->min_brightness(), stored->max_brightness());
+    };
+    const auto limits_before = limits();
     const auto empty = make_config(std::vector<OutputShape>{});
-    EXPECT_FALSE(store->parse_config_from_string(text_of(*empty)));
+    EXPECT_TRUE(store->parse_config_from_string(text_of(*empty)));
     ASSERT_TRUE(wait_until([&] { return file_holds(text_of(*empty)); }));
     ASSERT_NE(nullptr, store->get_config());
     EXPECT_TRUE(store->get_config()->Outputs.empty());
+    EXPECT_THAT(settings->get()->xml_cfg_modified(), MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z"));
 
     const auto sign = make_config(OutputShape{false, 10.0f, 90.0f, 0, 50.0f, clusters(1)});
-    EXPECT_FALSE(store->set_config(sign));
+    EXPECT_TRUE(store->set_config(sign));
     ASSERT_TRUE(wait_until([&] { return file_holds(*sign); }));
-    EXPECT_EQ(settings_before, settings->get()->SerializeAsString());
+    EXPECT_EQ(limits_before, limits());
     EXPECT_FALSE(store->set_config(nullptr));
     EXPECT_EQ(as_parsed(text_of(*sign)), store->save_config_to_string());
+}
+
+// A settings file that cannot be written does not undo or refuse a stored
+// document: the failed saves are logged and the settings in memory change.
+TEST_F(CacheTest, UnwritableSettingsFileStillStoresTheDocument)
+{
+    build();
+    // A directory in place of the file: no save can replace it, not even as root.
+    ASSERT_EQ(0, ::unlink(dir.file("qm4420.conf").c_str()));
+    ASSERT_EQ(0, ::mkdir(dir.file("qm4420.conf").c_str(), 0755));
+    const auto config = make_config(OutputShape{true, 30.0f, 70.0f, 0, 50.0f, clusters(1)});
+    EXPECT_TRUE(store->parse_config_from_string(text_of(*config)));
+    EXPECT_EQ(30u, settings->get()->min_brightness());
+    EXPECT_EQ(70u, settings->get()->max_brightness());
+    EXPECT_EQ(2u, logs->count(TraceLevel::Error, "Failed to save config to disk"));
+    ASSERT_TRUE(wait_until([&] { return file_holds(text_of(*config)); }));
+}
+
+// A settings store through which another client's settings change lands,
+// from a thread of its own, at the moment the cache reads the settings to
+// change them: just after it took a copy (`get`), or just before its change
+// is applied (`update`).
+class SettingsChangedMeanwhile : public app_config
+{
+public:
+    explicit SettingsChangedMeanwhile(std::shared_ptr<app_config> store) : store_(std::move(store)) {}
+
+    void save_service_definition(const std::string& path) override { store_->save_service_definition(path); }
+    bool set(const std::shared_ptr<qm4420::Config>& settings) override { return store_->set(settings); }
+    std::shared_ptr<qm4420::Config> get() const override
+    {
+        auto copy = store_->get();
+        other_client_changes_port();
+        return copy;
+    }
+    bool enabled() const override { return store_->enabled(); }
+    bool update(const std::function<bool(qm4420::Config&)>& change) override
+    {
+        other_client_changes_port();
+        return store_->update(change);
+    }
+
+    // The port the other client stored last.
+    std::string last_port() const { return "/dev/ttyS" + std::to_string(changes_); }
+
+private:
+    void other_client_changes_port() const
+    {
+        const std::string port = "/dev/ttyS" + std::to_string(++changes_);
+        std::thread([this, port] {
+            auto settings = store_->get();
+            settings->set_serial_port(port);
+            store_->set(settings);
+        }).join();
+    }
+
+    std::shared_ptr<app_config> store_;
+    mutable int changes_ = 0;
+};
+
+// Storing a configuration changes the settings twice (the limits, then the
+// change time); a settings change another client stores meanwhile is kept.
+TEST_F(CacheTest, ConfigurationsStoredMeanwhileLoseNoSettingsChange)
+{
+    const auto meanwhile = std::make_shared<SettingsChangedMeanwhile>(settings);
+    store = buildCache(meanwhile, config_path);
+    const auto config = make_config(OutputShape{true, 30.0f, 70.0f, 0, 50.0f, clusters(1)});
+    ASSERT_TRUE(store->parse_config_from_string(text_of(*config)));
+    const auto stored = settings->get();
+    EXPECT_EQ(meanwhile->last_port(), stored->serial_port());
+    EXPECT_EQ(30u, stored->min_brightness());
+    EXPECT_EQ(70u, stored->max_brightness());
+    EXPECT_FALSE(stored->xml_cfg_modified().empty());
 }
 
 // Every copy is a document of its own: changing one changes nothing stored.
@@ -274,6 +383,23 @@ TEST_F(CacheTest, StatusCarriesTheStampsOfEveryLayer)
     EXPECT_EQ(stored->uuid(), status->GUID);
     EXPECT_FALSE(stored->xml_cfg_modified().empty());
     EXPECT_EQ(stored->xml_cfg_modified(), status->ConfigurationTimestamp);
+}
+
+// The uptime counts from the cache's start, not from the copy being made.
+TEST_F(CacheTest, UptimeCountsFromTheStartOfTheCache)
+{
+    build();
+    ASSERT_TRUE(store->set_status(std::make_shared<VpSts::CStatus>()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    const auto status = store->get_status();
+    ASSERT_NE(nullptr, status);
+    int days = -1;
+    int hours = -1;
+    int minutes = -1;
+    int seconds = -1;
+    ASSERT_EQ(4, std::sscanf(status->Uptime.c_str(), "P%dDT%dH%dM%dS", &days, &hours, &minutes, &seconds))
+        << status->Uptime;
+    EXPECT_GE(((days * 24 + hours) * 60 + minutes) * 60 + seconds, 2) << status->Uptime;
 }
 
 TEST(CacheTextsTest, UptimeCountsWholeDaysHoursMinutesAndSeconds)
@@ -430,6 +556,61 @@ TEST_F(CacheTest, CallersNeverWaitForASaveInProgress)
     ASSERT_TRUE(finished) << "a cache operation waited for the save";
     EXPECT_TRUE(calls.get());
     ASSERT_TRUE(wait_until([&] { return file_holds(*last); }));
+}
+
+// Whether the thread sleeps in a futex wait.
+bool waits_in_futex(pid_t thread)
+{
+    std::ifstream call("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    std::string number;
+    return static_cast<bool>(call >> number) && number == std::to_string(SYS_futex);
+}
+
+// A change stored while the writer saves, followed at once by the cache's
+// destruction, still reaches the file: a stop that comes during a save ends
+// the writer only after it has saved what is pending.
+TEST_F(CacheTest, ChangeStoredDuringASaveIsSavedByTheDestruction)
+{
+    build();
+    const auto first = make_config(OutputShape{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)});
+    ASSERT_TRUE(store->set_config(first));
+    ASSERT_TRUE(wait_until([&] { return file_holds(*first); }));
+
+    // The writer's next save waits for the lock of the temporary name, held
+    // here; closing the descriptor lets it go on, even when an assertion
+    // ends the test early.
+    struct HeldLock
+    {
+        const int fd;
+        ~HeldLock()
+        {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    } held{::open(tulvar::atomic_temporary_path(config_path).c_str(), O_WRONLY | O_CREAT, 0600)};
+    ASSERT_GE(held.fd, 0);
+    ASSERT_EQ(0, ::flock(held.fd, LOCK_EX));
+    struct stat info = {};
+    ASSERT_EQ(0, ::fstat(held.fd, &info));
+    ASSERT_TRUE(store->set_config(make_config(OutputShape{true, 21.0f, 80.0f, 0, 50.0f, clusters(2)})));
+    ASSERT_TRUE(wait_until([&] { return lock_awaited(info.st_ino); })) << "the writer never started its save";
+    const auto last = make_config(OutputShape{true, 22.0f, 80.0f, 0, 50.0f, clusters(3)});
+    ASSERT_TRUE(store->set_config(last));
+
+    // The destruction sets the stop and then waits for the writer: its only
+    // futex wait is that join, so the save is let go only once the stop is
+    // set.
+    std::atomic<pid_t> destroyer{0};
+    std::thread destruction([&] {
+        destroyer = ::gettid();
+        store.reset();
+    });
+    const bool joining = wait_until([&] { return destroyer != 0 && waits_in_futex(destroyer); });
+    ::flock(held.fd, LOCK_UN);
+    destruction.join();
+    ASSERT_TRUE(joining) << "the destruction never waited for the writer";
+    EXPECT_TRUE(file_holds(*last));
 }
 
 } // namespace

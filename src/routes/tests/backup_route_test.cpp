@@ -1,6 +1,7 @@
 // The backup route: the record in every format, and restoring it.
 #include "route_server.h"
 
+#include "config/config_root.h"
 #include "qm_test/log_capture.h"
 #include "service.pb.h"
 
@@ -88,6 +89,11 @@ TEST_F(Backups, RefusedRecordsChangeNothing)
     not_xml.set_xml("<Config><Outputs>");
     std::string text_record;
     google::protobuf::TextFormat::PrintToString(not_xml, &text_record);
+    // A good document with settings the service refuses: nothing of it is
+    // restored, not even the document.
+    qm4420::Backup endless_retries;
+    endless_retries.mutable_config()->set_retries(1000000);
+    endless_retries.set_xml("<Config><Outputs/></Config>");
 
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"application/x-protobuf", not_xml.SerializeAsString()},
@@ -95,10 +101,26 @@ TEST_F(Backups, RefusedRecordsChangeNothing)
         {"text/plain; charset=utf-8", text_record},
         {"application/json", "{\"config\":{\"bogus\":1}}"},
         {"application/octet-stream", ""},
+        {"application/x-protobuf", endless_retries.SerializeAsString()},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(put(c.first, c.second).status, 400) << c.first;
         server.expect_unchanged(settings_before, c.first);
         EXPECT_EQ(server.documents->save_config_to_string(), xml_before) << c.first;
     }
+}
+
+// A record whose document has no outputs is restored whole: the document and
+// exactly the record's settings.
+TEST_F(Backups, RecordWithoutOutputsIsRestoredWhole)
+{
+    qm4420::Backup record;
+    record.mutable_config()->set_serial_port("/dev/ttyS3");
+    record.mutable_config()->set_retries(5);
+    record.mutable_config()->set_xml_cfg_modified("2021-12-03T14:05:09Z");
+    record.set_xml("<Config><Outputs/></Config>");
+    EXPECT_EQ(put("application/x-protobuf", record.SerializeAsString()).status, 200);
+    EXPECT_TRUE(MessageDifferencer::Equals(*server.settings->get(), record.config()));
+    EXPECT_TRUE(server.documents->get_config()->Outputs.empty());
+    EXPECT_TRUE(server.settings_changed->take());
 }

@@ -91,6 +91,10 @@ TEST_F(SettingsRoute, PutRefusesBodiesThatDoNotParseInTheNamedForm)
         {{"Content-Type: application/x-protobuf"}, "\x0a\xff"},
         {{"Content-Type: text/plain"}, "serial_port: \"\\377\""},
         {{"Content-Type: application/x-protobuf"}, std::string("\x1a\x01\xff", 3)},
+        // More attempts than the settings page offers would hold the serial
+        // line in one exchange for as long.
+        {{json_type}, "{\"enabled\":true,\"retries\":6}"},
+        {{"Content-Type: text/plain"}, "retries: 1000000"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(put(c.first, c.second).status, 400) << c.second;
@@ -115,6 +119,7 @@ TEST_F(SettingsRoute, PostOfTheForm)
         {"enabled=on&timeout=250ms&retries=x", true, "", 250, 2, 20, 80},
         {"enabled=on&timeout=-5", true, "", 4294967291u, 2, 20, 80},
         {"enabled=on&min=50&max=50", true, "", 1000, 2, 50, 50},
+        {"enabled=on&retries=5", true, "", 1000, 5, 20, 80},
     };
     for (const auto& c : cases) {
         const auto reply = post(c.body);
@@ -142,6 +147,14 @@ TEST_F(SettingsRoute, PostWithoutEnabledOnlySwitchesOff)
     expected.set_enabled(false);
     EXPECT_EQ(post("serialPort=other&min=90&max=10").status, 200);
     EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(*server.settings->get(), expected));
+
+    // Switching off goes through even when the stored settings (a file, say)
+    // hold more attempts than a client may set.
+    expected.set_enabled(true);
+    expected.set_retries(1000000);
+    server.settings->set(std::make_shared<qm4420::Config>(expected));
+    EXPECT_EQ(post("").status, 200);
+    EXPECT_FALSE(server.settings->get()->enabled());
 }
 
 TEST_F(SettingsRoute, PostRefusals)
@@ -152,6 +165,8 @@ TEST_F(SettingsRoute, PostRefusals)
                                 "request<br><a href=\"config.html\">Return</a></h3>";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"application/x-www-form-urlencoded", "enabled=on&min=90&max=10"},
+        {"application/x-www-form-urlencoded", "enabled=on&retries=6"},
+        {"application/x-www-form-urlencoded", "enabled=on&retries=-1"},
         {"application/x-www-form-urlencoded; charset=UTF-8", "enabled=on"},
         {"multipart/form-data", "enabled=on"},
         {"", "enabled=on"},

@@ -75,7 +75,7 @@ Reply request(const std::string& method, const std::string& url, const std::vect
     return reply;
 }
 
-std::string raw_exchange(int port, const std::string& bytes, bool close_sending)
+int connect_to(int port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     EXPECT_GE(fd, 0);
@@ -87,11 +87,35 @@ std::string raw_exchange(int port, const std::string& bytes, bool close_sending)
     // instead of hanging it.
     timeval limit = {60, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
-    std::string received;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
         ADD_FAILURE() << "cannot connect to port " << port;
         ::close(fd);
-        return received;
+        return -1;
+    }
+    return fd;
+}
+
+std::string read_until_closed(int fd)
+{
+    std::string received;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = ::recv(fd, buffer, sizeof(buffer), 0);
+        if (count <= 0) {
+            EXPECT_EQ(count, 0) << "the server did not close the connection";
+            break;
+        }
+        received.append(buffer, static_cast<size_t>(count));
+    }
+    ::close(fd);
+    return received;
+}
+
+std::string raw_exchange(int port, const std::string& bytes, bool close_sending)
+{
+    const int fd = connect_to(port);
+    if (fd < 0) {
+        return "";
     }
     size_t sent = 0;
     while (sent < bytes.size()) {
@@ -104,17 +128,7 @@ std::string raw_exchange(int port, const std::string& bytes, bool close_sending)
     if (close_sending) {
         ::shutdown(fd, SHUT_WR);
     }
-    char buffer[4096];
-    for (;;) {
-        const ssize_t count = ::recv(fd, buffer, sizeof(buffer), 0);
-        if (count <= 0) {
-            EXPECT_EQ(count, 0) << "the server did not close the connection";
-            break;
-        }
-        received.append(buffer, static_cast<size_t>(count));
-    }
-    ::close(fd);
-    return received;
+    return read_until_closed(fd);
 }
 
 std::string raw_request(const std::string& method, const std::string& path,

@@ -33,6 +33,13 @@ Reply request(const std::string& method, const std::string& url, const std::vect
 // side is shut after the bytes, as a client that has nothing more to send.
 std::string raw_exchange(int port, const std::string& bytes, bool close_sending = false);
 
+// A socket connected to 127.0.0.1:port, with a generous receive bound; -1
+// (and a test failure) when the connection fails.
+int connect_to(int port);
+// Everything the server writes until it closes the connection; closes the
+// socket.
+std::string read_until_closed(int fd);
+
 // The request line and head of a plain request with CR LF line ends.
 std::string raw_request(const std::string& method, const std::string& path,
                         const std::vector<std::string>& headers = {}, const std::string& body = "");

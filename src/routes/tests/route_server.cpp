@@ -22,6 +22,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -116,6 +117,13 @@ void RouteServer::expect_unchanged(const qm4420::Config& before, const std::stri
 {
     EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(*settings->get(), before)) << what;
     EXPECT_FALSE(settings_changed->take()) << what;
+}
+
+void RouteServer::make_settings_file_unwritable() const
+{
+    const std::string path = dir.file("qm4420.conf");
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
 }
 
 std::string sample_config(float min_level, float max_level, unsigned clusters)

@@ -33,6 +33,9 @@ public:
     // The stored settings are still `before` and no settings change was
     // announced; `what` names the case in a failure.
     void expect_unchanged(const qm4420::Config& before, const std::string& what) const;
+    // Puts a directory where the settings file was, so that every save of
+    // the settings fails, even as root.
+    void make_settings_file_unwritable() const;
 
     qm_test::TempDir dir{"qm4420-routes"};
     std::string assets;

@@ -116,17 +116,44 @@ TEST_F(SystemControl, DimmingChangesOnlyWhatTheBodyHolds)
     EXPECT_FALSE(server.config_changed->take());
 }
 
-TEST_F(SystemControl, DimmingOfAnOutputTheCacheRefusesIsForbidden)
+TEST_F(SystemControl, DimmingOfASignOutputIsStoredAndAnnounced)
 {
-    // Stored, but not an image-controller output: the cache keeps it and
-    // reports false.
+    // Stored and in use, though not an image-controller output: the cache
+    // reports it stored, and its limits do not reach the settings.
     auto config = std::make_shared<VpCfg::CConfig>();
     config->Outputs.Add(new VpCfg::CVessix6Output);
-    EXPECT_FALSE(server.documents->set_config(config));
+    EXPECT_TRUE(server.documents->set_config(config));
+    const qm4420::Config settings_before = *server.settings->get();
     EXPECT_EQ(
         put("configuration/output/0/dimming", "<Dimming><ManualLevel>20</ManualLevel></Dimming>").status,
-        403);
-    EXPECT_FALSE(server.config_changed->take());
+        200);
+    EXPECT_TRUE(server.config_changed->take());
+    EXPECT_FLOAT_EQ(manual_level(), 20.0f);
+    EXPECT_EQ(server.settings->get()->min_brightness(), settings_before.min_brightness());
+    EXPECT_EQ(server.settings->get()->max_brightness(), settings_before.max_brightness());
+}
+
+// What the service stores and uses is answered 200 and announced: a
+// document without outputs, and a document stored while the settings file
+// cannot be written (the failed save is only logged).
+TEST_F(SystemControl, StoredConfigurationsAreAnsweredAsStored)
+{
+    ASSERT_EQ(put("configuration", route_test::sample_config(10.0f, 90.0f)).status, 200);
+    server.config_changed->take();
+
+    qm_test::ScopedLogCapture log;
+    EXPECT_EQ(put("configuration", "<Config><Outputs/></Config>").status, 200);
+    EXPECT_TRUE(server.config_changed->take());
+    EXPECT_TRUE(server.documents->get_config()->Outputs.empty());
+    EXPECT_FALSE(server.settings->get()->xml_cfg_modified().empty());
+    EXPECT_EQ(server.settings->get()->min_brightness(), 10u);
+
+    server.make_settings_file_unwritable();
+    EXPECT_EQ(put("configuration", route_test::sample_config(30.0f, 70.0f)).status, 200);
+    EXPECT_TRUE(server.config_changed->take());
+    EXPECT_EQ(server.settings->get()->min_brightness(), 30u);
+    EXPECT_FALSE(server.documents->get_config()->Outputs.empty());
+    EXPECT_GE(log->count(tulvar::TraceLevel::Error, "Failed to save config to disk"), 1u);
 }
 
 TEST_F(SystemControl, StatusDocument)
