@@ -20,23 +20,10 @@ simulator=$build/src/devices/tests/qm4420_controller_sim
 [ "$(id -u)" = 0 ] || { echo "needs root for the namespaces" >&2; exit 1; }
 [ -x "$program" ] && [ -x "$simulator" ] || { echo "build qm4420 and qm4420_controller_sim first" >&2; exit 1; }
 
-if [ "${QM_BENCH_INSIDE:-}" != 1 ]; then
-    scratch=$(mktemp -d /tmp/qm4420-bench.XXXXXX)
-    trap 'rm -rf "$scratch"' EXIT
-    QM_BENCH_INSIDE=1 QM_BENCH_SCRATCH=$scratch unshare --mount --net --pid --fork --mount-proc --kill-child -- \
-        bash "$0" "$build" "$idle" "$window"
-    exit
-fi
-
-# Inside the namespaces: lay the fixed paths over the scratch folder.
-s=$QM_BENCH_SCRATCH
-mkdir -p "$s"/etc-upper "$s"/etc-work "$s"/srv/qsp/us/qm4420 "$s"/run "$s"/home/Qlr/.settings
-cp "$root"/assets/* /usr/share/javascript/jquery/jquery.min.js "$s"/srv/qsp/us/qm4420/
-ip link set lo up
-mount -t overlay overlay -o lowerdir=/etc,upperdir="$s"/etc-upper,workdir="$s"/etc-work /etc
-mount --bind "$s"/srv /srv
-mount --bind "$s"/run /run
-mount --bind "$s"/home /home
+# shellcheck source=bench/private_namespaces.sh
+. "$root"/bench/private_namespaces.sh
+in_private_namespaces "$0" "$build" "$idle" "$window"
+cp "$root"/assets/* /usr/share/javascript/jquery/jquery.min.js /srv/qsp/us/qm4420/
 url=http://127.0.0.1:85
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }

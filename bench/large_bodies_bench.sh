@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Resident memory of the running program qm4420 around large request
+# bodies, measured as a black box in private mount, network and pid
+# namespaces (needs root): idle, then after each of several rounds of three
+# concurrent configuration PUTs of a large document (a real document padded
+# with a comment to the given size), and idle again afterwards.
+#
+#   bench/large_bodies_bench.sh <build-dir> [megabytes] [rounds]
+set -euo pipefail
+build=$(cd "${1:?build directory}" && pwd)
+megabytes=${2:-15}
+rounds=${3:-6}
+root=$(cd "$(dirname "$0")/.." && pwd)
+program=$build/src/qm4420
+[ "$(id -u)" = 0 ] || { echo "needs root for the namespaces" >&2; exit 1; }
+[ -x "$program" ] || { echo "build qm4420 first" >&2; exit 1; }
+
+# shellcheck source=bench/private_namespaces.sh
+. "$root"/bench/private_namespaces.sh
+in_private_namespaces "$0" "$build" "$megabytes" "$rounds"
+url=http://127.0.0.1:85
+
+rss_mb() { awk '/^VmRSS/ {printf "%.1f MB", $2 / 1024}' "/proc/$1/status"; }
+
+# The document: seven clusters, with comments of a megabyte each (libxml2
+# takes no text node above 10 MB) that bring it to the size.
+python3 - "$root"/bench/seven_clusters.xml "$megabytes" >"$s"/large.xml <<'PY'
+import sys
+text = open(sys.argv[1]).read()
+comment = "<!--" + "x" * (1024 * 1024 - 8) + "-->\n"
+count = max(0, int(float(sys.argv[2]) * 1024 * 1024 - len(text)) // len(comment))
+at = text.index("<Outputs>")
+sys.stdout.write(text[:at] + comment * count + text[at:])
+PY
+
+"$program" >"$s"/service.log 2>&1 &
+service=$!
+until curl -s -o /dev/null "$url/qm4420/config"; do sleep 0.01; done
+# Enabled on a port that does not exist, so the system-control route is there
+# and the loop sends nothing.
+curl -s -o /dev/null -X PUT -H 'Content-Type: application/json' \
+    --data '{"enabled":true,"serialPort":"/dev/ttyNone","timeoutMilliseconds":1000,"retries":0}' \
+    "$url/qm4420/config"
+until [ "$(curl -s -o /dev/null -w '%{http_code}' "$url/quellorn/syscontrol/1.0/testpatternlist")" = 200 ]; do
+    sleep 0.1
+done
+echo "document: $(stat -c %s "$s"/large.xml) bytes"
+echo "idle before: $(rss_mb "$service")"
+for round in $(seq "$rounds"); do
+    clients=()
+    for _ in 1 2 3; do
+        curl -s -o /dev/null -w '%{http_code} ' -X PUT -H 'Content-Type: text/xml' --data-binary @"$s"/large.xml \
+            "$url/quellorn/syscontrol/1.0/configuration" &
+        clients+=($!)
+    done
+    wait "${clients[@]}"
+    echo "after round $round: $(rss_mb "$service")"
+done
+sleep 10
+echo "idle 10 s after the last round: $(rss_mb "$service")"
+kill -TERM "$service"
+wait "$service" || true
