@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -378,22 +377,6 @@ private:
     bool set_ = false;
 };
 
-// The names of a directory's entries but "." and "..", in listing order.
-Names listing_order(const std::string& directory)
-{
-    Names names;
-    if (DIR* listing = ::opendir(directory.c_str())) {
-        while (const dirent* entry = ::readdir(listing)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
-        }
-        ::closedir(listing);
-    }
-    return names;
-}
-
 TEST(FileSystemTest, ChangeOwnerWalksOnPastAnEntryItCannotChange)
 {
     if (!is_root()) {
@@ -407,7 +390,7 @@ TEST(FileSystemTest, ChangeOwnerWalksOnPastAnEntryItCannotChange)
     }
     // The entry the walk meets first cannot be changed, so a walk that
     // stopped there would change none of the others.
-    const Names names = listing_order(tree);
+    const Names names = qm_test::listed_entries(tree);
     ASSERT_EQ(8u, names.size());
     ImmutableFile locked(tree + "/" + names.front());
     if (!locked.is_set()) {

@@ -28,9 +28,9 @@ inline std::string read_bytes(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The names in a directory, without "." and "..", in sorted order; empty
-// when it cannot be read.
-inline std::vector<std::string> directory_entries(const std::string& directory)
+// The names in a directory, without "." and "..", in the order the
+// directory lists them; empty when it cannot be read.
+inline std::vector<std::string> listed_entries(const std::string& directory)
 {
     std::vector<std::string> names;
     if (DIR* d = ::opendir(directory.c_str())) {
@@ -42,6 +42,13 @@ inline std::vector<std::string> directory_entries(const std::string& directory)
         }
         ::closedir(d);
     }
+    return names;
+}
+
+// The same names in sorted order.
+inline std::vector<std::string> directory_entries(const std::string& directory)
+{
+    std::vector<std::string> names = listed_entries(directory);
     std::sort(names.begin(), names.end());
     return names;
 }
