@@ -98,10 +98,10 @@ body_outcome read_body(mg_connection* connection, const mg_request_info& info, l
     return chunked ? body_outcome::too_large : body_outcome::read;
 }
 
-} // namespace
-
 // From this size on, a request's body is taken as a large document.
 constexpr long long large_body = 1024 * 1024;
+
+} // namespace
 
 large_body_release::~large_body_release()
 {

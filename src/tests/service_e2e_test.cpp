@@ -55,9 +55,8 @@ TEST_F(ServiceE2E, FreshStartServesItsSettingsDisabledIgnoresSighupAndStopsWithI
 
 TEST_F(ServiceE2E, CorruptFilesFallBackAndTheServiceStarts)
 {
-    ASSERT_EQ(std::system(("mkdir -p " + host->scratch("etc-upper/qm4420.d")).c_str()), 0);
     write_bytes(host->settings_file(), "\xff\xff\xff not a settings message");
-    write_bytes(host->config_file(), "<Config><unclosed>");
+    host->write_config_file("<Config><unclosed>");
     write_bytes(host->service_definition_file(), "\x0a\xff");
     start_service();
     const auto settings = host->http("GET", "/qm4420/config.txt");
@@ -308,8 +307,7 @@ TEST_F(ServiceE2E, SilentControllerWithAMillionRetriesStillStopsOnSigterm)
     settings.set_min_brightness(20);
     settings.set_max_brightness(80);
     write_bytes(host->settings_file(), settings.SerializeAsString());
-    ASSERT_EQ(std::system(("mkdir -p " + host->scratch("etc-upper/qm4420.d")).c_str()), 0);
-    write_bytes(host->config_file(), text_of(*display_config(7, 64, 32)));
+    host->write_config_file(text_of(*display_config(7, 64, 32)));
     start_service();
 
     // The loop is in an exchange that retries.

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -340,6 +341,14 @@ public:
     // Where the service's fixed files are seen from outside.
     std::string settings_file() const { return scratch("etc-upper/qm4420.conf"); }
     std::string config_file() const { return scratch("etc-upper/qm4420.d/config.xml"); }
+    // Puts the configuration file in place before the program starts,
+    // making its folder.
+    void write_config_file(const std::string& text) const
+    {
+        const std::string folder = scratch("etc-upper/qm4420.d");
+        EXPECT_TRUE(::mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST) << folder;
+        qm_test::write_bytes(config_file(), text);
+    }
     std::string service_definition_file() const
     {
         return scratch("srv/qsp/us/qm4420/service_definition.pb.bin");
