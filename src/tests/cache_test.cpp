@@ -6,6 +6,7 @@
 
 #include "config/config_root.h"
 #include "qm_test/file_bytes.h"
+#include "qm_test/held_step.h"
 #include "qm_test/log_capture.h"
 #include "qm_test/process_limits.h"
 #include "qm_test/temp_dir.h"
@@ -558,14 +559,6 @@ TEST_F(CacheTest, CallersNeverWaitForASaveInProgress)
     ASSERT_TRUE(wait_until([&] { return file_holds(*last); }));
 }
 
-// Whether the thread sleeps in a futex wait.
-bool waits_in_futex(pid_t thread)
-{
-    std::ifstream call("/proc/self/task/" + std::to_string(thread) + "/syscall");
-    std::string number;
-    return static_cast<bool>(call >> number) && number == std::to_string(SYS_futex);
-}
-
 // A change stored while the writer saves, followed at once by the cache's
 // destruction, still reaches the file: a stop that comes during a save ends
 // the writer only after it has saved what is pending.
@@ -606,7 +599,7 @@ TEST_F(CacheTest, ChangeStoredDuringASaveIsSavedByTheDestruction)
         destroyer = ::gettid();
         store.reset();
     });
-    const bool joining = wait_until([&] { return destroyer != 0 && waits_in_futex(destroyer); });
+    const bool joining = wait_until([&] { return destroyer != 0 && qm_test::waits_in_futex(destroyer); });
     ::flock(held.fd, LOCK_UN);
     destruction.join();
     ASSERT_TRUE(joining) << "the destruction never waited for the writer";

@@ -50,7 +50,7 @@ void knock(int port)
 
 } // namespace
 
-RouteServer::RouteServer()
+RouteServer::RouteServer(const StoreWrappers& wrappers)
 {
     assets = dir.file("assets") + "/";
     EXPECT_EQ(::mkdir(assets.c_str(), 0755), 0);
@@ -73,12 +73,14 @@ RouteServer::RouteServer()
     EXPECT_FALSE(ports.empty());
     port = ports.empty() ? 0 : ports.front();
 
+    const auto routes_settings = wrappers.settings ? wrappers.settings(settings) : settings;
+    const auto routes_documents = wrappers.documents ? wrappers.documents(documents) : documents;
     const std::vector<std::pair<std::string, std::shared_ptr<IRoute>>> table = {
         {"/qm4420/licensing", buildLicensingRoute(assets)},
-        {"/qm4420/config", buildConfigRoute(settings, settings_changed, documents)},
+        {"/qm4420/config", buildConfigRoute(routes_settings, settings_changed, routes_documents)},
         {"/qm4420/assets", buildRootRoute(assets)},
-        {"/qm4420/backup", buildBackupRoute(settings, settings_changed, documents)},
-        {"/quellorn/syscontrol/1.0", buildSysCtrlRoute(documents, config_changed)},
+        {"/qm4420/backup", buildBackupRoute(routes_settings, settings_changed, routes_documents)},
+        {"/quellorn/syscontrol/1.0", buildSysCtrlRoute(routes_documents, config_changed)},
     };
     for (const auto& entry : table) {
         routes_.push_back(entry.second);

@@ -12,18 +12,29 @@
 
 #include "qm_test/temp_dir.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace route_test {
 
+// What the routes are given in place of the real settings store and
+// document cache: each wrapper gets the real one and returns what the routes
+// use, so a test can hold a request inside a change. Empty: the real one.
+struct StoreWrappers
+{
+    std::function<std::shared_ptr<app_config>(std::shared_ptr<app_config>)> settings;
+    std::function<std::shared_ptr<cache>(std::shared_ptr<cache>)> documents;
+};
+
 class RouteServer
 {
 public:
     // The asset folder holds `stylesheet.css`, `qm4420.js`, `jquery.min.js`
     // and `licensing.html` copied from the repository (and Debian's jQuery).
-    RouteServer();
+    // `settings` and `documents` stay the real ones.
+    explicit RouteServer(const StoreWrappers& wrappers = {});
     // Stops the server before the routes and what they hold are released.
     ~RouteServer();
 
