@@ -8,6 +8,7 @@
 #include "status/status.h"
 #include "tulvar/log.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <limits>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 namespace {
@@ -26,11 +28,38 @@ using tulvar::TraceLevel;
 // The memory and storage figures the status reports, in kilobytes.
 constexpr std::uint64_t kFixedKilobytes = 100000;
 
+// From this size of its XML text on, a document is large.
+constexpr std::size_t large_document_text = 1024 * 1024;
+
+// A new empty document to be read from text of the given size. A large one
+// gives the memory the allocator keeps back to the system when its last
+// holder releases it: a document of many elements is hundreds of megabytes
+// of small blocks, and once the one it replaced is gone (the cache's, the
+// writer's, the service loop's and the routes' copies, whichever goes last)
+// the freed blocks would otherwise stay with the process while it idles.
+std::shared_ptr<VpCfg::CConfig> new_document(std::size_t text_size)
+{
+    if (text_size < large_document_text) {
+        return std::make_shared<VpCfg::CConfig>();
+    }
+    return std::shared_ptr<VpCfg::CConfig>(new VpCfg::CConfig, [](VpCfg::CConfig* config) {
+        delete config;
+        ::malloc_trim(0);
+    });
+}
+
+// The size of the file at the path, 0 when it has none.
+std::size_t file_size(const std::string& path)
+{
+    struct stat info = {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<std::size_t>(info.st_size) : 0;
+}
+
 std::shared_ptr<VpCfg::CConfig> copy_config(const VpCfg::CConfig& config)
 {
     std::string text;
     config.SerializeToString(text);
-    auto copy = std::make_shared<VpCfg::CConfig>();
+    auto copy = new_document(text.size());
     // A document that does not read back from its own text comes out with
     // the defaults of its classes.
     copy->Load(text.data(), static_cast<unsigned>(text.size()));
@@ -85,7 +114,7 @@ class disk_cache : public cache
 public:
     explicit disk_cache(std::string path) : path_(std::move(path))
     {
-        auto loaded = std::make_shared<VpCfg::CConfig>();
+        auto loaded = new_document(file_size(path_));
         // Anything but a regular file (a FIFO would hold the reader for ever)
         // counts as a file that cannot be read.
         if (is_regular_file(path_) && loaded->Load(path_.c_str()) == 0) {
@@ -132,16 +161,14 @@ public:
 
     bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) override
     {
-        // A held configuration is replaced, never removed.
-        if (!config) {
-            return false;
-        }
         std::lock_guard<std::mutex> document_lock(document_mutex);
-        configuration = config;
-        std::lock_guard<std::mutex> writer_lock(writer_mutex);
-        save_pending = true;
-        writer_signal.notify_one();
-        return true;
+        return store(config);
+    }
+
+    bool update_config(const config_change& change) override
+    {
+        std::lock_guard<std::mutex> document_lock(document_mutex);
+        return store(change(configuration ? copy_config(*configuration) : nullptr));
     }
 
     bool set_status(const std::shared_ptr<VpSts::CStatus>& new_status) override
@@ -159,6 +186,20 @@ public:
     }
 
 private:
+    // Stores the configuration and wakes the writer; the caller holds the
+    // document lock. A held configuration is replaced, never removed.
+    bool store(const std::shared_ptr<VpCfg::CConfig>& config)
+    {
+        if (!config) {
+            return false;
+        }
+        configuration = config;
+        std::lock_guard<std::mutex> writer_lock(writer_mutex);
+        save_pending = true;
+        writer_signal.notify_one();
+        return true;
+    }
+
     // Waits for a change or the stop; saves holding no lock. A change stored
     // during a save sets save_pending again, so the next pass saves it; the
     // pass that sees the stop saves once more and ends.
@@ -219,6 +260,7 @@ public:
     {
         return inner_->set_config(config);
     }
+    bool update_config(const config_change& change) override { return inner_->update_config(change); }
     bool set_status(const std::shared_ptr<VpSts::CStatus>& status) override
     {
         return inner_->set_status(status);
@@ -268,7 +310,9 @@ private:
 };
 
 // Exchanges output 0's brightness limits and the service's UUID with the
-// settings store.
+// settings store. A document and the limits it brings are stored in one
+// step, and copies are read in between such steps, so no reader sees a
+// document with the limits of another one stored at the same time.
 class proto_cache : public settings_layer
 {
 public:
@@ -276,14 +320,10 @@ public:
 
     std::shared_ptr<VpCfg::CConfig> get_config() override
     {
+        std::shared_lock<std::shared_mutex> lock(change_mutex_);
         auto config = inner_->get_config();
-        auto* output = config ? dynamic_cast<VpCfg::ImageControllerOutput*>(config->Outputs[0]) : nullptr;
-        if (output != nullptr) {
-            // Both limits from one reading, so they never come from two
-            // different settings.
-            const auto settings = settings_->get();
-            take_limit(output->Dimming, output->Dimming.MinLevel, settings->min_brightness());
-            take_limit(output->Dimming, output->Dimming.MaxLevel, settings->max_brightness());
+        if (config) {
+            take_limits(*config);
         }
         return config;
     }
@@ -294,23 +334,47 @@ public:
     // result only says whether the document was stored.
     bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) override
     {
+        std::unique_lock<std::shared_mutex> lock(change_mutex_);
         if (!inner_->set_config(config)) {
             return false;
         }
-        if (const VpCfg::ImageControllerOutput* output = image_controller_output(*config)) {
-            const std::uint32_t min = truncate_to_unsigned_field(output->Dimming.MinLevel);
-            const std::uint32_t max = truncate_to_unsigned_field(output->Dimming.MaxLevel);
-            settings_->update([min, max](qm4420::Config& settings) {
-                settings.set_min_brightness(min);
-                settings.set_max_brightness(max);
-                return true;
-            });
-        }
+        store_limits(*config);
         return true;
+    }
+
+    // The change sees the document with the settings' limits, as readers do.
+    bool update_config(const config_change& change) override
+    {
+        std::unique_lock<std::shared_mutex> lock(change_mutex_);
+        std::shared_ptr<VpCfg::CConfig> stored;
+        const bool changed = inner_->update_config([&](const std::shared_ptr<VpCfg::CConfig>& current) {
+            if (current) {
+                take_limits(*current);
+            }
+            stored = change(current);
+            return stored;
+        });
+        if (changed) {
+            store_limits(*stored);
+        }
+        return changed;
     }
 
 private:
     void stamp(VpSts::CStatus& status) override { status.GUID = settings_->get()->uuid(); }
+
+    // Gives output 0 the settings' limits when it is the image controller's
+    // output; both limits from one reading, so they never come from two
+    // different settings.
+    void take_limits(VpCfg::CConfig& config) const
+    {
+        auto* output = dynamic_cast<VpCfg::ImageControllerOutput*>(config.Outputs[0]);
+        if (output != nullptr) {
+            const auto settings = settings_->get();
+            take_limit(output->Dimming, output->Dimming.MinLevel, settings->min_brightness());
+            take_limit(output->Dimming, output->Dimming.MaxLevel, settings->max_brightness());
+        }
+    }
 
     // Replaces a limit that differs from the settings' one and marks the
     // dimming element changed.
@@ -322,6 +386,24 @@ private:
             dimming.ChangeFlags = VpCfg::kAllChanged;
         }
     }
+
+    // Copies output 0's limits into the settings when it is the image
+    // controller's output.
+    void store_limits(const VpCfg::CConfig& config) const
+    {
+        if (const VpCfg::ImageControllerOutput* output = image_controller_output(config)) {
+            const std::uint32_t min = truncate_to_unsigned_field(output->Dimming.MinLevel);
+            const std::uint32_t max = truncate_to_unsigned_field(output->Dimming.MaxLevel);
+            settings_->update([min, max](qm4420::Config& settings) {
+                settings.set_min_brightness(min);
+                settings.set_max_brightness(max);
+                return true;
+            });
+        }
+    }
+
+    // Held shared by readers, alone by a change of the document.
+    std::shared_mutex change_mutex_;
 };
 
 // Records the time of the last configuration change in the settings and
@@ -333,18 +415,27 @@ public:
 
     bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) override
     {
-        if (!inner_->set_config(config)) {
-            return false;
-        }
-        const std::string now = time_of_day();
-        settings_->update([&now](qm4420::Config& settings) {
-            settings.set_xml_cfg_modified(now);
-            return true;
-        });
-        return true;
+        return record_change_time(inner_->set_config(config));
+    }
+    bool update_config(const config_change& change) override
+    {
+        return record_change_time(inner_->update_config(change));
     }
 
 private:
+    // Records the time when the document was stored; gives back whether it was.
+    bool record_change_time(bool stored)
+    {
+        if (stored) {
+            const std::string now = time_of_day();
+            settings_->update([&now](qm4420::Config& settings) {
+                settings.set_xml_cfg_modified(now);
+                return true;
+            });
+        }
+        return stored;
+    }
+
     void stamp(VpSts::CStatus& status) override
     {
         status.ConfigurationTimestamp = settings_->get()->xml_cfg_modified();
@@ -355,8 +446,13 @@ private:
 
 std::string cache::save_config_to_string()
 {
+    return config_text(get_config());
+}
+
+std::string config_text(const std::shared_ptr<VpCfg::CConfig>& config)
+{
     std::string text;
-    if (auto config = get_config()) {
+    if (config) {
         config->SerializeToString(text);
     }
     return text;
@@ -373,7 +469,7 @@ std::shared_ptr<VpCfg::CConfig> parse_config_text(const std::string& text)
     if (text.size() > std::numeric_limits<unsigned>::max()) {
         return nullptr;
     }
-    auto config = std::make_shared<VpCfg::CConfig>();
+    auto config = new_document(text.size());
     if (config->Load(text.data(), static_cast<unsigned>(text.size())) != 0) {
         return nullptr;
     }

@@ -8,6 +8,7 @@
 #include "settings/app_config.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,9 +34,20 @@ public:
     virtual std::shared_ptr<VpSts::CStatus> get_status() = 0;
     // Stores the configuration (the caller no longer changes it), wakes the
     // writer and records the change time in the settings, and output 0's
-    // limits when it is the image controller's output. True when the
+    // limits when it is the image controller's output, in one step: no
+    // reader sees the document without its limits. True when the
     // configuration was stored; false only for a null one.
     virtual bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) = 0;
+    // A change of the stored configuration: given a deep copy of it as
+    // get_config gives it (null when the cache holds none), it returns the
+    // document to store in its place, or null to store nothing.
+    using config_change =
+        std::function<std::shared_ptr<VpCfg::CConfig>(const std::shared_ptr<VpCfg::CConfig>& current)>;
+    // Changes the stored configuration in one step, as set_config stores it:
+    // no other change comes between the copy the change is given and the
+    // store of what it returns. The change runs holding the cache's locks:
+    // it must not call the cache. True when a document was stored.
+    virtual bool update_config(const config_change& change) = 0;
     // Stores a copy of the status.
     virtual bool set_status(const std::shared_ptr<VpSts::CStatus>& status) = 0;
 
@@ -46,6 +58,9 @@ public:
     // with nothing stored, when the text is refused.
     bool parse_config_from_string(const std::string& text);
 };
+
+// The configuration as XML text; empty for none.
+std::string config_text(const std::shared_ptr<VpCfg::CConfig>& config);
 
 // A configuration in XML text, checked as every configuration the service
 // takes: it must load, and when it has outputs, output 0 must be the image

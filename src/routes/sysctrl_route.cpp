@@ -118,14 +118,24 @@ int SysCtrlRoute::put_configuration(mg_connection* connection)
     if (!read_request(connection, document_body_limit, request)) {
         return 413;
     }
-    if (!if_match_allows(*request.headers, [this] { return calc_hash(cache_->save_config_to_string()); })) {
-        return 412;
+    // Parsed before the change, which holds the cache's locks; a refused tag
+    // is answered before a refused document, as the tag is compared first.
+    const auto config = parse_config_text(get_body_str(request));
+    int status = 200;
+    // The tag is compared with the document the new one replaces, in the
+    // same step, so no other change can come between the test and the store.
+    const bool stored = cache_->update_config([&](const std::shared_ptr<VpCfg::CConfig>& current) {
+        if (!if_match_allows(*request.headers, [&current] { return calc_hash(config_text(current)); })) {
+            status = 412;
+            return std::shared_ptr<VpCfg::CConfig>();
+        }
+        status = config ? 200 : 400;
+        return config;
+    });
+    if (stored) {
+        notifier_->raise();
     }
-    if (!cache_->parse_config_from_string(get_body_str(request))) {
-        return 400;
-    }
-    notifier_->raise();
-    return 200;
+    return status;
 }
 
 int SysCtrlRoute::put_dimming(mg_connection* connection)
@@ -135,20 +145,23 @@ int SysCtrlRoute::put_dimming(mg_connection* connection)
         return 413;
     }
     const std::string body = get_body_str(request);
-    const auto config = cache_->get_config();
-    VpCfg::COutput* output = config ? config->Outputs[0] : nullptr;
-    auto* sign_output = dynamic_cast<VpCfg::CVessix6Output*>(output);
-    if (sign_output == nullptr) {
-        return 400;
+    // The dimming element is read into the stored document in one step, so
+    // a change stored meanwhile by another request is not undone.
+    int status = 400;
+    const bool stored = cache_->update_config([&](const std::shared_ptr<VpCfg::CConfig>& config) {
+        VpCfg::COutput* output = config ? config->Outputs[0] : nullptr;
+        auto* sign_output = dynamic_cast<VpCfg::CVessix6Output*>(output);
+        if (sign_output == nullptr ||
+            sign_output->Dimming.Load(body.data(), static_cast<unsigned>(body.size())) != 0) {
+            return std::shared_ptr<VpCfg::CConfig>();
+        }
+        status = 200;
+        return config;
+    });
+    if (stored) {
+        notifier_->raise();
     }
-    if (sign_output->Dimming.Load(body.data(), static_cast<unsigned>(body.size())) != 0) {
-        return 400;
-    }
-    if (!cache_->set_config(config)) {
-        return 403;
-    }
-    notifier_->raise();
-    return 200;
+    return status;
 }
 
 bool SysCtrlRoute::handlePost(CivetServer*, mg_connection* connection)

@@ -262,46 +262,63 @@ TEST_F(CacheTest, UnwritableSettingsFileStillStoresTheDocument)
     ASSERT_TRUE(wait_until([&] { return file_holds(text_of(*config)); }));
 }
 
-// A settings store through which another client's settings change lands,
-// from a thread of its own, at the moment the cache reads the settings to
-// change them: just after it took a copy (`get`), or just before its change
-// is applied (`update`).
-class SettingsChangedMeanwhile : public app_config
+// A settings store that passes every call on to the store of the test.
+class ForwardingSettings : public app_config
 {
 public:
-    explicit SettingsChangedMeanwhile(std::shared_ptr<app_config> store) : store_(std::move(store)) {}
+    explicit ForwardingSettings(std::shared_ptr<app_config> store) : store_(std::move(store)) {}
 
     void save_service_definition(const std::string& path) override { store_->save_service_definition(path); }
     bool set(const std::shared_ptr<qm4420::Config>& settings) override { return store_->set(settings); }
+    std::shared_ptr<qm4420::Config> get() const override { return store_->get(); }
+    bool enabled() const override { return store_->enabled(); }
+    bool update(const std::function<bool(qm4420::Config&)>& change) override
+    {
+        return store_->update(change);
+    }
+
+protected:
+    const std::shared_ptr<app_config> store_;
+};
+
+// A settings store through which another client's settings change lands,
+// from a thread of its own, at the moment the cache first reads the settings
+// to change them: just after it took a copy (`get`), or just before its
+// change is applied (`update`).
+class SettingsChangedMeanwhile : public ForwardingSettings
+{
+public:
+    using ForwardingSettings::ForwardingSettings;
+
     std::shared_ptr<qm4420::Config> get() const override
     {
         auto copy = store_->get();
         other_client_changes_port();
         return copy;
     }
-    bool enabled() const override { return store_->enabled(); }
     bool update(const std::function<bool(qm4420::Config&)>& change) override
     {
         other_client_changes_port();
         return store_->update(change);
     }
 
-    // The port the other client stored last.
-    std::string last_port() const { return "/dev/ttyS" + std::to_string(changes_); }
+    // The port the other client stored.
+    static std::string port() { return "/dev/ttyS7"; }
 
 private:
     void other_client_changes_port() const
     {
-        const std::string port = "/dev/ttyS" + std::to_string(++changes_);
-        std::thread([this, port] {
+        if (changed_.exchange(true)) {
+            return;
+        }
+        std::thread([this] {
             auto settings = store_->get();
-            settings->set_serial_port(port);
+            settings->set_serial_port(port());
             store_->set(settings);
         }).join();
     }
 
-    std::shared_ptr<app_config> store_;
-    mutable int changes_ = 0;
+    mutable std::atomic<bool> changed_{false};
 };
 
 // Storing a configuration changes the settings twice (the limits, then the
@@ -313,10 +330,166 @@ TEST_F(CacheTest, ConfigurationsStoredMeanwhileLoseNoSettingsChange)
     const auto config = make_config(OutputShape{true, 30.0f, 70.0f, 0, 50.0f, clusters(1)});
     ASSERT_TRUE(store->parse_config_from_string(text_of(*config)));
     const auto stored = settings->get();
-    EXPECT_EQ(meanwhile->last_port(), stored->serial_port());
+    EXPECT_EQ(SettingsChangedMeanwhile::port(), stored->serial_port());
     EXPECT_EQ(30u, stored->min_brightness());
     EXPECT_EQ(70u, stored->max_brightness());
     EXPECT_FALSE(stored->xml_cfg_modified().empty());
+}
+
+// The number of cluster controllers of output 0.
+std::size_t cluster_count(const VpCfg::CConfig& config)
+{
+    return dynamic_cast<const VpCfg::CVessix6Output&>(*config.Outputs[0]).DisplayInterfaces.size();
+}
+
+// A change of the configuration holds every other change and every reader
+// until what it returns is stored. The first change is held inside the
+// change; the second comes from its own thread, and the first is let go
+// once the second waits or is done.
+TEST_F(CacheTest, ChangesOfTheConfigurationTakeTurns)
+{
+    build();
+    ASSERT_TRUE(store->set_config(make_config(OutputShape{true, 20.0f, 80.0f, 1, 40.0f, clusters(1)})));
+
+    struct Case
+    {
+        const char* name;
+        // What the second thread does; it may record what it saw.
+        std::function<void(cache&, float& seen)> second;
+        float manual_level; // of the document stored last
+        std::size_t clusters;
+        float seen; // the manual level the second saw
+    };
+    const Case cases[] = {
+        {"a stored document",
+         [](cache& documents, float&) {
+             documents.set_config(make_config(OutputShape{true, 20.0f, 80.0f, 1, 77.0f, clusters(3)}));
+         },
+         77.0f, 3, 0.0f},
+        {"another change",
+         [](cache& documents, float& seen) {
+             documents.update_config([&seen](const std::shared_ptr<VpCfg::CConfig>& current) {
+                 seen = dimming(*current).ManualLevel;
+                 auto cluster = core_test::make_interface(VpCfg::ClusterController);
+                 cluster->Number = 1;
+                 dynamic_cast<VpCfg::CVessix6Output&>(*current->Outputs[0])
+                     .DisplayInterfaces.Add(std::move(cluster));
+                 return current;
+             });
+         },
+         60.0f, 2, 60.0f},
+        {"a reader",
+         [](cache& documents, float& seen) { seen = dimming(*documents.get_config()).ManualLevel; }, 60.0f, 1,
+         60.0f},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(store->set_config(make_config(OutputShape{true, 20.0f, 80.0f, 1, 40.0f, clusters(1)})));
+        qm_test::HeldStep inside;
+        std::future<bool> first = std::async(std::launch::async, [&] {
+            return store->update_config([&](const std::shared_ptr<VpCfg::CConfig>& current) {
+                inside.arrive_and_wait();
+                auto& output = dynamic_cast<VpCfg::CVessix6Output&>(*current->Outputs[0]);
+                output.Dimming.ManualLevel = 60.0f;
+                return current;
+            });
+        });
+        ASSERT_TRUE(inside.wait_arrived()) << c.name;
+        std::atomic<pid_t> second_thread{0};
+        std::atomic<bool> second_done{false};
+        float seen = 0.0f;
+        std::thread second([&] {
+            second_thread = ::gettid();
+            c.second(*store, seen);
+            second_done = true;
+        });
+        while (second_thread == 0) {
+            std::this_thread::yield();
+        }
+        EXPECT_TRUE(qm_test::wait_blocked_or_done(second_thread.load(), [&] { return second_done.load(); }))
+            << c.name;
+        inside.release();
+        EXPECT_TRUE(first.get()) << c.name;
+        second.join();
+        const auto last = store->get_config();
+        EXPECT_EQ(c.manual_level, dimming(*last).ManualLevel) << c.name;
+        EXPECT_EQ(c.clusters, cluster_count(*last)) << c.name;
+        EXPECT_EQ(c.seen, seen) << c.name;
+    }
+}
+
+// A settings store that holds the first change of the settings made after it
+// is armed, until the test lets it go.
+class SettingsChangeHeld : public ForwardingSettings
+{
+public:
+    using ForwardingSettings::ForwardingSettings;
+
+    bool update(const std::function<bool(qm4420::Config&)>& change) override
+    {
+        if (armed.exchange(false)) {
+            held.arrive_and_wait();
+        }
+        return store_->update(change);
+    }
+
+    std::atomic<bool> armed{false};
+    qm_test::HeldStep held;
+};
+
+// A document and the limits it brings are stored in one step: while one
+// document's limits are on their way into the settings, another document
+// stored at the same time, or a reader, waits, so that neither the document
+// served nor any copy read ever carries the limits of another document.
+TEST_F(CacheTest, NoDocumentIsServedWithTheLimitsOfAnother)
+{
+    struct Case
+    {
+        const char* name;
+        bool second_stores; // else it reads
+    };
+    for (const Case c : {Case{"a second document", true}, Case{"a reader", false}}) {
+        const auto held = std::make_shared<SettingsChangeHeld>(settings);
+        store = buildCache(held, config_path);
+        ASSERT_TRUE(store->set_config(make_config(OutputShape{true, 10.0f, 90.0f, 0, 50.0f, clusters(1)})));
+
+        held->armed = true;
+        std::future<bool> first = std::async(std::launch::async, [&] {
+            return store->set_config(make_config(OutputShape{true, 20.0f, 80.0f, 0, 50.0f, clusters(2)}));
+        });
+        ASSERT_TRUE(held->held.wait_arrived()) << c.name;
+        std::atomic<pid_t> second_thread{0};
+        std::atomic<bool> second_done{false};
+        std::shared_ptr<VpCfg::CConfig> read;
+        std::thread second([&] {
+            second_thread = ::gettid();
+            if (c.second_stores) {
+                store->set_config(make_config(OutputShape{true, 30.0f, 70.0f, 0, 50.0f, clusters(3)}));
+            } else {
+                read = store->get_config();
+            }
+            second_done = true;
+        });
+        while (second_thread == 0) {
+            std::this_thread::yield();
+        }
+        EXPECT_TRUE(qm_test::wait_blocked_or_done(second_thread.load(), [&] { return second_done.load(); }))
+            << c.name;
+        held->held.release();
+        EXPECT_TRUE(first.get()) << c.name;
+        second.join();
+
+        const auto served = c.second_stores ? store->get_config() : read;
+        ASSERT_NE(nullptr, served) << c.name;
+        const float limits_of[] = {0.0f, 10.0f, 20.0f, 30.0f};
+        const std::size_t document = cluster_count(*served);
+        ASSERT_LT(document, 4u) << c.name;
+        EXPECT_EQ(limits_of[document], dimming(*served).MinLevel) << c.name << ": document " << document;
+        EXPECT_EQ(100.0f - limits_of[document], dimming(*served).MaxLevel)
+            << c.name << ": document " << document;
+        EXPECT_EQ(static_cast<std::uint32_t>(dimming(*served).MinLevel), settings->get()->min_brightness())
+            << c.name;
+        store.reset();
+    }
 }
 
 // Every copy is a document of its own: changing one changes nothing stored.

@@ -5,10 +5,14 @@
 
 #include "config/config_root.h"
 #include "config/outputs.h"
+#include "qm_test/held_step.h"
 #include "qm_test/log_capture.h"
 #include "status/status.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
 
 using route_test::head;
 using route_test::raw_request;
@@ -40,7 +44,134 @@ protected:
     route_test::RouteServer server;
 };
 
+// A document cache that passes every call on to the server's own. Once
+// armed, it holds the first request that reads the configuration, just
+// after its copy was read or inside its change, until the test lets it go;
+// it counts the calls that store or change the configuration.
+class HoldingDocuments : public cache
+{
+public:
+    explicit HoldingDocuments(std::shared_ptr<cache> inner) : inner_(std::move(inner)) {}
+
+    std::shared_ptr<VpCfg::CConfig> get_config() override
+    {
+        auto copy = inner_->get_config();
+        hold_first();
+        return copy;
+    }
+    std::shared_ptr<VpSts::CStatus> get_status() override { return inner_->get_status(); }
+    bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) override
+    {
+        ++changes;
+        return inner_->set_config(config);
+    }
+    bool update_config(const config_change& change) override
+    {
+        ++changes;
+        return inner_->update_config([&](const std::shared_ptr<VpCfg::CConfig>& current) {
+            hold_first();
+            return change(current);
+        });
+    }
+    bool set_status(const std::shared_ptr<VpSts::CStatus>& status) override
+    {
+        return inner_->set_status(status);
+    }
+
+    std::atomic<bool> armed{false};
+    std::atomic<int> changes{0};
+    qm_test::HeldStep held;
+
+private:
+    void hold_first()
+    {
+        if (armed.exchange(false)) {
+            held.arrive_and_wait();
+        }
+    }
+
+    const std::shared_ptr<cache> inner_;
+};
+
+// Two requests that change the configuration at once: the first is held
+// once it has read the document it changes, and let go once the second has
+// come to store or change the document.
+class ConfigurationChangesAtOnce : public testing::Test
+{
+protected:
+    ConfigurationChangesAtOnce()
+        : server(route_test::StoreWrappers{nullptr, [this](std::shared_ptr<cache> inner) {
+                                               holding = std::make_shared<HoldingDocuments>(std::move(inner));
+                                               return holding;
+                                           }})
+    {
+    }
+
+    route_test::Reply put(const std::string& operation, const std::string& body,
+                          const std::vector<std::string>& headers = {}) const
+    {
+        return request("PUT", server.url(base + operation), headers, body);
+    }
+
+    // The replies to the first and the second request.
+    std::pair<int, int> send_at_once(std::function<route_test::Reply()> first,
+                                     std::function<route_test::Reply()> second)
+    {
+        const int changes_before = holding->changes;
+        holding->armed = true;
+        auto first_reply = std::async(std::launch::async, first);
+        EXPECT_TRUE(holding->held.wait_arrived());
+        const int first_changes = holding->changes - changes_before;
+        auto second_reply = std::async(std::launch::async, second);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (holding->changes - changes_before < first_changes + 1 &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(holding->changes - changes_before, first_changes + 1) << "the second request never came";
+        holding->held.release();
+        const int first_status = first_reply.get().status;
+        return {first_status, second_reply.get().status};
+    }
+
+    std::size_t clusters() const
+    {
+        const auto config = server.documents->get_config();
+        return dynamic_cast<VpCfg::CVessix6Output&>(*config->Outputs[0]).DisplayInterfaces.size();
+    }
+
+    std::shared_ptr<HoldingDocuments> holding;
+    route_test::RouteServer server;
+};
+
 } // namespace
+
+// A configuration stored while a dimming change is on its way is not undone
+// by it: the dimming is read into the stored document in the same step.
+TEST_F(ConfigurationChangesAtOnce, DimmingChangeNeverUndoesADocumentStoredMeanwhile)
+{
+    ASSERT_EQ(put("configuration", route_test::sample_config(10.0f, 90.0f, 2)).status, 200);
+    const auto replies = send_at_once(
+        [this] {
+            return put("configuration/output/0/dimming", "<Dimming><ManualLevel>33</ManualLevel></Dimming>");
+        },
+        [this] { return put("configuration", route_test::sample_config(10.0f, 90.0f, 3)); });
+    EXPECT_EQ(replies, std::make_pair(200, 200));
+    EXPECT_EQ(clusters(), 3u);
+}
+
+// Two changes sent with the same tag: the tag is compared with the document
+// each replaces, in the step that stores it, so only the first is stored.
+TEST_F(ConfigurationChangesAtOnce, OnlyOneOfTwoChangesWithTheSameTagIsStored)
+{
+    ASSERT_EQ(put("configuration", route_test::sample_config(10.0f, 90.0f, 2)).status, 200);
+    const std::string tag = "If-Match: " + calc_hash(server.documents->save_config_to_string());
+    const auto replies =
+        send_at_once([&] { return put("configuration", route_test::sample_config(10.0f, 90.0f, 3), {tag}); },
+                     [&] { return put("configuration", route_test::sample_config(10.0f, 90.0f, 4), {tag}); });
+    EXPECT_EQ(replies, std::make_pair(200, 412));
+    EXPECT_EQ(clusters(), 3u);
+}
 
 TEST_F(SystemControl, TestPatternListIsTheFixedXmlText)
 {
