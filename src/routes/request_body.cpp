@@ -2,7 +2,6 @@
 
 #include "text_helpers.h"
 #include "tulvar/bytes.h"
-#include "tulvar/convert.h"
 #include "tulvar/log.h"
 #include "tulvar/uri_encoding.h"
 
@@ -21,7 +20,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -43,23 +41,11 @@ enum class body_outcome
     too_large,
 };
 
-// The server's request time-out. CivetWeb bounds by it only a wait in which
-// no byte arrives, not a read, nor the whole body: a client that trickles its
-// body a byte at a time would hold a worker for as long as it likes, so the
-// whole body must arrive within it too.
-std::chrono::milliseconds request_timeout(mg_connection* connection)
-{
-    const char* option = mg_get_option(mg_get_context(connection), "request_timeout_ms");
-    long milliseconds = 0;
-    if (option == nullptr || !tulvar::try_parse<long>(option, &milliseconds) || milliseconds <= 0) {
-        return std::chrono::milliseconds::max();
-    }
-    return std::chrono::milliseconds(milliseconds);
-}
-
 // Appends the body to the stream: the announced length, or for a chunked
 // body everything up to its last chunk, but never more than the limit.
-// A request with neither has no body.
+// A request with neither has no body. A body may come as slowly as its
+// client sends it: CivetWeb gives up a read in which no byte comes within
+// its request time-out, so a client that stalls frees its worker.
 body_outcome read_body(mg_connection* connection, const mg_request_info& info, long long limit,
                        std::ostream& body)
 {
@@ -67,27 +53,15 @@ body_outcome read_body(mg_connection* connection, const mg_request_info& info, l
         return body_outcome::too_large;
     }
     const bool chunked = is_chunked(connection, info);
-    const auto started = std::chrono::steady_clock::now();
-    const auto timeout = request_timeout(connection);
     long long remaining = chunked ? limit + 1 : info.content_length;
     char buffer[16 * 1024];
-    // A read returns only once it has all it asks for, however slowly that
-    // comes, so the time-out is tested between reads of growing pieces: a
-    // body that comes at speed is read in pieces that double up to the
-    // buffer's size, one that comes slowly a byte at a time.
-    std::size_t piece = 1;
     while (remaining > 0) {
-        const auto asked = std::chrono::steady_clock::now();
-        const int count = mg_read(connection, buffer, piece);
-        piece = std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(20)
-                    ? std::min(piece * 2, sizeof buffer)
-                    : 1;
+        const int count = mg_read(connection, buffer, sizeof buffer);
         if (count == 0 && chunked) {
             return body_outcome::read; // the last chunk
         }
-        if (count <= 0 || std::chrono::steady_clock::now() - started > timeout) {
-            // The peer closed, the chunks were malformed, or the request
-            // time-out passed before the body was whole.
+        if (count <= 0) {
+            // The peer closed or stalled, or the chunks were malformed.
             tulvar::Log(tulvar::TraceLevel::Error) << "mg_read failed";
             return body_outcome::unreadable;
         }

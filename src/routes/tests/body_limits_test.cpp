@@ -111,26 +111,25 @@ TEST_F(BodyLimits, ClientSendingAnOversizedBodyStillGetsTheAnswer)
     expect_nothing_changed("2 MiB settings");
 }
 
-// A client that trickles a body a byte at a time is given up once the
-// server's request time-out (2 s here) has passed since the body began, not
-// only when one read waits that long: its worker is free again.
-TEST_F(BodyLimits, TrickledBodyIsGivenUpAtTheRequestTimeout)
+// A body that keeps coming is read however long it takes as a whole: only a
+// wait without a byte as long as the server's request time-out (2 s here)
+// gives a client up. This one comes a few bytes at a time for twice as long.
+TEST_F(BodyLimits, BodyThatKeepsComingIsReadWhole)
 {
-    // A good settings body of 60 bytes, which at 3 bytes a second would take
-    // 20 seconds to arrive whole.
     std::string body = "{\"enabled\":true,\"serialPort\":\"/dev/ttyS8\"}";
-    body.resize(60, ' ');
+    body.resize(64, ' ');
     const int fd = route_test::connect_to(server.port);
     ASSERT_GE(fd, 0);
-    const std::string head = announced("PUT", "/qm4420/config", "application/json", 60, 0);
+    const std::string head = announced("PUT", "/qm4420/config", "application/json", 64, 0);
     ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
-    size_t sent = 0;
     pollfd answer = {fd, POLLIN, 0};
-    while (sent < body.size() && ::poll(&answer, 1, 333) == 0) {
-        ::send(fd, body.data() + sent++, 1, MSG_NOSIGNAL);
+    size_t sent = 0;
+    while (sent < body.size() && ::poll(&answer, 1, 250) == 0) {
+        ::send(fd, body.data() + sent, 4, MSG_NOSIGNAL);
+        sent += 4;
     }
     const std::string reply = route_test::read_until_closed(fd);
-    EXPECT_LT(sent, body.size()) << "the server waited for the whole trickle";
-    EXPECT_EQ(reply.rfind("HTTP/1.1 400 ", 0), 0u) << reply.substr(0, 60);
-    expect_nothing_changed("trickled");
+    EXPECT_EQ(sent, body.size()) << "the server answered before the body was whole";
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 ", 0), 0u) << reply.substr(0, 60);
+    EXPECT_EQ(server.settings->get()->serial_port(), "/dev/ttyS8");
 }
