@@ -3,6 +3,7 @@
 // and turned into protobuf messages or form fields.
 
 #include "routes/http_context.h"
+#include "settings/settings_checks.h"
 
 #include <cstddef>
 #include <iosfwd>
@@ -12,7 +13,7 @@
 // Largest body any route accepts: a configuration document.
 inline constexpr long long document_body_limit = 16LL * 1024 * 1024;
 // Largest body of the settings and of the small documents.
-inline constexpr long long settings_body_limit = 1LL * 1024 * 1024;
+inline constexpr long long settings_body_limit = settings_text_limit;
 
 // Gives the memory a large request body leaves behind back to the system
 // when it is destroyed.

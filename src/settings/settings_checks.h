@@ -5,6 +5,11 @@
 
 #include "service.pb.h"
 
+#include <cstddef>
+
+// The longest settings text or form taken from a client or an import.
+inline constexpr std::size_t settings_text_limit = 1024 * 1024;
+
 // The most repeated attempts of one serial exchange, as the settings page
 // offers them. An exchange with a silent controller takes about one second
 // per attempt, so a larger number would hold the controller link, and every

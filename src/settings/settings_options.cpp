@@ -25,20 +25,24 @@ bool read_failed(const std::istream& stream)
 
 } // namespace
 
-std::string ReadEntireStream(const std::shared_ptr<std::istream>& stream)
+std::string ReadEntireStream(const std::shared_ptr<std::istream>& stream, std::size_t limit)
 {
     const bool standard_input = stream.get() == &std::cin;
     std::string text;
-    std::string line;
     for (;;) {
-        std::getline(*stream, line);
-        text += line;
-        // A stream that fails without reaching its end (a read error) would
-        // otherwise give empty lines for ever.
-        if (stream->eof() || stream->fail()) {
-            break;
+        const std::size_t line_start = text.size();
+        bool line_feed = false;
+        // A stream that fails without reaching its end (a read error) gives
+        // no character either, so it ends the text too.
+        for (std::istream::int_type c;
+             text.size() <= limit && (c = stream->get()) != std::istream::traits_type::eof();) {
+            if (c == '\n') {
+                line_feed = true;
+                break;
+            }
+            text += static_cast<char>(c);
         }
-        if (standard_input && line.empty()) {
+        if (!line_feed || (standard_input && text.size() == line_start)) {
             break;
         }
         text += '\n';
@@ -65,10 +69,11 @@ std::optional<settings_option_run> run_settings_option(const std::vector<std::st
         // Loading comes first, so a settings file that loading repairs is
         // repaired even when the import then fails.
         auto store = build_app_config(settings_path);
-        // Text cut short by a failed read, and settings the service would
-        // refuse from a client, are not stored.
-        if (!read_failed(*in) && parser.ParseFromString(text, settings.get()) &&
-            settings_acceptable(*settings) && store->set(settings)) {
+        // Text cut short by a failed read or too long, and settings the
+        // service would refuse from a client, are not stored.
+        if (!read_failed(*in) && text.size() <= settings_text_limit &&
+            parser.ParseFromString(text, settings.get()) && settings_acceptable(*settings) &&
+            store->set(settings)) {
             return settings_option_run{EXIT_SUCCESS, store};
         }
         err << "failed to import";

@@ -341,6 +341,77 @@ TEST(SettingsOptions, ImportFromInputThatFailsStoresNothing)
     }
 }
 
+// An input without end, like /dev/zero: zero bytes for ever, no line feed.
+// It counts what was read from it, and fails once far more than any limit
+// was read, so that a reader that does not stop ends the test.
+class EndlessZeros : public std::streambuf
+{
+public:
+    std::size_t given = 0;
+
+protected:
+    int_type underflow() override
+    {
+        if (given > 64 * settings_text_limit) {
+            throw std::ios_base::failure("read far past the limit");
+        }
+        given += sizeof block_;
+        setg(block_, block_, block_ + sizeof block_);
+        return 0;
+    }
+
+private:
+    char block_[4096] = {};
+};
+
+// "--import" reads at most what the settings routes take: longer input,
+// even one without end, fails and stores nothing; input of exactly that
+// length is imported.
+TEST(SettingsOptions, ImportReadsAtMostWhatTheSettingsRoutesTake)
+{
+    const std::string settings_text = "enabled: true\nretries: 1\n";
+    const std::string at_limit = settings_text + std::string(settings_text_limit - settings_text.size(), ' ');
+    for (bool from_standard_input : {true, false}) {
+        EndlessZeros zeros;
+        std::istream endless(&zeros);
+        struct Case
+        {
+            const char* name;
+            std::shared_ptr<std::istream> input;
+            bool imported;
+        };
+        const Case cases[] = {
+            {"without end", std::shared_ptr<std::istream>(&endless, [](std::istream*) {}), false},
+            {"a byte too long", std::make_shared<std::istringstream>(at_limit + " "), false},
+            {"at the limit", std::make_shared<std::istringstream>(at_limit), true},
+        };
+        for (const auto& c : cases) {
+            const std::string what = std::string(c.name) + (from_standard_input ? ", standard input" : "");
+            qm_test::TempDir dir("qm4420-options");
+            const std::string path = dir.file("qm4420.conf");
+            qm4420::Config settings;
+            ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(stored_settings, &settings));
+            qm_test::write_bytes(path, settings.SerializeAsString());
+            // Standard input reads from the case's stream buffer.
+            std::streambuf* const old = from_standard_input ? std::cin.rdbuf(c.input->rdbuf()) : nullptr;
+            std::ostringstream out;
+            std::ostringstream err;
+            const std::shared_ptr<std::istream> cin_stream(&std::cin, [](std::istream*) {});
+            const auto run = run_settings_option({"qm4420", "--import"}, path,
+                                                 from_standard_input ? cin_stream : c.input, out, err);
+            if (from_standard_input) {
+                std::cin.rdbuf(old);
+                std::cin.clear();
+            }
+            ASSERT_TRUE(run.has_value()) << what;
+            EXPECT_EQ(run->status, c.imported ? 0 : 1) << what;
+            EXPECT_EQ(err.str(), c.imported ? "" : "failed to import") << what;
+            EXPECT_EQ(stored(path)->retries(), c.imported ? 1u : 3u) << what;
+        }
+        EXPECT_LE(zeros.given, settings_text_limit + sizeof(char[4096]));
+    }
+}
+
 TEST(ReadEntireStream, OnlyStandardInputEndsAtAnEmptyLine)
 {
     struct Case
