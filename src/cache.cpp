@@ -31,21 +31,28 @@ constexpr std::uint64_t kFixedKilobytes = 100000;
 // From this size of its XML text on, a document is large.
 constexpr std::size_t large_document_text = 1024 * 1024;
 
-// A new empty document to be read from text of the given size. A large one
-// gives the memory the allocator keeps back to the system when its last
-// holder releases it: a document of many elements is hundreds of megabytes
-// of small blocks, and once the one it replaced is gone (the cache's, the
-// writer's, the service loop's and the routes' copies, whichever goes last)
-// the freed blocks would otherwise stay with the process while it idles.
-std::shared_ptr<VpCfg::CConfig> new_document(std::size_t text_size)
+// Owns the object. When its size is large, releasing it gives the memory the
+// allocator keeps back to the system. A configuration of many elements, and
+// the status document made from it, are hundreds of megabytes of small
+// blocks, spread over the threads' arenas; once the document it replaced is
+// gone (the cache's, the writer's, the service loop's and the routes'
+// copies, whichever goes last) the freed blocks would otherwise stay with
+// the process while it idles.
+template <typename T> std::shared_ptr<T> releasing_memory_when_large(T* object, std::size_t size)
 {
-    if (text_size < large_document_text) {
-        return std::make_shared<VpCfg::CConfig>();
+    if (size < large_document_text) {
+        return std::shared_ptr<T>(object);
     }
-    return std::shared_ptr<VpCfg::CConfig>(new VpCfg::CConfig, [](VpCfg::CConfig* config) {
-        delete config;
+    return std::shared_ptr<T>(object, [](T* released) {
+        delete released;
         ::malloc_trim(0);
     });
+}
+
+// A new empty document to be read from text of the given size.
+std::shared_ptr<VpCfg::CConfig> new_document(std::size_t text_size)
+{
+    return releasing_memory_when_large(new VpCfg::CConfig, text_size);
 }
 
 // The size of the file at the path, 0 when it has none.
@@ -179,7 +186,8 @@ public:
         // The stored document is kept as its text, written once here rather
         // than on every get_status; a copy read from it is the document, as
         // every copy through text is.
-        auto text = std::make_shared<const std::string>(new_status->ToString());
+        auto* written = new const std::string(new_status->ToString());
+        auto text = releasing_memory_when_large(written, written->size());
         std::lock_guard<std::mutex> lock(document_mutex);
         status_text = std::move(text);
         return true;
