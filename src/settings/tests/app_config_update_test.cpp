@@ -1,16 +1,23 @@
 // Changing the stored settings in one step: what a change sees, what a
-// refused change leaves, and changes from several threads at once.
+// refused change leaves, what a failed save leaves, and changes from several
+// threads at once.
 #include "settings/app_config.h"
 
 #include "qm_test/file_bytes.h"
+#include "qm_test/held_step.h"
+#include "qm_test/log_capture.h"
 #include "qm_test/temp_dir.h"
 #include "settings/proto_file.h"
 
 #include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +27,32 @@ class SettingsUpdate : public ::testing::Test
 {
 protected:
     qm4420::Config on_disk() const { return *load_as<qm4420::Config>(path); }
+
+    // Makes `second` on a thread of its own while a first change, which sets
+    // the retries to `first_retries`, is held inside the store; the first is
+    // let go once the second waits for the store's lock or is done.
+    void second_while_first_is_held(unsigned first_retries, const std::function<void()>& second)
+    {
+        qm_test::HeldStep held;
+        std::thread first([&] {
+            EXPECT_TRUE(store->update([&](qm4420::Config& settings) {
+                held.arrive_and_wait();
+                settings.set_retries(first_retries);
+                return true;
+            }));
+        });
+        const bool arrived = held.wait_arrived();
+        EXPECT_TRUE(arrived) << "the first change never ran";
+        if (arrived) {
+            qm_test::TryingThread other(second);
+            EXPECT_TRUE(other.wait_blocked_or_done());
+            // Let go before `other` is joined, as it may wait for the lock.
+            held.release();
+        }
+        // Let go also when it came too late.
+        held.release();
+        first.join();
+    }
 
     const qm_test::TempDir dir{"settings_update"};
     const std::string path = dir.file("qm4420.conf");
@@ -94,4 +127,71 @@ TEST_F(SettingsUpdate, ChangesFromSeveralThreadsAreNeverLost)
     EXPECT_EQ(static_cast<unsigned>(rounds), store->get()->timeout_milliseconds());
     EXPECT_EQ(static_cast<unsigned>(rounds), store->get()->retries());
     EXPECT_EQ(static_cast<unsigned>(rounds), on_disk().retries());
+}
+
+// A change held inside the store keeps every other change out until it is
+// stored: an `update` or `set` tried meanwhile comes after it. Were the change
+// made to a copy outside the store's lock, the other one would be stored
+// first and then overwritten by the held change's copy.
+TEST_F(SettingsUpdate, ChangeTriedWhileAnotherIsHeldComesAfterIt)
+{
+    struct Case
+    {
+        const char* what;
+        // The second change sets this port.
+        std::function<void(const std::string& port)> second;
+        // Whether the held change's retries are still there at the end: an
+        // update changes the settings the held change stored, a set replaces
+        // them with its own whole settings.
+        bool keeps_first;
+    };
+    // The settings as they were before the held change.
+    qm4420::Config before;
+    const Case cases[] = {
+        {"update",
+         [this](const std::string& port) {
+             EXPECT_TRUE(store->update([&port](qm4420::Config& settings) {
+                 settings.set_serial_port(port);
+                 return true;
+             }));
+         },
+         true},
+        {"set",
+         [this, &before](const std::string& port) {
+             auto settings = std::make_shared<qm4420::Config>(before);
+             settings->set_serial_port(port);
+             EXPECT_TRUE(store->set(settings));
+         },
+         false},
+    };
+    unsigned round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        before = *store->get();
+        const unsigned first_retries = before.retries() + 1;
+        const std::string port = "/dev/ttyS" + std::to_string(++round);
+        second_while_first_is_held(first_retries, [&] { c.second(port); });
+
+        const auto stored = store->get();
+        EXPECT_EQ(port, stored->serial_port()) << "the second change was lost";
+        EXPECT_EQ(c.keeps_first ? first_retries : before.retries(), stored->retries());
+        EXPECT_TRUE(MessageDifferencer::Equals(*stored, on_disk()));
+    }
+}
+
+// A change is stored whether or not the file takes it: the save's failure is
+// logged, and the changed settings are what the store hands out.
+TEST_F(SettingsUpdate, StoredChangeWhoseSaveFailsIsTrueAndKeptInMemory)
+{
+    // A directory in the file's place fails every save, even as root.
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+    qm_test::ScopedLogCapture log{tulvar::TraceLevel::Error, "settings_tests"};
+
+    EXPECT_TRUE(store->update([](qm4420::Config& settings) {
+        settings.set_serial_port("/dev/ttyS3");
+        return true;
+    }));
+    EXPECT_EQ("/dev/ttyS3", store->get()->serial_port());
+    EXPECT_EQ(1u, log->count(tulvar::TraceLevel::Error, "Failed to save config to disk"));
 }

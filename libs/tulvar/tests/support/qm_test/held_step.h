@@ -7,9 +7,12 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -83,5 +86,46 @@ bool wait_blocked_or_done(pid_t thread, Done done,
     }
     return false;
 }
+
+// A thread of its own that makes one call, known by its thread id, so that
+// a test can wait until the call waits for a lock that another thread holds,
+// or has been made without waiting. The test lets any such lock go before
+// the thread is joined: the destruction joins it.
+class TryingThread
+{
+public:
+    explicit TryingThread(std::function<void()> call)
+        : thread_([this, call = std::move(call)] {
+              id_.set_value(::gettid());
+              call();
+              done_ = true;
+          }),
+          id_of_thread_(id_.get_future().get())
+    {
+    }
+    TryingThread(const TryingThread&) = delete;
+    TryingThread& operator=(const TryingThread&) = delete;
+    ~TryingThread() { join(); }
+
+    // Whether, within the time, the call came to wait in a futex or was made.
+    bool wait_blocked_or_done(std::chrono::milliseconds within = std::chrono::seconds(20))
+    {
+        return qm_test::wait_blocked_or_done(
+            id_of_thread_, [this] { return done(); }, within);
+    }
+    bool done() const { return done_; }
+    void join()
+    {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+private:
+    std::promise<pid_t> id_;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+    pid_t id_of_thread_;
+};
 
 } // namespace qm_test
