@@ -6,12 +6,29 @@
 
 namespace {
 
-// Each step is 'r' (raise) or 't' (take); `taken` lists what each take gives.
+// Each step is 'r' (raise), 't' (take) or 'p' (peek: `raised`); `seen` lists
+// what each take and peek gives, in order.
 struct Case
 {
     const char* steps;
-    const char* taken;
+    const char* seen;
 };
+
+std::string run_steps(const char* steps)
+{
+    ChangeNotifier notifier;
+    std::string seen;
+    for (const char* step = steps; *step != '\0'; ++step) {
+        if (*step == 'r') {
+            notifier.raise();
+        } else if (*step == 't') {
+            seen += notifier.take() ? '1' : '0';
+        } else {
+            seen += notifier.raised() ? '1' : '0';
+        }
+    }
+    return seen;
+}
 
 TEST(ChangeNotifierTest, TakeGivesEachRaisedChangeOnce)
 {
@@ -23,16 +40,23 @@ TEST(ChangeNotifierTest, TakeGivesEachRaisedChangeOnce)
         {"ttrrrtt", "0010"}, // nothing waits or queues
     };
     for (const Case& c : cases) {
-        ChangeNotifier notifier;
-        std::string taken;
-        for (const char* step = c.steps; *step != '\0'; ++step) {
-            if (*step == 'r') {
-                notifier.raise();
-            } else {
-                taken += notifier.take() ? '1' : '0';
-            }
-        }
-        EXPECT_EQ(c.taken, taken) << c.steps;
+        EXPECT_EQ(c.seen, run_steps(c.steps)) << c.steps;
+    }
+}
+
+// The exchange asks `raised` between its attempts while the loop takes the
+// change later: a look must leave the change for the take.
+TEST(ChangeNotifierTest, RaisedOnlyLooksAndLeavesTheChangeForTheTake)
+{
+    const Case cases[] = {
+        {"p", "0"},          // a new notifier shows nothing
+        {"rppt", "111"},     // looking twice, then the take still gives it
+        {"rpptpt", "11100"}, // once taken, it is gone for looks too
+        {"rtp", "10"},       // a take clears what a look shows
+        {"rptrpt", "1111"},  // each raise is seen by the look and the take after it
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.seen, run_steps(c.steps)) << c.steps;
     }
 }
 
