@@ -116,11 +116,13 @@ protected:
     {
         return dynamic_cast<VpSts::CCANLightLuxSensor&>(*status->Sensors[1 + index]);
     }
-    std::size_t requests_of(std::uint8_t command)
+    // The requests with the command; with a line speed, only those sent at
+    // it (the image controller and cluster 1 share an address).
+    std::size_t requests_of(std::uint8_t command, unsigned baud = 0)
     {
         std::size_t count = 0;
         for (const auto& frame : simulator.frames()) {
-            if (frame.bytes.size() > 2 && frame.bytes[2] == command) {
+            if (frame.bytes.size() > 2 && frame.bytes[2] == command && (baud == 0 || frame.baud == baud)) {
                 ++count;
             }
         }
@@ -328,17 +330,31 @@ TEST_F(ReadingsPassTest, PixelTestTakesTheLargestLedCountLogsItAndRestoresTheCon
 
 // A stop cuts the step short before its next reading: nothing further is
 // asked of the controllers, nothing is stored, and a pixel test's content is
-// back on the display all the same.
+// back on the display all the same. The step asks before the brightness,
+// before each cluster and before the image controller's status; a stop that
+// comes at the last question stores no status document half read.
 TEST_F(ReadingsPassTest, StopEndsTheStepAndPutsThePixelTestContentBack)
 {
     configure(display_config(3, 10, 10));
-    for (const int stop_at : {0, 2}) {
-        SCOPED_TRACE(stop_at);
+    struct Case
+    {
+        int stop_at;
+        std::size_t led_requests;
+        const char* where;
+    };
+    const Case cases[] = {
+        {0, 0, "before the brightness"},
+        {2, 1, "before the second cluster"},
+        {4, 3, "before the image controller's status"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
         simulator.set_display_content(line_code(qm4420::crash));
         simulator.clear_frames();
-        EXPECT_FALSE(pass(true, qm4420::blue, stop_at));
+        EXPECT_FALSE(pass(true, qm4420::blue, c.stop_at));
         EXPECT_EQ(simulator.display_content(), line_code(qm4420::blue));
-        EXPECT_EQ(requests_of(kvrp2::led_errors_command), stop_at == 0 ? 0u : 1u);
+        EXPECT_EQ(requests_of(kvrp2::led_errors_command), c.led_requests);
+        EXPECT_EQ(requests_of(kvrp2::status_command, kvrp2::image_baud), 0u);
         EXPECT_EQ(nullptr, documents->get_status());
     }
 }
