@@ -5,6 +5,7 @@
 
 #include "config/config_root.h"
 #include "config/outputs.h"
+#include "routes/request_body.h"
 #include "service.pb.h"
 
 #include <google/protobuf/text_format.h>
@@ -29,6 +30,13 @@ std::string in_chunks(const std::string& body, size_t piece = 7)
         encoded += std::string(size) + "\r\n" + part + "\r\n";
     }
     return encoded + "0\r\n\r\n";
+}
+
+// The text followed by spaces up to `size` bytes, which the text format
+// skips.
+std::string padded(const std::string& text, long long size)
+{
+    return text + std::string(static_cast<size_t>(size) - text.size(), ' ');
 }
 
 std::string chunked_request(const std::string& method, const std::string& path, const std::string& type,
@@ -90,6 +98,8 @@ TEST_F(ChunkedBodies, EveryRouteReadsTheWholeBody)
         std::string method, path, type, body;
         // What must hold once the reply is in.
         std::function<void(const route_test::RouteServer&)> check;
+        // The size of the chunks the body is sent in.
+        size_t piece = 7;
     };
     const auto settings_stored = [settings](const route_test::RouteServer& s) {
         EXPECT_TRUE(MessageDifferencer::Equals(*s.settings->get(), settings))
@@ -98,6 +108,9 @@ TEST_F(ChunkedBodies, EveryRouteReadsTheWholeBody)
     const Case cases[] = {
         {"PUT", "/qm4420/config", "text/plain", text_of(settings), settings_stored},
         {"PUT", "/qm4420/config", "application/x-protobuf", settings.SerializeAsString(), settings_stored},
+        // Exactly the route's limit is still read, here in chunks of 64 KiB.
+        {"PUT", "/qm4420/config", "text/plain", padded(text_of(settings), settings_body_limit),
+         settings_stored, 64 * 1024},
         {"POST", "/qm4420/config", "application/x-www-form-urlencoded",
          "enabled=on&serialPort=%2Fdev%2FttyS5&timeout=600&retries=4&min=10&max=90",
          [](const route_test::RouteServer& s) {
@@ -122,10 +135,11 @@ TEST_F(ChunkedBodies, EveryRouteReadsTheWholeBody)
          [](const route_test::RouteServer& s) { EXPECT_EQ(s.settings->get()->max_brightness(), 66u); }},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.method + " " + c.path + " " + c.type);
+        SCOPED_TRACE(c.method + " " + c.path + " " + c.type + ", " + std::to_string(c.body.size()) +
+                     " bytes");
         ASSERT_TRUE(server.documents->parse_config_from_string(route_test::sample_config()));
         server.settings->set(std::make_shared<qm4420::Config>());
-        const std::string reply = send(c.method, c.path, c.type, in_chunks(c.body));
+        const std::string reply = send(c.method, c.path, c.type, in_chunks(c.body, c.piece));
         EXPECT_EQ(status_line(reply), "HTTP/1.1 200 OK");
         c.check(server);
     }
@@ -150,8 +164,13 @@ TEST_F(ChunkedBodies, OversizedBrokenAndMalformedBodiesChangeNothing)
     // Just over the settings route's 1 MiB, in chunks of 64 KiB.
     const std::string over_limit = in_chunks(std::string(1024 * 1024 + 1, ' '), 64 * 1024);
     const std::string whole = in_chunks(settings_text);
+    // Settings the route would store, one byte beyond its limit.
+    const std::string settings_over_limit =
+        in_chunks(padded(settings_text, settings_body_limit + 1), 64 * 1024);
     const Case cases[] = {
         {"over the limit", "PUT", "/qm4420/config", "text/plain", over_limit, "HTTP/1.1 413"},
+        {"settings one byte over the limit", "PUT", "/qm4420/config", "text/plain", settings_over_limit,
+         "HTTP/1.1 413"},
         {"form over the limit", "POST", "/qm4420/config", "application/x-www-form-urlencoded", over_limit,
          "HTTP/1.1 413"},
         {"no last chunk", "PUT", "/qm4420/config", "text/plain", whole.substr(0, whole.size() - 5),
