@@ -5,31 +5,145 @@
 
 #include "service.pb.h"
 
+#include "qm_test/held_step.h"
+
 #include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
+#include <thread>
 
 using route_test::request;
 
 namespace {
 
+// The tag of the stored settings, as the route gives it.
+std::string settings_tag(const route_test::RouteServer& server)
+{
+    return calc_hash(std::shared_ptr<const google::protobuf::Message>(server.settings->get()));
+}
+
+route_test::Reply put_settings(const route_test::RouteServer& server, const std::vector<std::string>& headers,
+                               const std::string& body)
+{
+    return request("PUT", server.url("/qm4420/config"), headers, body);
+}
+
+route_test::Reply post_form(const route_test::RouteServer& server, const std::string& body,
+                            const std::string& type = "application/x-www-form-urlencoded")
+{
+    return request("POST", server.url("/qm4420/config"), {"Content-Type: " + type}, body);
+}
+
 class SettingsRoute : public testing::Test
 {
 protected:
-    std::string tag() const
-    {
-        return calc_hash(std::shared_ptr<const google::protobuf::Message>(server.settings->get()));
-    }
+    std::string tag() const { return settings_tag(server); }
     route_test::Reply put(const std::vector<std::string>& headers, const std::string& body) const
     {
-        return request("PUT", server.url("/qm4420/config"), headers, body);
+        return put_settings(server, headers, body);
     }
     route_test::Reply post(const std::string& body,
                            const std::string& type = "application/x-www-form-urlencoded") const
     {
-        return request("POST", server.url("/qm4420/config"), {"Content-Type: " + type}, body);
+        return post_form(server, body, type);
     }
 
     route_test::RouteServer server;
+};
+
+// What the route is given in place of the settings store: every call goes on
+// to the real store, and one request can be held on its way there. Once told
+// what to hold, the first `update` that comes waits in `held()` before it
+// goes on to the store (so without the store's lock); with reads held too,
+// the first `get` that comes first waits there instead, once it has its
+// copy. Each `update` is counted in `updates` as it comes, before it waits or
+// goes on.
+class HoldingSettings : public app_config
+{
+public:
+    enum class Hold
+    {
+        first_update,
+        first_read_or_update,
+    };
+
+    explicit HoldingSettings(std::shared_ptr<app_config> real) : real_(std::move(real)) {}
+
+    // Holds the next such call in a new step. Told only while no request is
+    // held.
+    void hold(Hold what)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        step_ = std::make_unique<qm_test::HeldStep>();
+        hold_ = what;
+        armed_ = true;
+    }
+    // The step the last `hold` made; letting it go lets the held call go on.
+    qm_test::HeldStep& held()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return *step_;
+    }
+
+    void save_service_definition(const std::string& path) override { real_->save_service_definition(path); }
+    bool set(const std::shared_ptr<qm4420::Config>& settings) override { return real_->set(settings); }
+    bool enabled() const override { return real_->enabled(); }
+
+    std::shared_ptr<qm4420::Config> get() const override
+    {
+        auto copy = real_->get();
+        if (auto* step = take_hold(false)) {
+            step->arrive_and_wait();
+        }
+        return copy;
+    }
+
+    bool update(const std::function<bool(qm4420::Config&)>& change) override
+    {
+        updates.arrive();
+        if (auto* step = take_hold(true)) {
+            step->arrive_and_wait();
+        }
+        return real_->update(change);
+    }
+
+    qm_test::Arrivals updates;
+
+private:
+    // The step to wait in when the call is the one to hold, else null; a
+    // call is held only once.
+    qm_test::HeldStep* take_hold(bool is_update) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!armed_ || (!is_update && hold_ != Hold::first_read_or_update)) {
+            return nullptr;
+        }
+        armed_ = false;
+        return step_.get();
+    }
+
+    const std::shared_ptr<app_config> real_;
+    mutable std::mutex mutex_;
+    std::unique_ptr<qm_test::HeldStep> step_ = std::make_unique<qm_test::HeldStep>();
+    Hold hold_ = Hold::first_update;
+    mutable bool armed_ = false;
+};
+
+// The settings route over a store that can hold one of its requests.
+class HeldSettingsRoute : public testing::Test
+{
+protected:
+    // Lets a held request go before the server waits for its workers.
+    ~HeldSettingsRoute() override { holding->held().release(); }
+
+    std::shared_ptr<HoldingSettings> holding;
+    route_test::RouteServer server{{[this](std::shared_ptr<app_config> real) {
+                                        holding = std::make_shared<HoldingSettings>(std::move(real));
+                                        return holding;
+                                    },
+                                    {}}};
 };
 
 const std::string json_type = "Content-Type: application/json";
@@ -177,5 +291,95 @@ TEST_F(SettingsRoute, PostRefusals)
         EXPECT_EQ(reply.status, 400) << c.first << " " << c.second;
         EXPECT_NE(reply.body.find(failure), std::string::npos) << reply.body;
         server.expect_unchanged(before, c.first + " " + c.second);
+    }
+}
+
+// Two PUTs with the same "If-Match" tag: the first is held on its way to
+// change the store while the second comes to change it too, then the first
+// goes on. Compared with the stored settings within the store's change, the
+// tag lets only the one stored first through; the other sees its settings
+// and fails. Compared before the change, both tags would match and both
+// PUTs be stored.
+TEST_F(HeldSettingsRoute, OfTwoPutsWithTheSameTagOnlyOneIsStored)
+{
+    const std::string tag = "If-Match: " + settings_tag(server);
+    const std::string json_type = "Content-Type: application/json";
+    const std::string ports[] = {"/dev/ttyS1", "/dev/ttyS2"};
+    route_test::Reply replies[2];
+    const auto put_port = [&](int i) {
+        replies[i] = put_settings(server, {json_type, tag}, "{\"serialPort\":\"" + ports[i] + "\"}");
+    };
+    holding->hold(HoldingSettings::Hold::first_update);
+    std::thread first(put_port, 0);
+    EXPECT_TRUE(holding->held().wait_arrived()) << "the first PUT never came to change the settings";
+    std::thread second(put_port, 1);
+    // Once it has come to change the store, a tag compared before the
+    // change has been compared.
+    EXPECT_TRUE(holding->updates.wait_for(2)) << "the second PUT never came to change the settings";
+    holding->held().release();
+    first.join();
+    second.join();
+
+    const int stored = replies[0].status == 200 ? 0 : 1;
+    EXPECT_EQ(replies[stored].status, 200);
+    EXPECT_EQ(replies[1 - stored].status, 412) << "both PUTs were answered " << replies[stored].status;
+    EXPECT_EQ(server.settings->get()->serial_port(), ports[stored]);
+}
+
+// A settings change stored by another client (the serial port, the UUID)
+// while the form's POST is between reading the settings and storing its own
+// is kept in the fields the form leaves alone: the form changes the settings
+// in one step. The POST is held on its first way to the store, to read or to
+// change it, while the other change is stored.
+TEST_F(HeldSettingsRoute, FormKeepsAChangeStoredMeanwhileInTheFieldsItLeavesAlone)
+{
+    struct Case
+    {
+        const char* form;
+        // The other client's change and what of it must be kept.
+        std::function<void(qm4420::Config&)> other;
+        std::function<void(const qm4420::Config&)> check;
+    };
+    const Case cases[] = {
+        {"enabled=on&serialPort=%2Fdev%2FttyS3&timeout=600&retries=4&min=10&max=90",
+         [](qm4420::Config& settings) { settings.set_uuid("5e1f0c2a-3b4d-4e6f-8a9b-0c1d2e3f4a5b"); },
+         [](const qm4420::Config& stored) {
+             EXPECT_EQ(stored.uuid(), "5e1f0c2a-3b4d-4e6f-8a9b-0c1d2e3f4a5b");
+             EXPECT_TRUE(stored.enabled());
+             EXPECT_EQ(stored.serial_port(), "/dev/ttyS3");
+             EXPECT_EQ(stored.retries(), 4u);
+         }},
+        // Switching off sets nothing else.
+        {"",
+         [](qm4420::Config& settings) {
+             settings.set_serial_port("/dev/ttyUSB7");
+             settings.set_timeout_milliseconds(321);
+         },
+         [](const qm4420::Config& stored) {
+             EXPECT_FALSE(stored.enabled());
+             EXPECT_EQ(stored.serial_port(), "/dev/ttyUSB7");
+             EXPECT_EQ(stored.timeout_milliseconds(), 321u);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        holding->hold(HoldingSettings::Hold::first_read_or_update);
+        route_test::Reply posted;
+        std::thread post([&] { posted = post_form(server, c.form); });
+        const bool arrived = holding->held().wait_arrived();
+        EXPECT_TRUE(arrived) << "the POST never read or changed the settings";
+        if (arrived) {
+            // The held POST has no lock of the store: the other change is
+            // stored at once.
+            EXPECT_TRUE(server.settings->update([&c](qm4420::Config& settings) {
+                c.other(settings);
+                return true;
+            }));
+        }
+        holding->held().release();
+        post.join();
+
+        EXPECT_EQ(posted.status, 200);
+        c.check(*server.settings->get());
     }
 }

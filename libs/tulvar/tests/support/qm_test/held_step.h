@@ -61,6 +61,31 @@ private:
     bool released_ = false;
 };
 
+// Counts the threads that reach a point, so that a test can wait until as
+// many as it expects have come that far.
+class Arrivals
+{
+public:
+    void arrive()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++count_;
+        changed_.notify_all();
+    }
+
+    // Whether `count` arrivals came within the time.
+    bool wait_for(unsigned count, std::chrono::milliseconds within = std::chrono::seconds(20))
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, within, [this, count] { return count_ >= count; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    unsigned count_ = 0;
+};
+
 // Whether the thread sleeps in a futex wait: it waits for a lock or a
 // condition.
 inline bool waits_in_futex(pid_t thread)
