@@ -4,6 +4,7 @@
 #include "service_fixture.h"
 
 #include "config/config_root.h"
+#include "devices/kvrp2_commands.h"
 #include "service.pb.h"
 #include "status/status.h"
 #include "tulvar/md5.h"
@@ -12,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -290,28 +292,67 @@ bool stops_within(Child& service, pid_t pid, std::chrono::seconds bound)
     return false;
 }
 
-TEST_F(ServiceE2E, SilentControllerWithAMillionRetriesStillStopsOnSigterm)
+// The settings and configuration files for a service enabled on the port
+// with a million retries of a second each. A settings file may hold any
+// number of retries: only clients and imports are held to the settings
+// page's limit.
+void write_files_with_a_million_retries(const ServiceHost& host, const std::string& port)
 {
-    SimulatorProgram simulator(QM_CONTROLLER_SIM, 7, host->scratch("ttyQM"));
-    ASSERT_FALSE(simulator.port().empty());
-    simulator.command("fault image silent");
-    // A settings file may hold any number of retries: only clients and
-    // imports are held to the settings page's limit.
     qm4420::Config settings;
     settings.set_rev(1);
     settings.set_enabled(true);
-    settings.set_serial_port(simulator.port());
+    settings.set_serial_port(port);
     settings.set_timeout_milliseconds(1000);
     settings.set_retries(1000000);
     settings.set_uuid("0b8c3c8e-5f4e-4d7a-9a43-2f0c1b9e6d11");
     settings.set_min_brightness(20);
     settings.set_max_brightness(80);
-    write_bytes(host->settings_file(), settings.SerializeAsString());
-    host->write_config_file(text_of(*display_config(7, 64, 32)));
+    write_bytes(host.settings_file(), settings.SerializeAsString());
+    host.write_config_file(text_of(*display_config(7, 64, 32)));
+}
+
+TEST_F(ServiceE2E, SilentControllerWithAMillionRetriesStillStopsOnSigterm)
+{
+    SimulatorProgram simulator(QM_CONTROLLER_SIM, 7, host->scratch("ttyQM"));
+    ASSERT_FALSE(simulator.port().empty());
+    simulator.command("fault image silent");
+    write_files_with_a_million_retries(*host, simulator.port());
     start_service();
 
     // The loop is in an exchange that retries.
     ASSERT_TRUE(eventually([&] { return frames_of(simulator.command("frames")).size() >= 3; }))
+        << read_bytes(host->log_file());
+    EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
+}
+
+// New settings waiting to be taken end an exchange that retries, after its
+// current attempt, as a stop does, so that the loop can take them. Here the
+// image controller leaves only its brightness unanswered: once that exchange
+// ends, the rest of the first readings step is answered at once and its
+// status document is served.
+TEST_F(ServiceE2E, SilentControllerWithAMillionRetriesGivesWayToNewSettings)
+{
+    SimulatorProgram simulator(QM_CONTROLLER_SIM, 7, host->scratch("ttyQM"));
+    ASSERT_FALSE(simulator.port().empty());
+    simulator.command("fault image silent command a2"); // the brightness read
+    write_files_with_a_million_retries(*host, simulator.port());
+    start_service();
+
+    // The first readings step is in the brightness exchange, retrying.
+    const auto brightness_requests = [&] {
+        const auto frames = frames_of(simulator.command("frames"));
+        return std::count_if(frames.begin(), frames.end(), [](const Frame& frame) {
+            return frame.address == kvrp2::image_address && frame.command == kvrp2::get_brightness_command;
+        });
+    };
+    ASSERT_TRUE(eventually([&] { return brightness_requests() >= 3; })) << read_bytes(host->log_file());
+    ASSERT_EQ(served_status(), nullptr);
+
+    ASSERT_EQ(
+        host->http("PUT", "/qm4420/config", settings_with({"retries: 0"}), {"Content-Type: text/plain"}).code,
+        200);
+    EXPECT_TRUE(eventually([&] { return served_status() != nullptr; }, 20s))
+        << "the exchange went on retrying: " << brightness_requests() << " brightness requests\n"
         << read_bytes(host->log_file());
     EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
 }
