@@ -236,8 +236,11 @@ bool is_file_name(const std::string& path)
 
 // Writes the data into the temporary file for `target` and puts it in place:
 // renamed over the old file, which hands on its owner and mode, or linked
-// under the target name only when that name is free, with `mode`.
-bool put_in_place(const std::string& target, absl::string_view data, mode_t mode, bool replace)
+// under the target name only when that name is free, with `mode`. Only what
+// may_replace allows is replaced; a FIFO or socket only when the target was
+// not reached `through_link`.
+bool put_in_place(const std::string& target, absl::string_view data, mode_t mode, bool replace,
+                  bool through_link)
 {
     const std::string temporary = temporary_for(target);
     // The descriptor stays open, and so the name stays ours, until the
@@ -252,7 +255,10 @@ bool put_in_place(const std::string& target, absl::string_view data, mode_t mode
     const bool attributes = replace ? take_over_attributes(fd, target, mode) : ::fchmod(fd, mode) == 0;
     bool placed = attributes && tulvar_internal::write_all(fd, data) && fsync_retrying(fd);
     if (placed) {
-        placed = replace ? ::rename(temporary.c_str(), target.c_str()) == 0
+        // The target is checked again as late as it can be, just before the
+        // rename, in case it was swapped while the temporary was written.
+        placed = replace ? tulvar_internal::may_replace(AT_FDCWD, target.c_str(), !through_link) &&
+                               ::rename(temporary.c_str(), target.c_str()) == 0
                          : ::link(temporary.c_str(), target.c_str()) == 0;
     }
     // A linked file keeps its data under the target name alone.
@@ -281,12 +287,18 @@ bool write_file_atomically(const std::string& path, absl::string_view data, mode
     if (!follow_links(target)) {
         return false;
     }
-    return put_in_place(target, data, mode, true);
+    // Following changes the name only when `path` is a link (a link that
+    // leads back to its own name is a loop).
+    const bool through_link = target != path;
+    // A target that may not be replaced is refused before anything is made
+    // beside it.
+    return tulvar_internal::may_replace(AT_FDCWD, target.c_str(), !through_link) &&
+           put_in_place(target, data, mode, true, through_link);
 }
 
 bool create_file_atomically(const std::string& path, absl::string_view data, mode_t mode)
 {
-    return is_file_name(path) && put_in_place(path, data, mode, false);
+    return is_file_name(path) && put_in_place(path, data, mode, false, false);
 }
 
 } // namespace tulvar

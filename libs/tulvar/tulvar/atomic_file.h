@@ -19,6 +19,14 @@ namespace tulvar {
 // to is replaced, not the link. A new file gets `mode` (whatever the process
 // umask).
 //
+// Only a regular file or a free name is written: a device node, FIFO, socket
+// or directory that a symbolic link names (such as a link to /dev/null that
+// throws saves away) is left as it is, and so is a device node or directory
+// at `path` itself. The save then fails with errno EISDIR for a directory
+// and EINVAL for the others, as copy_file_range(2) reports files it cannot
+// copy, and nothing is made or removed. A FIFO or socket at `path` itself is
+// replaced by the new file: the rename replaces its name, not the object.
+//
 // Each target has one temporary name, ".<name>.tmp" beside the file it
 // replaces. Writers of the same target take turns on it, and a temporary left
 // behind by a writer that died is removed by the next writer, so crashes

@@ -2,6 +2,7 @@
 
 #include "qm_test/file_bytes.h"
 #include "qm_test/process_limits.h"
+#include "qm_test/special_files.h"
 #include "qm_test/temp_dir.h"
 
 #include <sys/stat.h>
@@ -204,6 +205,41 @@ TEST_F(AtomicFile, SymbolicLinkIsFollowedNotReplaced)
     errno = 0;
     EXPECT_FALSE(tulvar::write_file_atomically(path("loop"), "x"));
     EXPECT_EQ(ELOOP, errno);
+}
+
+// A save replaces only a regular file or a free name. What a chain of
+// symbolic links names that is neither stays as it is, and so do the links;
+// a device node at the path itself stays too. A FIFO at the path itself is
+// replaced: the rename replaces its name, not the pipe.
+TEST_F(AtomicFile, OnlyARegularFileOrAFreeNameIsReplaced)
+{
+    using qm_test::SpecialFile;
+    const std::vector<qm_test::SpecialFileCase> cases = {
+        {"a link to a device node", SpecialFile::character_device, 1, EINVAL},
+        {"two links to a device node", SpecialFile::character_device, 2, EINVAL},
+        {"a device node at the path", SpecialFile::character_device, 0, EINVAL},
+        {"a link to a FIFO", SpecialFile::fifo, 1, EINVAL},
+        {"a link to a socket", SpecialFile::socket, 1, EINVAL},
+        {"a link to a directory", SpecialFile::directory, 1, EISDIR},
+        {"a FIFO at the path", SpecialFile::fifo, 0, 0},
+    };
+    qm_test::for_each_special_file_row(dir_.path(), cases, [](const auto& c, const auto& row) {
+        const auto before = qm_test::entry_records(row.folder);
+        errno = 0;
+        const bool saved = tulvar::write_file_atomically(row.named, "saved");
+        const int error = errno;
+        if (c.error != 0) {
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(c.error, error);
+            EXPECT_EQ(before, qm_test::entry_records(row.folder)) << "nothing is replaced, made or removed";
+            return;
+        }
+        EXPECT_TRUE(saved);
+        // Only a regular file is read: a reader of a FIFO would wait for a writer.
+        EXPECT_EQ("saved",
+                  S_ISREG(stat_of(row.special).st_mode) ? read_bytes(row.special) : "not a regular file");
+        EXPECT_EQ(std::vector<std::string>{"special"}, qm_test::directory_entries(row.folder));
+    });
 }
 
 // A temporary file left by a writer that died (it holds no lock any more) is

@@ -561,6 +561,19 @@ void Fd::reset(int fd)
     fd_ = fd;
 }
 
+bool may_replace(int directory, const char* name, bool pipe_or_socket)
+{
+    struct stat target;
+    if (::fstatat(directory, name, &target, 0) != 0 || S_ISREG(target.st_mode)) {
+        return true;
+    }
+    if (pipe_or_socket && (S_ISFIFO(target.st_mode) || S_ISSOCK(target.st_mode))) {
+        return true;
+    }
+    errno = S_ISDIR(target.st_mode) ? EISDIR : EINVAL;
+    return false;
+}
+
 bool write_all(int fd, absl::string_view data)
 {
     const char* next = data.data();

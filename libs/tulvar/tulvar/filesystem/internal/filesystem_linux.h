@@ -132,6 +132,15 @@ using LinkCall = int (*)(int old_directory, const char* old_name, int new_direct
                          int flags);
 LinkCall set_link_call(LinkCall call);
 
+// Whether a new file may be renamed over the entry `name` in `directory`
+// (AT_FDCWD for a path): when links followed it names nothing or a regular
+// file, and with `pipe_or_socket` also when it is a FIFO or socket, whose
+// directory entry alone the rename replaces. A device node, and whatever
+// else, is never replaced: false with errno EISDIR for a directory and
+// EINVAL for the rest, as copy_file_range(2) reports files it cannot copy.
+// A name whose kind cannot be read is left to the rename to report.
+bool may_replace(int directory, const char* name, bool pipe_or_socket);
+
 // Writes all of `data`, retrying short and interrupted writes; false with
 // errno set on an error (EIO when the file takes no more bytes).
 bool write_all(int fd, absl::string_view data);
