@@ -43,7 +43,11 @@ void ensure_directories(const Path& path);
 bool rename(const Path& from, const Path& to);
 bool rename(const UriPtr& from, const UriPtr& to);
 // Copies bytes and permission bits; the target is replaced whole or left as
-// it was. An existing target is replaced only with `overwrite`.
+// it was. An existing target is replaced only with `overwrite`, and only a
+// regular file or a symbolic link (the link itself) to a regular file or to
+// nothing: a directory, device node, FIFO or socket, or a link to one, is
+// left as it is and the copy fails with errno EISDIR for a directory and
+// EINVAL for the others.
 bool file_copy(const Path& from, const Path& to, bool overwrite);
 bool file_copy(const UriPtr& from, const UriPtr& to, bool overwrite);
 // A file, or an empty directory.

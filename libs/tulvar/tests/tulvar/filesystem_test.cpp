@@ -11,6 +11,7 @@
 #include "qm_test/file_bytes.h"
 #include "qm_test/log_capture.h"
 #include "qm_test/process_limits.h"
+#include "qm_test/special_files.h"
 #include "qm_test/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -447,6 +448,30 @@ TEST(FileSystemTest, CopyReplacesALinkNotItsTarget)
     EXPECT_TRUE(S_ISLNK(stat_of(dir.file("to-dir")).st_mode));
     EXPECT_EQ(Names(), tulvar::walk(Path(dir.file("dir"))));
     EXPECT_EQ((Names{"dir", "from", "to", "to-dir", "victim"}), tulvar::walk(Path(dir.path())));
+}
+
+// A copy with overwrite replaces a regular file or a link, never a device
+// node, FIFO, socket or directory, whether it sits at the target or a link
+// names it.
+TEST(FileSystemTest, ACopyNeverReplacesASpecialFile)
+{
+    using qm_test::SpecialFile;
+    const std::vector<qm_test::SpecialFileCase> cases = {
+        {"a device node", SpecialFile::character_device, 0, EINVAL},
+        {"a link to a device node", SpecialFile::character_device, 1, EINVAL},
+        {"a FIFO", SpecialFile::fifo, 0, EINVAL},
+        {"a socket", SpecialFile::socket, 0, EINVAL},
+        {"a link to a directory", SpecialFile::directory, 1, EISDIR},
+    };
+    TempDir dir;
+    write_file(dir.file("from"), "from");
+    qm_test::for_each_special_file_row(dir.path(), cases, [&dir](const auto& c, const auto& row) {
+        const auto before = qm_test::entry_records(row.folder);
+        errno = 0;
+        EXPECT_FALSE(tulvar::file_copy(dir.file("from"), row.named, true));
+        EXPECT_EQ(c.error, errno);
+        EXPECT_EQ(before, qm_test::entry_records(row.folder)) << "nothing is replaced, made or removed";
+    });
 }
 
 // A file system without hard links (vfat, exfat) refuses linkat with EPERM.

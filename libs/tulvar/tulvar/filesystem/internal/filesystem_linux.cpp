@@ -514,8 +514,9 @@ bool FileManager::copy(const Path& from, const Path& to, bool overwrite)
     if (::fstatat(directory.get(), name.c_str(), &target_stat, AT_SYMLINK_NOFOLLOW) == 0 && !overwrite) {
         return false;
     }
-    // A directory, or a link to one, is never replaced by a file.
-    if (::fstatat(directory.get(), name.c_str(), &target_stat, 0) == 0 && S_ISDIR(target_stat.st_mode)) {
+    // A target that may not be replaced is refused before anything is made
+    // beside it, and checked again just before the rename.
+    if (overwrite && !may_replace(directory.get(), name.c_str(), false)) {
         return false;
     }
     std::string temporary;
@@ -529,7 +530,8 @@ bool FileManager::copy(const Path& from, const Path& to, bool overwrite)
     target.reset();
     if (copied) {
         if (overwrite) {
-            if (::renameat(directory.get(), temporary.c_str(), directory.get(), name.c_str()) == 0) {
+            if (may_replace(directory.get(), name.c_str(), false) &&
+                ::renameat(directory.get(), temporary.c_str(), directory.get(), name.c_str()) == 0) {
                 return true;
             }
         } else if (place_without_replacing(directory.get(), temporary, name)) {
