@@ -378,30 +378,52 @@ private:
     bool set_ = false;
 };
 
+// An entry that cannot be changed does not stop the walk, wherever it sits:
+// everything else is given away and the result is false.
 TEST(FileSystemTest, ChangeOwnerWalksOnPastAnEntryItCannotChange)
 {
     if (!is_root()) {
         GTEST_SKIP() << "giving files to another user and making a file immutable need root";
     }
+    struct Case
+    {
+        const char* name;
+        // The entry of the tree that cannot be changed.
+        std::function<std::string(const std::string& tree)> locked;
+    };
+    const Case cases[] = {
+        // A walk that stopped at the first entry it meets would change none
+        // of the others.
+        {"the first entry of the top folder",
+         [](const std::string& tree) { return tree + "/" + qm_test::listed_entries(tree).front(); }},
+        {"an entry in a sub-folder",
+         [](const std::string& tree) {
+             return tree + "/sub/" + qm_test::listed_entries(tree + "/sub").front();
+         }},
+        {"the top folder itself", [](const std::string& tree) { return tree; }},
+    };
     TempDir dir;
-    const std::string tree = dir.file("tree");
-    ASSERT_EQ(0, ::mkdir(tree.c_str(), 0755));
-    for (int i = 0; i < 8; ++i) {
-        write_file(tree + "/f" + std::to_string(i), "x");
-    }
-    // The entry the walk meets first cannot be changed, so a walk that
-    // stopped there would change none of the others.
-    const Names names = qm_test::listed_entries(tree);
-    ASSERT_EQ(8u, names.size());
-    ImmutableFile locked(tree + "/" + names.front());
-    if (!locked.is_set()) {
-        GTEST_SKIP() << "the file system under " << dir.path() << " cannot make a file immutable";
-    }
-    EXPECT_FALSE(DirectoryManager::change_owner(tree, "1234", true));
-    EXPECT_EQ(1234u, stat_of(tree).st_uid);
-    EXPECT_EQ(0u, stat_of(tree + "/" + names.front()).st_uid);
-    for (std::size_t i = 1; i < names.size(); ++i) {
-        EXPECT_EQ(1234u, stat_of(tree + "/" + names[i]).st_uid) << names[i];
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tree = dir.file("tree" + std::to_string(n++));
+        std::vector<std::string> entries = {tree, tree + "/sub"};
+        ASSERT_TRUE(tulvar::create_directories(tree + "/sub"));
+        for (const std::string& folder : {tree, tree + "/sub"}) {
+            for (int i = 0; i < 8; ++i) {
+                entries.push_back(folder + "/f" + std::to_string(i));
+                write_file(entries.back(), "x");
+            }
+        }
+        const std::string locked_entry = c.locked(tree);
+        ImmutableFile locked(locked_entry);
+        if (!locked.is_set()) {
+            GTEST_SKIP() << "the file system under " << dir.path() << " cannot make a file immutable";
+        }
+        EXPECT_FALSE(DirectoryManager::change_owner(tree, "1234", true));
+        for (const std::string& entry : entries) {
+            EXPECT_EQ(entry == locked_entry ? 0u : 1234u, stat_of(entry).st_uid) << entry;
+        }
     }
 }
 
