@@ -82,6 +82,9 @@ TEST(UriEncoding, FilePathsOfFileUris)
     const std::pair<std::string, std::string> cases[] = {
         {"file:///C:/Program%20Files/x", "C:\\Program Files\\x"},
         {"file:///home/user/a%20b", "/home/user/a b"},
+        // The scheme is matched in any case.
+        {"File:///home/user/a%20b", "/home/user/a b"},
+        {"FILE:///home/user/a%20b", "/home/user/a b"},
         {"file://server/share/f", "\\\\server\\share\\f"},
         {"file:/x/y", "/x/y"},
         {"file:///tmp/a+b", "/tmp/a+b"},
