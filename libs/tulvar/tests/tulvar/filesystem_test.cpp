@@ -481,18 +481,29 @@ TEST(FileSystemTest, ACopyNeverReplacesASpecialFile)
     const std::vector<qm_test::SpecialFileCase> cases = {
         {"a device node", SpecialFile::character_device, 0, EINVAL},
         {"a link to a device node", SpecialFile::character_device, 1, EINVAL},
-        {"a FIFO", SpecialFile::fifo, 0, EINVAL},
-        {"a socket", SpecialFile::socket, 0, EINVAL},
+        {"a link to a FIFO", SpecialFile::fifo, 1, EINVAL},
         {"a link to a directory", SpecialFile::directory, 1, EISDIR},
+        {"a FIFO at the path", SpecialFile::fifo, 0, 0},
+        {"a socket at the path", SpecialFile::socket, 0, 0},
     };
     TempDir dir;
     write_file(dir.file("from"), "from");
     qm_test::for_each_special_file_row(dir.path(), cases, [&dir](const auto& c, const auto& row) {
         const auto before = qm_test::entry_records(row.folder);
         errno = 0;
-        EXPECT_FALSE(tulvar::file_copy(dir.file("from"), row.named, true));
-        EXPECT_EQ(c.error, errno);
-        EXPECT_EQ(before, qm_test::entry_records(row.folder)) << "nothing is replaced, made or removed";
+        const bool copied = tulvar::file_copy(dir.file("from"), row.named, true);
+        const int error = errno;
+        if (c.error != 0) {
+            EXPECT_FALSE(copied);
+            EXPECT_EQ(c.error, error);
+            EXPECT_EQ(before, qm_test::entry_records(row.folder)) << "nothing is replaced, made or removed";
+            return;
+        }
+        // The entry at the name itself is replaced by the copy, a regular file.
+        EXPECT_TRUE(copied);
+        EXPECT_TRUE(S_ISREG(stat_of(row.special).st_mode));
+        EXPECT_EQ("from", read_bytes(row.special));
+        EXPECT_EQ(std::vector<std::string>{"special"}, qm_test::directory_entries(row.folder));
     });
 }
 

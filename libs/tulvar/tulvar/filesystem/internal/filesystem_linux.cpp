@@ -511,12 +511,15 @@ bool FileManager::copy(const Path& from, const Path& to, bool overwrite)
         return false;
     }
     struct stat target_stat;
-    if (::fstatat(directory.get(), name.c_str(), &target_stat, AT_SYMLINK_NOFOLLOW) == 0 && !overwrite) {
+    const bool taken = ::fstatat(directory.get(), name.c_str(), &target_stat, AT_SYMLINK_NOFOLLOW) == 0;
+    if (taken && !overwrite) {
         return false;
     }
     // A target that may not be replaced is refused before anything is made
-    // beside it, and checked again just before the rename.
-    if (overwrite && !may_replace(directory.get(), name.c_str(), false)) {
+    // beside it, and checked again just before the rename. A FIFO or socket
+    // at the name itself is replaced, as the writer of whole files does.
+    const bool pipe_or_socket = !(taken && S_ISLNK(target_stat.st_mode));
+    if (overwrite && !may_replace(directory.get(), name.c_str(), pipe_or_socket)) {
         return false;
     }
     std::string temporary;
@@ -530,7 +533,7 @@ bool FileManager::copy(const Path& from, const Path& to, bool overwrite)
     target.reset();
     if (copied) {
         if (overwrite) {
-            if (may_replace(directory.get(), name.c_str(), false) &&
+            if (may_replace(directory.get(), name.c_str(), pipe_or_socket) &&
                 ::renameat(directory.get(), temporary.c_str(), directory.get(), name.c_str()) == 0) {
                 return true;
             }

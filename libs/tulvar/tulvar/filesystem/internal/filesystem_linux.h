@@ -84,10 +84,10 @@ public:
     // source was copied, so it holds either its old or the whole new content.
     // An existing target is replaced only with `overwrite` (a link is
     // replaced itself, its target is left alone), and only when it is a
-    // regular file or a link to one (or to nothing): a directory, device
-    // node, FIFO or socket, or a link to one, is left as it is and the copy
-    // fails (errno as may_replace gives it). Works on file systems without
-    // hard links too.
+    // regular file or a link to one (or to nothing), or a FIFO or socket at
+    // the name itself: a device node, a directory, or a link to anything but
+    // a regular file, is left as it is and the copy fails (errno as
+    // may_replace gives it). Works on file systems without hard links too.
     static bool copy(const Path& from, const Path& to, bool overwrite);
     static bool remove(const Path& path);
     // `stat` succeeds and the path is not a directory.
