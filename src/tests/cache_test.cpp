@@ -9,6 +9,7 @@
 #include "qm_test/held_step.h"
 #include "qm_test/log_capture.h"
 #include "qm_test/process_limits.h"
+#include "qm_test/special_files.h"
 #include "qm_test/temp_dir.h"
 #include "status/status.h"
 
@@ -260,6 +261,41 @@ TEST_F(CacheTest, UnwritableSettingsFileStillStoresTheDocument)
     EXPECT_EQ(70u, settings->get()->max_brightness());
     EXPECT_EQ(2u, logs->count(TraceLevel::Error, "Failed to save config to disk"));
     ASSERT_TRUE(wait_until([&] { return file_holds(text_of(*config)); }));
+}
+
+// A configuration file and a settings file that are links to a device node
+// (an administrator's way to throw writes away) are never replaced: every
+// save fails and is logged, the node and the links stay as they are, and
+// the document is stored and in use all the same.
+TEST_F(CacheTest, FilesLinkedToADeviceNodeAreLeftAsTheyAre)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "making a device node needs root";
+    }
+    settings.reset();
+    const auto node =
+        qm_test::make_special_file_row(dir.file("devices"), qm_test::SpecialFile::character_device, 0);
+    ASSERT_EQ(0, ::mkdir(dir.file("qm4420.d").c_str(), 0755));
+    for (const std::string& file : {config_path, dir.file("qm4420.conf")}) {
+        ::unlink(file.c_str());
+        ASSERT_EQ(0, ::symlink(node.special.c_str(), file.c_str())) << file;
+    }
+    const auto before = qm_test::entry_records(node.folder);
+    settings = build_app_config(dir.file("qm4420.conf"));
+    build();
+    const auto config = make_config(OutputShape{true, 30.0f, 70.0f, 0, 50.0f, clusters(1)});
+    EXPECT_TRUE(store->set_config(config));
+    EXPECT_EQ(30u, settings->get()->min_brightness());
+    store.reset();
+    settings.reset();
+    EXPECT_GE(logs->count(TraceLevel::Error, "Failed to save config.xml to disk"), 1u);
+    EXPECT_GE(logs->count(TraceLevel::Error, "Failed to save config to disk"), 1u);
+    EXPECT_EQ(before, qm_test::entry_records(node.folder)) << "the device node was replaced";
+    for (const std::string& file : {config_path, dir.file("qm4420.conf")}) {
+        struct stat info = {};
+        EXPECT_EQ(0, ::lstat(file.c_str(), &info));
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << file;
+    }
 }
 
 // A settings store that passes every call on to the store of the test.
