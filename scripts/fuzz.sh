@@ -7,6 +7,7 @@
 # Without a build tree, build/fuzz is configured for fuzzing (optimised, line
 # tables only). A tree given is one already configured with QM_FUZZ=ON, such
 # as the test command's sanitizer tree; it is built and used as it stands.
+# The build runs CMAKE_BUILD_PARALLEL_LEVEL jobs, or one per processor.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -31,7 +32,7 @@ elif ! grep -qx 'QM_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
     echo "fuzz: $build is not a build tree configured with QM_FUZZ=ON" >&2
     exit 1
 fi
-cmake --build "$build" --parallel "$(nproc)" --target qm_fuzzers
+cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target qm_fuzzers
 
 findings="$build/findings"
 mkdir -p "$findings"

@@ -41,6 +41,9 @@ else
 fi
 
 jobs=$(nproc)
+# The builds run CMAKE_BUILD_PARALLEL_LEVEL jobs when it is set (a shared
+# machine, a runner with little memory), as scripts/build.sh does.
+build_jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$jobs}
 # Most long tests wait on a serial line, a server or a child process rather
 # than on the processor, so CTest runs twice as many as there are cores.
 test_jobs=$((2 * jobs))
@@ -79,7 +82,7 @@ bash scripts/ctest.sh build/asan --output-on-failure --no-tests=error -j "$test_
 stage "ThreadSanitizer build of the threaded suites"
 cmake -S . -B build/tsan -G Ninja "${clang_debug[@]}" -DQM_SANITIZE=OFF -DQM_TSAN=ON -DQM_FUZZ=OFF \
     -DQM_BUILD_TESTS=ON -DQM_BUILD_BENCHMARKS=OFF
-cmake --build build/tsan --parallel "$jobs" --target "${tsan_suites[@]}"
+cmake --build build/tsan --parallel "$build_jobs" --target "${tsan_suites[@]}"
 # Every test carries its executable's name as its label.
 labels=$(IFS='|'; echo "${tsan_suites[*]}")
 bash scripts/ctest.sh build/tsan "${tsan_skips[@]/#/--may-skip=}" --output-on-failure --no-tests=error \
