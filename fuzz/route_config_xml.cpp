@@ -8,18 +8,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace {
 
+std::string folder;
 std::shared_ptr<cache> documents;
 
 // Stops the cache's writer thread at exit, so that it is not saving while
-// the process ends.
+// the process ends, then removes the temporary folder with its files.
 void release_documents()
 {
     documents.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 } // namespace
@@ -27,12 +32,12 @@ void release_documents()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     silence_libxml2();
-    static char folder[] = "/tmp/qm4420-fuzz-config.XXXXXX";
-    if (::mkdtemp(folder) == nullptr) {
+    char pattern[] = "/tmp/qm4420-fuzz-config.XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
         std::abort();
     }
-    const std::string dir = folder;
-    documents = buildCache(build_app_config(dir + "/qm4420.conf"), dir + "/config.xml");
+    folder = pattern;
+    documents = buildCache(build_app_config(folder + "/qm4420.conf"), folder + "/config.xml");
     std::atexit(release_documents);
     return 0;
 }
