@@ -3,6 +3,8 @@
 // routes, the document cache and the controller proxy, then polls the
 // controllers and keeps the status document until it is told to stop.
 
+#include "lux_table.h"
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -30,9 +32,8 @@ public:
     // The thread's body: set-up, the loop, and the orderly stop.
     void thread_entry();
 
-    // The lux of a light level: 1 below level 0, a table value for each level
-    // 0 to 39 (rising strictly), and 65535 above.
-    static int to_lux(int level);
+    // The lux of a light level (see lux_table.h).
+    static int to_lux(int level) { return lux_for_level(level); }
 
 private:
     std::atomic<bool> stop;

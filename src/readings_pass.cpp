@@ -2,8 +2,8 @@
 
 #include "brightness_observer.h"
 #include "cache.h"
-#include "core_service.h"
 #include "devices/image_controller.h"
+#include "lux_table.h"
 #include "pool.h"
 #include "status/status.h"
 #include "tulvar/log.h"
@@ -164,8 +164,8 @@ bool readings_pass::run(unsigned height, unsigned width, bool pixel_test, qm4420
                 const int average = in.light_pool->average();
                 light->Level = static_cast<float>(level);
                 light->TenMinLevel = static_cast<float>(average);
-                light->LuxLevel = static_cast<float>(core_service::to_lux(level));
-                light->TenMinLuxLevel = static_cast<float>(core_service::to_lux(average));
+                light->LuxLevel = static_cast<float>(lux_for_level(level));
+                light->TenMinLuxLevel = static_cast<float>(lux_for_level(average));
             }
         }
     } else {

@@ -1,4 +1,4 @@
-#include "core_service.h"
+#include "lux_table.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr LuxPoint kLuxTable[] = {
 
 } // namespace
 
-int core_service::to_lux(int level)
+int lux_for_level(int level)
 {
     int lux = 1;
     for (const LuxPoint& point : kLuxTable) {
