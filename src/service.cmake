@@ -2,7 +2,7 @@
 # step, and the program qm4420 around it.
 add_library(qm4420_service STATIC core_service_thread.cpp pixel_test.cpp readings_pass.cpp)
 target_include_directories(qm4420_service PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(qm4420_service PUBLIC qm4420_core qm4420_routes qm_civetweb vpstatus)
+target_link_libraries(qm4420_service PUBLIC qm4420_core qm4420_common qm4420_routes qm_civetweb vpstatus)
 
 add_executable(qm4420 main.cpp)
 target_link_libraries(qm4420 PRIVATE qm4420_service qm4420_entry qm4420_entry_checks qm4420_route_checks)
