@@ -223,22 +223,8 @@ TEST_F(AtomicFile, OnlyARegularFileOrAFreeNameIsReplaced)
         {"a link to a directory", SpecialFile::directory, 1, EISDIR},
         {"a FIFO at the path", SpecialFile::fifo, 0, 0},
     };
-    qm_test::for_each_special_file_row(dir_.path(), cases, [](const auto& c, const auto& row) {
-        const auto before = qm_test::entry_records(row.folder);
-        errno = 0;
-        const bool saved = tulvar::write_file_atomically(row.named, "saved");
-        const int error = errno;
-        if (c.error != 0) {
-            EXPECT_FALSE(saved);
-            EXPECT_EQ(c.error, error);
-            EXPECT_EQ(before, qm_test::entry_records(row.folder)) << "nothing is replaced, made or removed";
-            return;
-        }
-        EXPECT_TRUE(saved);
-        // Only a regular file is read: a reader of a FIFO would wait for a writer.
-        EXPECT_EQ("saved",
-                  S_ISREG(stat_of(row.special).st_mode) ? read_bytes(row.special) : "not a regular file");
-        EXPECT_EQ(std::vector<std::string>{"special"}, qm_test::directory_entries(row.folder));
+    qm_test::expect_writes_over_special_files(dir_.path(), cases, "saved", [](const std::string& named) {
+        return tulvar::write_file_atomically(named, "saved");
     });
 }
 

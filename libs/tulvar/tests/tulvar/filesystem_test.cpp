@@ -488,22 +488,8 @@ TEST(FileSystemTest, ACopyNeverReplacesASpecialFile)
     };
     TempDir dir;
     write_file(dir.file("from"), "from");
-    qm_test::for_each_special_file_row(dir.path(), cases, [&dir](const auto& c, const auto& row) {
-        const auto before = qm_test::entry_records(row.folder);
-        errno = 0;
-        const bool copied = tulvar::file_copy(dir.file("from"), row.named, true);
-        const int error = errno;
-        if (c.error != 0) {
-            EXPECT_FALSE(copied);
-            EXPECT_EQ(c.error, error);
-            EXPECT_EQ(before, qm_test::entry_records(row.folder)) << "nothing is replaced, made or removed";
-            return;
-        }
-        // The entry at the name itself is replaced by the copy, a regular file.
-        EXPECT_TRUE(copied);
-        EXPECT_TRUE(S_ISREG(stat_of(row.special).st_mode));
-        EXPECT_EQ("from", read_bytes(row.special));
-        EXPECT_EQ(std::vector<std::string>{"special"}, qm_test::directory_entries(row.folder));
+    qm_test::expect_writes_over_special_files(dir.path(), cases, "from", [&dir](const std::string& named) {
+        return tulvar::file_copy(dir.file("from"), named, true);
     });
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -123,6 +125,36 @@ void for_each_special_file_row(const std::string& parent, const std::vector<Spec
     if (!skipped.empty()) {
         GTEST_SKIP() << "making a device node needs root; skipped: " << skipped;
     }
+}
+
+// Runs a write of `written` over each case's row with `write(named)`, which
+// gives whether it wrote, and checks the outcome: a refused write fails with
+// the case's errno and replaces, makes or removes nothing; one that goes
+// ahead leaves a regular file with the text in place of the special file.
+inline void expect_writes_over_special_files(const std::string& parent,
+                                             const std::vector<SpecialFileCase>& cases,
+                                             const std::string& written,
+                                             const std::function<bool(const std::string& named)>& write)
+{
+    for_each_special_file_row(parent, cases, [&](const SpecialFileCase& c, const SpecialFileRow& row) {
+        const auto before = entry_records(row.folder);
+        errno = 0;
+        const bool wrote = write(row.named);
+        const int error = errno;
+        if (c.error != 0) {
+            EXPECT_FALSE(wrote);
+            EXPECT_EQ(c.error, error);
+            EXPECT_EQ(before, entry_records(row.folder)) << "nothing is replaced, made or removed";
+            return;
+        }
+        EXPECT_TRUE(wrote);
+        struct stat info = {};
+        // Only a regular file is read: a reader of a FIFO would wait for a writer.
+        EXPECT_EQ(written, ::stat(row.special.c_str(), &info) == 0 && S_ISREG(info.st_mode)
+                               ? read_bytes(row.special)
+                               : "not a regular file");
+        EXPECT_EQ(std::vector<std::string>{"special"}, directory_entries(row.folder));
+    });
 }
 
 } // namespace qm_test
