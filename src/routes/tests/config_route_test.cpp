@@ -303,7 +303,6 @@ TEST_F(SettingsRoute, PostRefusals)
 TEST_F(HeldSettingsRoute, OfTwoPutsWithTheSameTagOnlyOneIsStored)
 {
     const std::string tag = "If-Match: " + settings_tag(server);
-    const std::string json_type = "Content-Type: application/json";
     const std::string ports[] = {"/dev/ttyS1", "/dev/ttyS2"};
     route_test::Reply replies[2];
     const auto put_port = [&](int i) {
