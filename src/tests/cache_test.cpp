@@ -430,19 +430,9 @@ TEST_F(CacheTest, ChangesOfTheConfigurationTakeTurns)
             });
         });
         ASSERT_TRUE(inside.wait_arrived()) << c.name;
-        std::atomic<pid_t> second_thread{0};
-        std::atomic<bool> second_done{false};
         float seen = 0.0f;
-        std::thread second([&] {
-            second_thread = ::gettid();
-            c.second(*store, seen);
-            second_done = true;
-        });
-        while (second_thread == 0) {
-            std::this_thread::yield();
-        }
-        EXPECT_TRUE(qm_test::wait_blocked_or_done(second_thread.load(), [&] { return second_done.load(); }))
-            << c.name;
+        qm_test::TryingThread second([&] { c.second(*store, seen); });
+        EXPECT_TRUE(second.wait_blocked_or_done()) << c.name;
         inside.release();
         EXPECT_TRUE(first.get()) << c.name;
         second.join();
@@ -493,23 +483,15 @@ TEST_F(CacheTest, NoDocumentIsServedWithTheLimitsOfAnother)
             return store->set_config(make_config(OutputShape{true, 20.0f, 80.0f, 0, 50.0f, clusters(2)}));
         });
         ASSERT_TRUE(held->held.wait_arrived()) << c.name;
-        std::atomic<pid_t> second_thread{0};
-        std::atomic<bool> second_done{false};
         std::shared_ptr<VpCfg::CConfig> read;
-        std::thread second([&] {
-            second_thread = ::gettid();
+        qm_test::TryingThread second([&] {
             if (c.second_stores) {
                 store->set_config(make_config(OutputShape{true, 30.0f, 70.0f, 0, 50.0f, clusters(3)}));
             } else {
                 read = store->get_config();
             }
-            second_done = true;
         });
-        while (second_thread == 0) {
-            std::this_thread::yield();
-        }
-        EXPECT_TRUE(qm_test::wait_blocked_or_done(second_thread.load(), [&] { return second_done.load(); }))
-            << c.name;
+        EXPECT_TRUE(second.wait_blocked_or_done()) << c.name;
         held->held.release();
         EXPECT_TRUE(first.get()) << c.name;
         second.join();
