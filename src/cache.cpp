@@ -17,7 +17,6 @@
 #include <ctime>
 #include <limits>
 #include <mutex>
-#include <shared_mutex>
 #include <thread>
 
 namespace {
@@ -328,7 +327,7 @@ public:
 
     std::shared_ptr<VpCfg::CConfig> get_config() override
     {
-        std::shared_lock<std::shared_mutex> lock(change_mutex_);
+        std::lock_guard<std::mutex> lock(change_mutex_);
         auto config = inner_->get_config();
         if (config) {
             take_limits(*config);
@@ -342,7 +341,7 @@ public:
     // result only says whether the document was stored.
     bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) override
     {
-        std::unique_lock<std::shared_mutex> lock(change_mutex_);
+        std::lock_guard<std::mutex> lock(change_mutex_);
         if (!inner_->set_config(config)) {
             return false;
         }
@@ -353,7 +352,7 @@ public:
     // The change sees the document with the settings' limits, as readers do.
     bool update_config(const config_change& change) override
     {
-        std::unique_lock<std::shared_mutex> lock(change_mutex_);
+        std::lock_guard<std::mutex> lock(change_mutex_);
         std::shared_ptr<VpCfg::CConfig> stored;
         const bool changed = inner_->update_config([&](const std::shared_ptr<VpCfg::CConfig>& current) {
             if (current) {
@@ -410,8 +409,11 @@ private:
         }
     }
 
-    // Held shared by readers, alone by a change of the document.
-    std::shared_mutex change_mutex_;
+    // Held by a reader for its copy and by a change of the document for the
+    // whole change. Readers take turns on it: the copies are made one at a
+    // time under the store's own lock anyway, and a change never waits
+    // behind a stream of readers.
+    std::mutex change_mutex_;
 };
 
 // Records the time of the last configuration change in the settings and
