@@ -27,9 +27,6 @@ using tulvar::TraceLevel;
 // The memory and storage figures the status reports, in kilobytes.
 constexpr std::uint64_t kFixedKilobytes = 100000;
 
-// From this size of its XML text on, a document is large.
-constexpr std::size_t large_document_text = 1024 * 1024;
-
 // Owns the object. When its size is large, releasing it gives the memory the
 // allocator keeps back to the system. A configuration of many elements, and
 // the status document made from it, are hundreds of megabytes of small
@@ -39,7 +36,7 @@ constexpr std::size_t large_document_text = 1024 * 1024;
 // the process while it idles.
 template <typename T> std::shared_ptr<T> releasing_memory_when_large(T* object, std::size_t size)
 {
-    if (size < large_document_text) {
+    if (size < large_document_size) {
         return std::shared_ptr<T>(object);
     }
     return std::shared_ptr<T>(object, [](T* released) {
@@ -54,11 +51,14 @@ std::shared_ptr<VpCfg::CConfig> new_document(std::size_t text_size)
     return releasing_memory_when_large(new VpCfg::CConfig, text_size);
 }
 
-// The size of the file at the path, 0 when it has none.
-std::size_t file_size(const std::string& path)
+// A document read from its XML text; null when the text does not load.
+std::shared_ptr<VpCfg::CConfig> parse_document(const std::string& text)
 {
-    struct stat info = {};
-    return ::stat(path.c_str(), &info) == 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    if (text.size() > std::numeric_limits<unsigned>::max()) {
+        return nullptr;
+    }
+    auto config = new_document(text.size());
+    return config->Load(text.data(), static_cast<unsigned>(text.size())) == 0 ? config : nullptr;
 }
 
 std::shared_ptr<VpCfg::CConfig> copy_config(const VpCfg::CConfig& config)
@@ -120,10 +120,11 @@ class disk_cache : public cache
 public:
     explicit disk_cache(std::string path) : path_(std::move(path))
     {
-        auto loaded = new_document(file_size(path_));
         // Anything but a regular file (a FIFO would hold the reader for ever)
         // counts as a file that cannot be read.
-        if (is_regular_file(path_) && loaded->Load(path_.c_str()) == 0) {
+        const auto text = read_regular_file(path_);
+        auto loaded = text ? parse_document(*text) : nullptr;
+        if (loaded) {
             configuration = loaded;
             Log(TraceLevel::Debug) << "loaded config from disk";
         } else {
@@ -174,7 +175,7 @@ public:
     bool update_config(const config_change& change) override
     {
         std::lock_guard<std::mutex> document_lock(document_mutex);
-        return store(change(configuration ? copy_config(*configuration) : nullptr));
+        return store(change([this] { return configuration ? copy_config(*configuration) : nullptr; }));
     }
 
     bool set_status(const std::shared_ptr<VpSts::CStatus>& new_status) override
@@ -354,11 +355,14 @@ public:
     {
         std::lock_guard<std::mutex> lock(change_mutex_);
         std::shared_ptr<VpCfg::CConfig> stored;
-        const bool changed = inner_->update_config([&](const std::shared_ptr<VpCfg::CConfig>& current) {
-            if (current) {
-                take_limits(*current);
-            }
-            stored = change(current);
+        const bool changed = inner_->update_config([&](const config_reader& current) {
+            stored = change([&current, this] {
+                auto config = current();
+                if (config) {
+                    take_limits(*config);
+                }
+                return config;
+            });
             return stored;
         });
         if (changed) {
@@ -476,14 +480,8 @@ bool cache::parse_config_from_string(const std::string& text)
 
 std::shared_ptr<VpCfg::CConfig> parse_config_text(const std::string& text)
 {
-    if (text.size() > std::numeric_limits<unsigned>::max()) {
-        return nullptr;
-    }
-    auto config = new_document(text.size());
-    if (config->Load(text.data(), static_cast<unsigned>(text.size())) != 0) {
-        return nullptr;
-    }
-    if (config->Outputs.empty()) {
+    auto config = parse_document(text);
+    if (!config || config->Outputs.empty()) {
         return config;
     }
     const VpCfg::ImageControllerOutput* output = image_controller_output(*config);

@@ -8,6 +8,7 @@
 #include "settings/app_config.h"
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,15 +39,17 @@ public:
     // reader sees the document without its limits. True when the
     // configuration was stored; false only for a null one.
     virtual bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) = 0;
-    // A change of the stored configuration: given a deep copy of it as
-    // get_config gives it (null when the cache holds none), it returns the
-    // document to store in its place, or null to store nothing.
-    using config_change =
-        std::function<std::shared_ptr<VpCfg::CConfig>(const std::shared_ptr<VpCfg::CConfig>& current)>;
+    // The stored configuration as get_config gives it, a new deep copy at
+    // every call (null when the cache holds none). A change that replaces
+    // the document whole need not ask for it, and no copy is made.
+    using config_reader = std::function<std::shared_ptr<VpCfg::CConfig>()>;
+    // A change of the stored configuration: it returns the document to store
+    // in place of the current one, or null to store nothing.
+    using config_change = std::function<std::shared_ptr<VpCfg::CConfig>(const config_reader& current)>;
     // Changes the stored configuration in one step, as set_config stores it:
-    // no other change comes between the copy the change is given and the
-    // store of what it returns. The change runs holding the cache's locks:
-    // it must not call the cache. True when a document was stored.
+    // no other change comes between what the change reads and the store of
+    // what it returns. The change runs holding the cache's locks: it must not
+    // call the cache. True when a document was stored.
     virtual bool update_config(const config_change& change) = 0;
     // Stores a copy of the status.
     virtual bool set_status(const std::shared_ptr<VpSts::CStatus>& status) = 0;
@@ -58,6 +61,10 @@ public:
     // with nothing stored, when the text is refused.
     bool parse_config_from_string(const std::string& text);
 };
+
+// From this size of its XML text on, a document is large: releasing it, and
+// a request body of that size, gives the memory back to the system.
+inline constexpr std::size_t large_document_size = 1024 * 1024;
 
 // The configuration as XML text; empty for none.
 std::string config_text(const std::shared_ptr<VpCfg::CConfig>& config);

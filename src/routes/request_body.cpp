@@ -1,5 +1,6 @@
 #include "routes/request_body.h"
 
+#include "cache.h"
 #include "text_helpers.h"
 #include "tulvar/bytes.h"
 #include "tulvar/log.h"
@@ -72,9 +73,6 @@ body_outcome read_body(mg_connection* connection, const mg_request_info& info, l
     return chunked ? body_outcome::too_large : body_outcome::read;
 }
 
-// From this size on, a request's body is taken as a large document.
-constexpr long long large_body = 1024 * 1024;
-
 } // namespace
 
 large_body_release::~large_body_release()
@@ -84,7 +82,7 @@ large_body_release::~large_body_release()
     // the workers' arenas, and it would keep that memory while the service
     // idles. The parts of a request are released last in its handler, after
     // everything made from them, and this after the body itself.
-    if (body_size >= large_body) {
+    if (body_size >= static_cast<long long>(large_document_size)) {
         ::malloc_trim(0);
     }
 }

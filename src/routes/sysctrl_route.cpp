@@ -124,8 +124,8 @@ int SysCtrlRoute::put_configuration(mg_connection* connection)
     int status = 200;
     // The tag is compared with the document the new one replaces, in the
     // same step, so no other change can come between the test and the store.
-    const bool stored = cache_->update_config([&](const std::shared_ptr<VpCfg::CConfig>& current) {
-        if (!if_match_allows(*request.headers, [&current] { return calc_hash(config_text(current)); })) {
+    const bool stored = cache_->update_config([&](const cache::config_reader& current) {
+        if (!if_match_allows(*request.headers, [&current] { return calc_hash(config_text(current())); })) {
             status = 412;
             return std::shared_ptr<VpCfg::CConfig>();
         }
@@ -148,7 +148,8 @@ int SysCtrlRoute::put_dimming(mg_connection* connection)
     // The dimming element is read into the stored document in one step, so
     // a change stored meanwhile by another request is not undone.
     int status = 400;
-    const bool stored = cache_->update_config([&](const std::shared_ptr<VpCfg::CConfig>& config) {
+    const bool stored = cache_->update_config([&](const cache::config_reader& current) {
+        auto config = current();
         VpCfg::COutput* output = config ? config->Outputs[0] : nullptr;
         auto* sign_output = dynamic_cast<VpCfg::CVessix6Output*>(output);
         if (sign_output == nullptr ||

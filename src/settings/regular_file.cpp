@@ -58,12 +58,6 @@ int open_regular_file(const std::string& path)
     return fd;
 }
 
-bool is_regular_file(const std::string& path)
-{
-    const descriptor file(open_regular_file(path));
-    return file.get() >= 0;
-}
-
 std::optional<std::string> read_regular_file(const std::string& path)
 {
     const descriptor file(open_regular_file(path));

@@ -11,9 +11,6 @@
 // it is missing, cannot be opened or is anything else. The caller closes it.
 int open_regular_file(const std::string& path);
 
-// Whether path names a regular file that can be opened for reading.
-bool is_regular_file(const std::string& path);
-
 // The whole contents of the regular file at path, read from the descriptor
 // that was checked; nothing when it is not a regular file or a read fails.
 std::optional<std::string> read_regular_file(const std::string& path);

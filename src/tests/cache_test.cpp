@@ -404,7 +404,8 @@ TEST_F(CacheTest, ChangesOfTheConfigurationTakeTurns)
          77.0f, 3, 0.0f},
         {"another change",
          [](cache& documents, float& seen) {
-             documents.update_config([&seen](const std::shared_ptr<VpCfg::CConfig>& current) {
+             documents.update_config([&seen](const cache::config_reader& read) {
+                 const auto current = read();
                  seen = dimming(*current).ManualLevel;
                  auto cluster = core_test::make_interface(VpCfg::ClusterController);
                  cluster->Number = 1;
@@ -422,7 +423,8 @@ TEST_F(CacheTest, ChangesOfTheConfigurationTakeTurns)
         ASSERT_TRUE(store->set_config(make_config(OutputShape{true, 20.0f, 80.0f, 1, 40.0f, clusters(1)})));
         qm_test::HeldStep inside;
         std::future<bool> first = std::async(std::launch::async, [&] {
-            return store->update_config([&](const std::shared_ptr<VpCfg::CConfig>& current) {
+            return store->update_config([&](const cache::config_reader& read) {
+                const auto current = read();
                 inside.arrive_and_wait();
                 auto& output = dynamic_cast<VpCfg::CVessix6Output&>(*current->Outputs[0]);
                 output.Dimming.ManualLevel = 60.0f;

@@ -68,7 +68,7 @@ public:
     bool update_config(const config_change& change) override
     {
         ++changes;
-        return inner_->update_config([&](const std::shared_ptr<VpCfg::CConfig>& current) {
+        return inner_->update_config([&](const config_reader& current) {
             hold_first();
             return change(current);
         });

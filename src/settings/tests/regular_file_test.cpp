@@ -64,7 +64,6 @@ TEST(RegularFile, OnlyARegularFileIsOpenedAndRead)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
 
-    EXPECT_TRUE(is_regular_file(file));
     EXPECT_EQ(read_regular_file(file), std::string("a\0b", 3));
     EXPECT_EQ(read_regular_file(link), std::string("a\0b", 3));
     EXPECT_EQ(read_regular_file(empty), std::string());
@@ -74,7 +73,6 @@ TEST(RegularFile, OnlyARegularFileIsOpenedAndRead)
                   for (const std::string& path :
                        {fifo, dir.path(), std::string("/dev/null"), std::string("/dev/zero"),
                         dir.file("missing"), file + std::string(1, '\0') + "x"}) {
-                      failed += is_regular_file(path) ? 1 : 0;
                       failed += read_regular_file(path) ? 1 : 0;
                       failed += open_regular_file(path) >= 0 ? 1 : 0;
                   }
