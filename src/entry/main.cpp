@@ -1,5 +1,5 @@
 // The program qm4420: the built-in checks, the version, the usage, or the
-// service itself until SIGTERM.
+// service itself until SIGTERM or SIGINT.
 #include "core_service.h"
 #include "entry_options.h"
 #include "program.h"

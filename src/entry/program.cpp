@@ -25,13 +25,16 @@ int run_program(const std::vector<std::string>& arguments, const service_starter
         break;
     }
     utilityCheck(arguments);
-    // Neither outcome stops the start: without a fork the service runs in
-    // the foreground, without a pid file it runs all the same.
+    // A pid file held by a running instance ends the process here, with
+    // status 1. Otherwise neither outcome stops the start: without a fork
+    // the service runs in the foreground, without a pid file it runs all
+    // the same.
     daemonizeService(arguments);
     tulvar::tulvar_init();
     tulvar::Log(tulvar::TraceLevel::Info) << "startup (version = " << service_version << ")";
-    // Every thread the service starts inherits the block, so both signals
-    // reach only the wait below.
+    // Every thread the service starts inherits the block, so the signals
+    // reach only the wait below, and SIGINT stops the service as SIGTERM
+    // does, with its last saves.
     if (!block_service_signals()) {
         return 0;
     }

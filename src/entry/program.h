@@ -13,7 +13,8 @@ using service_starter = std::function<std::shared_ptr<void>()>;
 // Runs what the arguments choose: the built-in checks ("--test"), the
 // version ("--version") or the usage ("--help") on standard output, or else
 // the service: the settings options (which end the process), daemonising
-// with the pid file ("--init"), the logger and the start-up line, the block
-// of SIGHUP and SIGTERM before any thread starts, then the service from
-// start_service until SIGTERM. Returns the process's exit status.
+// with the pid file ("--init"; status 1 when a running instance holds it),
+// the logger and the start-up line, the block of SIGHUP, SIGINT and SIGTERM
+// before any thread starts, then the service from start_service until
+// SIGTERM or SIGINT. Returns the process's exit status.
 int run_program(const std::vector<std::string>& arguments, const service_starter& start_service);

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -85,6 +86,131 @@ TEST_F(PidFile, NothingIsDoneWithoutTheInitOption)
         EXPECT_FALSE(daemonizeService(arguments, directory)) << arguments.back();
     }
     EXPECT_TRUE(entries(dir.path()).empty());
+}
+
+// A pid file at the path that is no regular file is never claimed, and
+// nothing is written through it or in its place.
+TEST_F(PidFile, WhatNoInstanceLocksIsReplacedAndADirectoryIsLeftAsItIs)
+{
+    const std::string target = dir.file("target");
+    qm_test::write_bytes(target, "kept\n");
+    struct Case
+    {
+        const char* what;
+        std::function<int()> make;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"symbolic link", [&] { return symlink(target.c_str(), path.c_str()); }, true},
+        {"dangling symbolic link", [&] { return symlink(dir.file("nowhere").c_str(), path.c_str()); }, true},
+        {"FIFO", [&] { return mkfifo(path.c_str(), 0644); }, true},
+        {"directory", [&] { return mkdir(path.c_str(), 0755); }, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.make(), 0) << c.what;
+        int pipe_ends[2];
+        ASSERT_EQ(pipe(pipe_ends), 0);
+        const int status = qm_test::exit_status_in_child([&] {
+            const std::string pid = std::to_string(getpid()) + "\n";
+            const bool written = CreatePidFile("qm4420", directory);
+            return write(pipe_ends[1], pid.data(), pid.size()) == static_cast<ssize_t>(pid.size()) && written
+                       ? 1
+                       : 0;
+        });
+        close(pipe_ends[1]);
+        char child_pid[32] = {};
+        ASSERT_GT(read(pipe_ends[0], child_pid, sizeof child_pid - 1), 0) << c.what;
+        close(pipe_ends[0]);
+        EXPECT_EQ(status, c.replaced ? 1 : 0) << c.what;
+        struct stat info
+        {
+        };
+        ASSERT_EQ(lstat(path.c_str(), &info), 0) << c.what;
+        if (c.replaced) {
+            EXPECT_TRUE(S_ISREG(info.st_mode)) << c.what;
+            EXPECT_EQ(read_bytes(path), child_pid) << c.what;
+        } else {
+            EXPECT_TRUE(S_ISDIR(info.st_mode)) << c.what;
+        }
+        EXPECT_EQ(read_bytes(target), "kept\n") << c.what;
+        EXPECT_NE(access(dir.file("nowhere").c_str(), F_OK), 0) << c.what;
+        ASSERT_EQ(remove(path.c_str()), 0) << c.what;
+    }
+}
+
+// The first instance claims the pid file and holds it until told to end.
+class HeldPidFile : public PidFile
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(pipe(ready_), 0);
+        ASSERT_EQ(pipe(go_), 0);
+        first_ = qm_test::start_child([&] {
+            char byte = CreatePidFile("qm4420", directory) ? 'h' : 'f';
+            if (write(ready_[1], &byte, 1) != 1) {
+                return 98;
+            }
+            return read(go_[0], &byte, 1) == 1 ? 0 : 97;
+        });
+        ASSERT_GT(first_, 0);
+        char byte = 0;
+        ASSERT_EQ(read(ready_[0], &byte, 1), 1);
+        ASSERT_EQ(byte, 'h') << "the first instance could not claim the pid file";
+    }
+    void TearDown() override
+    {
+        end_first();
+        for (int fd : {ready_[0], ready_[1], go_[0], go_[1]}) {
+            close(fd);
+        }
+    }
+    void end_first()
+    {
+        if (first_ > 0) {
+            char byte = 1;
+            EXPECT_EQ(write(go_[1], &byte, 1), 1);
+            EXPECT_EQ(qm_test::wait_for_child(first_), 0);
+            first_ = -1;
+        }
+    }
+
+    pid_t first_ = -1;
+    int ready_[2] = {-1, -1};
+    int go_[2] = {-1, -1};
+};
+
+TEST_F(HeldPidFile, RunningInstanceKeepsItsPidFileAndAStartWithInitEndsWithStatusOne)
+{
+    const std::string first_pid = std::to_string(first_) + "\n";
+    ASSERT_EQ(read_bytes(path), first_pid);
+
+    EXPECT_EQ(qm_test::exit_status_in_child([&] { return int(ClaimPidFile("qm4420", directory)); }),
+              int(pid_claim::running));
+    EXPECT_EQ(qm_test::exit_status_in_child([&] { return CreatePidFile("qm4420", directory) ? 1 : 0; }), 0);
+    // Refused before the fork, so the command itself ends with status 1;
+    // a detached process would have made it end with 0.
+    const std::string detached = dir.file("detached");
+    EXPECT_EQ(qm_test::exit_status_in_child([&] {
+                  daemonizeService({"qm4420", "--init"}, directory);
+                  tulvar::write_file_atomically(detached, "detached");
+                  return 0;
+              }),
+              1);
+    EXPECT_EQ(read_bytes(path), first_pid);
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"qm4420.pid"});
+
+    // Once the first has ended its pid file is stale and the next start
+    // takes it over.
+    end_first();
+    ASSERT_EQ(read_bytes(path), first_pid);
+    const pid_t next = qm_test::start_child([&] { return CreatePidFile("qm4420", directory) ? 0 : 1; });
+    ASSERT_GT(next, 0);
+    const int status = qm_test::wait_for_child(next);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_bytes(path), std::to_string(next) + "\n");
+    EXPECT_EQ(mode_of(path), 0644u);
 }
 
 // What the detached process finds about itself, written as one line.

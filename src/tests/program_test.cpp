@@ -99,4 +99,34 @@ TEST(Program, ServiceRunsWithSignalsBlockedUntilTerminate)
     close(events[0]);
 }
 
+// Ctrl-C in the foreground stops the service as SIGTERM does: the service
+// is released (its stop and last saves) and the status is 0.
+TEST(Program, InterruptReleasesTheServiceAndEndsWithZero)
+{
+    int events[2];
+    ASSERT_EQ(pipe(events), 0);
+    const auto note = [&](char event) { return write(events[1], &event, 1) == 1; };
+    const pid_t child = qm_test::start_child([&] {
+        return run_program({"qm4420"}, [&]() -> std::shared_ptr<void> {
+            sigset_t blocked;
+            sigprocmask(SIG_BLOCK, nullptr, &blocked);
+            note(sigismember(&blocked, SIGINT) ? 'b' : 'u');
+            return std::shared_ptr<void>(nullptr, [&](void*) { note('s'); });
+        });
+    });
+    ASSERT_GT(child, 0);
+    close(events[1]);
+    char event = 0;
+    ASSERT_EQ(read(events[0], &event, 1), 1);
+    EXPECT_EQ(event, 'b') << "the service started before SIGINT was blocked";
+
+    ASSERT_EQ(kill(child, SIGINT), 0);
+    const int status = qm_test::wait_for_child(child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read(events[0], &event, 1), 1);
+    EXPECT_EQ(event, 's') << "the service was not released";
+    close(events[0]);
+}
+
 } // namespace
