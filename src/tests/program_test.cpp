@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <iostream>
+#include <vector>
 
 #include <fcntl.h>
 
@@ -70,63 +71,51 @@ TEST(Program, TestOptionHandsTheRestToTheCheckRunner)
     EXPECT_NE(run.out.find("--reporter"), std::string::npos) << run.out;
 }
 
-TEST(Program, ServiceRunsWithSignalsBlockedUntilTerminate)
+// The service starts with SIGHUP, SIGINT and SIGTERM blocked, so only the
+// main thread's wait takes them. SIGHUP is ignored; SIGTERM, and SIGINT
+// (Ctrl-C in the foreground) alike, release the service (its stop and last
+// saves) and end the program with status 0.
+TEST(Program, ServiceRunsWithSignalsBlockedUntilTerminateOrInterrupt)
 {
-    int events[2];
-    ASSERT_EQ(pipe(events), 0);
-    const auto note = [&](char event) { return write(events[1], &event, 1) == 1; };
-    const pid_t child = qm_test::start_child([&] {
-        return run_program({"qm4420", "--unknown"}, [&]() -> std::shared_ptr<void> {
-            sigset_t blocked;
-            sigprocmask(SIG_BLOCK, nullptr, &blocked);
-            note(sigismember(&blocked, SIGTERM) && sigismember(&blocked, SIGHUP) ? 'b' : 'u');
-            return std::shared_ptr<void>(nullptr, [&](void*) { note('s'); });
+    struct Case
+    {
+        const char* what;
+        std::vector<int> signals;
+    };
+    const Case cases[] = {
+        {"SIGHUP, then SIGTERM", {SIGHUP, SIGTERM}},
+        {"SIGINT", {SIGINT}},
+    };
+    for (const auto& c : cases) {
+        int events[2];
+        ASSERT_EQ(pipe(events), 0);
+        const auto note = [&](char event) { return write(events[1], &event, 1) == 1; };
+        const pid_t child = qm_test::start_child([&] {
+            return run_program({"qm4420", "--unknown"}, [&]() -> std::shared_ptr<void> {
+                sigset_t blocked;
+                sigprocmask(SIG_BLOCK, nullptr, &blocked);
+                const bool all = sigismember(&blocked, SIGTERM) && sigismember(&blocked, SIGHUP) &&
+                                 sigismember(&blocked, SIGINT);
+                note(all ? 'b' : 'u');
+                return std::shared_ptr<void>(nullptr, [&](void*) { note('s'); });
+            });
         });
-    });
-    ASSERT_GT(child, 0);
-    close(events[1]);
-    char event = 0;
-    ASSERT_EQ(read(events[0], &event, 1), 1);
-    EXPECT_EQ(event, 'b') << "the service started before SIGHUP and SIGTERM were blocked";
+        ASSERT_GT(child, 0);
+        close(events[1]);
+        char event = 0;
+        ASSERT_EQ(read(events[0], &event, 1), 1) << c.what;
+        EXPECT_EQ(event, 'b') << "the service started before SIGHUP, SIGINT and SIGTERM were blocked";
 
-    ASSERT_EQ(kill(child, SIGHUP), 0);
-    ASSERT_EQ(kill(child, SIGTERM), 0);
-    const int status = qm_test::wait_for_child(child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(read(events[0], &event, 1), 1);
-    EXPECT_EQ(event, 's') << "the service was not released";
-    close(events[0]);
-}
-
-// Ctrl-C in the foreground stops the service as SIGTERM does: the service
-// is released (its stop and last saves) and the status is 0.
-TEST(Program, InterruptReleasesTheServiceAndEndsWithZero)
-{
-    int events[2];
-    ASSERT_EQ(pipe(events), 0);
-    const auto note = [&](char event) { return write(events[1], &event, 1) == 1; };
-    const pid_t child = qm_test::start_child([&] {
-        return run_program({"qm4420"}, [&]() -> std::shared_ptr<void> {
-            sigset_t blocked;
-            sigprocmask(SIG_BLOCK, nullptr, &blocked);
-            note(sigismember(&blocked, SIGINT) ? 'b' : 'u');
-            return std::shared_ptr<void>(nullptr, [&](void*) { note('s'); });
-        });
-    });
-    ASSERT_GT(child, 0);
-    close(events[1]);
-    char event = 0;
-    ASSERT_EQ(read(events[0], &event, 1), 1);
-    EXPECT_EQ(event, 'b') << "the service started before SIGINT was blocked";
-
-    ASSERT_EQ(kill(child, SIGINT), 0);
-    const int status = qm_test::wait_for_child(child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(read(events[0], &event, 1), 1);
-    EXPECT_EQ(event, 's') << "the service was not released";
-    close(events[0]);
+        for (const int signal : c.signals) {
+            ASSERT_EQ(kill(child, signal), 0) << c.what;
+        }
+        const int status = qm_test::wait_for_child(child);
+        ASSERT_TRUE(WIFEXITED(status)) << c.what << " ended it by the signal: " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.what;
+        EXPECT_EQ(read(events[0], &event, 1), 1) << c.what;
+        EXPECT_EQ(event, 's') << c.what << " did not release the service";
+        close(events[0]);
+    }
 }
 
 } // namespace
