@@ -45,15 +45,7 @@ PY
 
 "$program" >"$s"/service.log 2>&1 &
 service=$!
-until curl -s -o /dev/null "$url/qm4420/config"; do sleep 0.01; done
-# Enabled on a port that does not exist, so the system-control route is there
-# and the loop sends nothing.
-curl -s -o /dev/null -X PUT -H 'Content-Type: application/json' \
-    --data '{"enabled":true,"serialPort":"/dev/ttyNone","timeoutMilliseconds":1000,"retries":0}' \
-    "$url/qm4420/config"
-until [ "$(curl -s -o /dev/null -w '%{http_code}' "$url/quellorn/syscontrol/1.0/testpatternlist")" = 200 ]; do
-    sleep 0.1
-done
+enable_without_controller
 echo "document ($kind): $(stat -c %s "$s"/large.xml) bytes"
 echo "idle before: $(rss_mb "$service")"
 for round in $(seq "$rounds"); do

@@ -25,3 +25,17 @@ in_private_namespaces() {
     mount --bind "$s"/run /run
     mount --bind "$s"/home /home
 }
+
+# Waits until the program at http://127.0.0.1:85 answers, then enables it on a
+# port that does not exist, so that the system-control route is there and the
+# loop sends nothing, and waits for that route.
+enable_without_controller() {
+    local url=http://127.0.0.1:85
+    until curl -s -o /dev/null "$url/qm4420/config"; do sleep 0.01; done
+    curl -s -o /dev/null -X PUT -H 'Content-Type: application/json' \
+        --data '{"enabled":true,"serialPort":"/dev/ttyNone","timeoutMilliseconds":1000,"retries":0}' \
+        "$url/qm4420/config"
+    until [ "$(curl -s -o /dev/null -w '%{http_code}' "$url/quellorn/syscontrol/1.0/testpatternlist")" = 200 ]; do
+        sleep 0.1
+    done
+}

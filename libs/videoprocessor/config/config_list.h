@@ -5,8 +5,10 @@
 // position or rebuilds itself from it.
 
 #include "config/base_config.h"
+#include "xml/item_index.h"
 #include "xml/values.h"
 
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -213,31 +215,19 @@ public:
     int Parse(xmlNode* node) override
     {
         Clear();
+        // The items are found through an index built once, not by a walk
+        // over the list for every child.
+        Index index;
+        index.Rebuild(Items, KeyOf);
         for (xmlNode* child = node ? node->children : nullptr; child != nullptr; child = child->next)
-            ParseItem(child);
+            ParseItem(child, &index);
         CleanUp();
         return 0;
     }
 
     /// One child of Parse: reads the item it names (by number and kind) or a
     /// new one appended for it; children of another name or kind are skipped.
-    int ParseItem(xmlNode* child)
-    {
-        if (!vpxml::is_element(child, Traits::kItemName))
-            return 0;
-        const Kind* kind = ParsedKind(child);
-        if (kind == nullptr)
-            return 0;
-        // Plain lists have one kind of type 0, so this matches by number.
-        Item* item = Find(vpxml::number_attribute(child), kind->type);
-        if (item == nullptr) {
-            Items.push_back(kind->make());
-            item = Items.back().get();
-            ChangeFlags = kAllChanged;
-        }
-        item->Parse(child);
-        return 0;
-    }
+    int ParseItem(xmlNode* child) { return ParseItem(child, nullptr); }
 
     int Write(xmlNode* node) const override
     {
@@ -266,6 +256,39 @@ public:
     const char* GetNodeName() const override { return Traits::kNodeName; }
 
 protected:
+    using Index = vpxml::ItemIndex<Item>;
+
+    /// ParseItem through `index` (the first item of each number and kind of
+    /// this list) when one is given, else through Find.
+    int ParseItem(xmlNode* child, Index* index)
+    {
+        if (!vpxml::is_element(child, Traits::kItemName))
+            return 0;
+        const Kind* kind = ParsedKind(child);
+        if (kind == nullptr)
+            return 0;
+        // Plain lists have one kind of type 0, so this matches by number.
+        const std::uint32_t number = vpxml::number_attribute(child);
+        const std::uint64_t key = Index::Key(number, kind->type);
+        Item* item = index != nullptr ? index->Find(key) : Find(number, kind->type);
+        const bool added = item == nullptr;
+        if (added) {
+            Items.push_back(kind->make());
+            item = Items.back().get();
+            ChangeFlags = kAllChanged;
+        }
+        item->Parse(child);
+        if (index == nullptr)
+            return 0;
+        if (KeyOf(*item) != key) // now under another number or kind: index every item again
+            index->Rebuild(Items, KeyOf);
+        else if (added)
+            index->Append(key, item);
+        return 0;
+    }
+
+    static std::uint64_t KeyOf(const Item& item) { return Index::Key(item.Number, TypeOf(item)); }
+
     static int TypeOf(const Item& item)
     {
         if constexpr (Traits::kTyped)

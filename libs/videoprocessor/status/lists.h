@@ -5,6 +5,7 @@
 //   KeyedList:     Parse re-reads the item with the same "number" in place
 //                  and appends items for numbers it does not hold.
 #include "status/base_status.h"
+#include "xml/item_index.h"
 #include "xml/values.h"
 
 #include <memory>
@@ -115,13 +116,24 @@ template <class Item, class Traits> class KeyedList : public CBaseStatus, public
 public:
     int Parse(xmlNodePtr node) override
     {
+        // The items are found through an index built once, not by a walk
+        // over the list for every child.
+        vpxml::ItemIndex<Item> index;
+        const auto key_of = [](const Item& item) { return vpxml::ItemIndex<Item>::Key(item.number); };
+        index.Rebuild(this->items_, key_of);
         for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
             if (!vpxml::is_element(child, Traits::kItem))
                 continue;
-            Item* item = Find(GetNumberAttr(child));
-            if (item == nullptr)
+            const uint32_t number = GetNumberAttr(child);
+            Item* item = index.Find(vpxml::ItemIndex<Item>::Key(number));
+            const bool added = item == nullptr;
+            if (added)
                 item = this->Append(std::make_unique<Item>());
             item->Parse(child);
+            if (item->number != number) // read under another number: index every item again
+                index.Rebuild(this->items_, key_of);
+            else if (added)
+                index.Append(vpxml::ItemIndex<Item>::Key(number), item);
         }
         return 0;
     }

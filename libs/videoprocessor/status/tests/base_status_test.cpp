@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using namespace VpSts;
 using vpsts_test::parse_into;
 using vpsts_test::written;
@@ -89,6 +93,70 @@ TEST(KeyedList, RereadsAKnownNumberInPlaceAndAppendsNewOnes)
     EXPECT_EQ(list.Find(5), list[1]);
     EXPECT_EQ(list.Find(4), nullptr);
     EXPECT_EQ(list[2], nullptr);
+}
+
+TEST(KeyedList, EachElementRereadsTheFirstItemOfItsNumber)
+{
+    using Source = CompositorSourceType;
+    struct Item
+    {
+        uint32_t number;
+        Source source;
+        int from; // position of the item before the read, or -1 for a new one
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<Item> held; // added one by one, so numbers may repeat
+        std::string items;
+        std::vector<Item> expected;
+    } cases[] = {
+        {"of two items of one number the first is read and both stay",
+         {{3, Source::Video, 0}, {3, Source::Blank, 0}},
+         "<Compositor number=\"3\"><Source>Alpha</Source></Compositor>",
+         {{3, Source::Alpha, 0}, {3, Source::Blank, 1}}},
+        {"a new number named twice is appended once, the later element last",
+         {{1, Source::Video, 0}},
+         "<Compositor number=\"5\"><Source>Chroma</Source></Compositor>"
+         "<Compositor number=\"5\"><Source>Overlay</Source></Compositor>",
+         {{1, Source::Video, 0}, {5, Source::Overlay, -1}}},
+        {"items keep their order whatever the text's, and those not named stay",
+         {{1, Source::Video, 0}, {2, Source::Video, 0}, {3, Source::Video, 0}},
+         "<Compositor number=\"3\"><Source>Alpha</Source></Compositor>"
+         "<Compositor number=\"4\"><Source>Blank</Source></Compositor>"
+         "<Compositor number=\"1\"><Source>Chroma</Source></Compositor>",
+         {{1, Source::Chroma, 0}, {2, Source::Video, 1}, {3, Source::Alpha, 2}, {4, Source::Blank, -1}}},
+        {"numbers are matched as the attribute reads",
+         {{0, Source::Video, 0}, {12, Source::Video, 0}},
+         "<Compositor><Source>Alpha</Source></Compositor>"
+         "<Compositor number=\"12abc\"><Source>Blank</Source></Compositor>"
+         "<Compositor number=\"-1\"><Source>Chroma</Source></Compositor>",
+         {{0, Source::Alpha, 0}, {12, Source::Blank, 1}, {4294967295u, Source::Chroma, -1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCompositorList list;
+        std::vector<CCompositor*> before;
+        for (const Item& held : c.held) {
+            auto* compositor = new CCompositor();
+            compositor->number = held.number;
+            compositor->Source = held.source;
+            list.Add(compositor);
+            before.push_back(compositor);
+        }
+        parse_into(list, "<Compositors>" + c.items + "</Compositors>");
+        ASSERT_EQ(list.size(), c.expected.size());
+        for (unsigned i = 0; i < list.size(); ++i) {
+            SCOPED_TRACE("item " + std::to_string(i));
+            EXPECT_EQ(list[i]->number, c.expected[i].number);
+            EXPECT_EQ(list[i]->Source, c.expected[i].source);
+            if (c.expected[i].from < 0) {
+                EXPECT_EQ(std::count(before.begin(), before.end(), list[i]), 0) << "an old item was reused";
+            } else {
+                EXPECT_EQ(list[i], before[static_cast<std::size_t>(c.expected[i].from)]);
+            }
+        }
+    }
 }
 
 TEST(ReplacingList, SkipsItemsWithoutOrWithUnknownTypeAndReplacesTheRest)
