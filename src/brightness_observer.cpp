@@ -1,5 +1,6 @@
 #include "brightness_observer.h"
 
+#include "settings/settings_checks.h"
 #include "whole_numbers.h"
 
 #include "config/config_root.h"
@@ -25,8 +26,11 @@ void brightness_observer::handle(const std::shared_ptr<VpCfg::CConfig>& config)
         return;
     }
     const VpCfg::CDimming& dimming = output->Dimming;
-    min_level = truncate_to_int(dimming.MinLevel);
-    max_level = truncate_to_int(dimming.MaxLevel);
+    // The limits are percentages. Clients can store no others, but settings
+    // written before they were checked may hold any number, which is held
+    // to the nearer end; the manual level then stays within 0..100 as well.
+    min_level = clamp_brightness(truncate_to_int(dimming.MinLevel));
+    max_level = clamp_brightness(truncate_to_int(dimming.MaxLevel));
     if (dimming.Mode == static_cast<int>(VpCfg::DimmingModeType::Auto)) {
         automatic = true;
         return;

@@ -24,7 +24,7 @@ public:
     bool automatic = true;
     // The broadcast of 99 to the cluster controllers is still to be sent.
     bool broadcast_pending = true;
-    // The brightness limits, in percent.
+    // The brightness limits, in percent, held to 0..100.
     int min_level;
     int max_level;
     // The manual level after clamping; kept while in automatic mode.

@@ -1,6 +1,7 @@
 #include "cache.h"
 
 #include "settings/regular_file.h"
+#include "settings/settings_checks.h"
 #include "version.h"
 #include "whole_numbers.h"
 
@@ -495,6 +496,15 @@ std::shared_ptr<VpCfg::CConfig> parse_config_text(const std::string& text)
                 << "rejecting PUT of config; all display interfaces must be cluster controllers";
             return nullptr;
         }
+    }
+    // Checked here, where documents from clients enter, and not when the
+    // stored file is loaded: a file written before keeps loading, and the
+    // controller link holds what it sends to the range.
+    const VpCfg::CDimming& dimming = output->Dimming;
+    if (!dimming_levels_acceptable(dimming.MinLevel, dimming.MaxLevel, dimming.ManualLevel)) {
+        Log(TraceLevel::Warning) << "rejecting PUT of config; brightness levels must be 0 to 100, the "
+                                    "minimum not above the maximum";
+        return nullptr;
     }
     return config;
 }

@@ -3,6 +3,7 @@
 #include "devices/device_exchange.h"
 #include "devices/kvrp2_commands.h"
 #include "devices/status_decoding.h"
+#include "settings/settings_checks.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ std::shared_ptr<qm4420::LedErrors> cluster_impl::get_led_errors()
 
 void cluster_impl::set_brightness(int level)
 {
-    const auto l = static_cast<uint8_t>(level);
+    // Held to the percentages, as every level the link sends.
+    const auto l = static_cast<uint8_t>(clamp_brightness(level));
     driver_->broadcast(encode_pkt(kvrp2::broadcast_address, kvrp2::set_brightness_command, {l, l, l}),
                        kvrp2::cluster_baud);
 }

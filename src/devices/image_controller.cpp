@@ -3,6 +3,7 @@
 #include "devices/device_exchange.h"
 #include "devices/kvrp2_commands.h"
 #include "devices/status_decoding.h"
+#include "settings/settings_checks.h"
 
 #include "tulvar/log.h"
 
@@ -113,6 +114,10 @@ bool image_controller_impl::set_manual_brightness(int min, int max, int level)
     if (!params) {
         return false;
     }
+    // Limits stored before they were checked are held to the percentages, so
+    // neither they nor the level raised to the minimum go out wrapped.
+    min = clamp_brightness(min);
+    max = clamp_brightness(max);
     params->set_minimum(min);
     params->set_maximum(max);
     params->set_flags(params->flags() | manual_flag);
@@ -133,12 +138,16 @@ bool image_controller_impl::set_auto_brightness(int min, int max)
     if (!params) {
         return false;
     }
+    // The minimum goes out as the level; both limits are held to the
+    // percentages rather than cut to their low 8 bits.
+    min = clamp_brightness(min);
+    max = clamp_brightness(max);
     const auto byte = static_cast<uint8_t>(min);
     // The reply to the level is not examined; the parameter block decides.
     exchange(*driver_, kvrp2::image_baud, kvrp2::image_address, kvrp2::set_brightness_command,
              kvrp2::accepted_command, {byte, byte, byte});
-    params->set_minimum(min < 0 ? 0 : min);
-    params->set_maximum(max > 100 ? 100 : max);
+    params->set_minimum(min);
+    params->set_maximum(max);
     params->set_flags(params->flags() & ~manual_flag);
     if (!write(kvrp2::set_params_command, params_block(*params))) {
         tulvar::Log(tulvar::TraceLevel::Error) << "failed to set brightness to auto";

@@ -9,6 +9,7 @@
 
 #include <civetweb.h>
 
+#include <cctype>
 #include <cstdint>
 #include <utility>
 
@@ -69,6 +70,37 @@ int form_number(const Dictionary& fields, const std::string& name, const std::st
     int number = not_a_number;
     tulvar::try_parse<int>(lookup(fields, name, absent), &number);
     return number;
+}
+
+// Whether the text begins, after white space, with a number: a digit with
+// or without a sign.
+bool holds_number(const std::string& text)
+{
+    std::size_t at = text.find_first_not_of(" \t\n\v\f\r");
+    if (at != std::string::npos && (text[at] == '+' || text[at] == '-')) {
+        ++at;
+    }
+    return at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) != 0;
+}
+
+// A brightness form field, converted as the other numeric fields, except
+// that a number must be a percentage: it is checked as it was sent, before
+// it is narrowed into the unsigned settings field, where -5 or 4294967396
+// would pass for another number. False when it is not.
+bool form_brightness(const Dictionary& fields, const std::string& name, const std::string& absent,
+                     int not_a_number, std::uint32_t& level)
+{
+    const std::string text = lookup(fields, name, absent);
+    if (!holds_number(text)) {
+        level = static_cast<std::uint32_t>(not_a_number);
+        return true;
+    }
+    long number = 0;
+    if (!tulvar::try_parse<long>(text, &number) || !brightness_acceptable(static_cast<double>(number))) {
+        return false;
+    }
+    level = static_cast<std::uint32_t>(number);
+    return true;
 }
 
 } // namespace
@@ -148,10 +180,18 @@ bool ConfigRoute::handlePost(CivetServer*, mg_connection* connection)
     const bool enabled = lookup(*fields, "enabled", "off") == "on";
     const auto timeout = static_cast<std::uint32_t>(form_number(*fields, "timeout", "1000", 1000));
     const auto retries = static_cast<std::uint32_t>(form_number(*fields, "retries", "2", 2));
-    const int min = form_number(*fields, "min", "20", 0);
-    const int max = form_number(*fields, "max", "80", 100);
-    // Only what the form sets is checked: turning the service off always goes.
-    if (enabled && (min > max || retries > max_retries)) {
+    std::uint32_t min = 0;
+    std::uint32_t max = 0;
+    const bool levels_read =
+        form_brightness(*fields, "min", "20", 0, min) && form_brightness(*fields, "max", "80", 100, max);
+    // The numbers the form sets go through the check of every client's
+    // settings. Only what the form sets is checked: turning the service off
+    // always goes.
+    qm4420::Config asked;
+    asked.set_retries(retries);
+    asked.set_min_brightness(min);
+    asked.set_max_brightness(max);
+    if (enabled && (!levels_read || !settings_acceptable(asked))) {
         write_post_failure(connection);
         return true;
     }
@@ -164,8 +204,8 @@ bool ConfigRoute::handlePost(CivetServer*, mg_connection* connection)
             settings.set_serial_port(lookup(*fields, "serialPort"));
             settings.set_timeout_milliseconds(timeout);
             settings.set_retries(retries);
-            settings.set_min_brightness(static_cast<std::uint32_t>(min));
-            settings.set_max_brightness(static_cast<std::uint32_t>(max));
+            settings.set_min_brightness(min);
+            settings.set_max_brightness(max);
         }
         // Form fields can carry bytes that are not UTF-8.
         return reads_back(settings);

@@ -4,6 +4,7 @@
 #include "config/outputs.h"
 #include "routes/http_context.h"
 #include "routes/request_body.h"
+#include "settings/settings_checks.h"
 #include "status/status.h"
 #include "tulvar/log.h"
 
@@ -154,6 +155,12 @@ int SysCtrlRoute::put_dimming(mg_connection* connection)
         auto* sign_output = dynamic_cast<VpCfg::CVessix6Output*>(output);
         if (sign_output == nullptr ||
             sign_output->Dimming.Load(body.data(), static_cast<unsigned>(body.size())) != 0) {
+            return std::shared_ptr<VpCfg::CConfig>();
+        }
+        // The levels are checked as they would be stored, the ones the text
+        // leaves out included, so the limits stay in order.
+        const VpCfg::CDimming& dimming = sign_output->Dimming;
+        if (!dimming_levels_acceptable(dimming.MinLevel, dimming.MaxLevel, dimming.ManualLevel)) {
             return std::shared_ptr<VpCfg::CConfig>();
         }
         status = 200;

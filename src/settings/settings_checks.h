@@ -5,6 +5,7 @@
 
 #include "service.pb.h"
 
+#include <algorithm>
 #include <cstddef>
 
 // The longest settings text or form taken from a client or an import.
@@ -16,8 +17,42 @@ inline constexpr std::size_t settings_text_limit = 1024 * 1024;
 // change of the settings, for as long as that.
 inline constexpr unsigned max_retries = 5;
 
+// Brightness limits and levels are percentages of the display's full
+// brightness. The controller link sends a level as one byte, so a value
+// outside them would reach the display wrapped.
+inline constexpr int lowest_brightness = 0;
+inline constexpr int highest_brightness = 100;
+
+// A brightness limit or level held to the percentages: a value stored
+// before they were checked goes to the nearer end rather than wrapping.
+inline int clamp_brightness(int level)
+{
+    return std::clamp(level, lowest_brightness, highest_brightness);
+}
+
+// Whether a brightness limit or level is a percentage; NaN is not.
+inline bool brightness_acceptable(double level)
+{
+    return level >= lowest_brightness && level <= highest_brightness;
+}
+
+// Whether both limits are percentages and the minimum is not above the
+// maximum.
+inline bool brightness_limits_acceptable(double min, double max)
+{
+    return brightness_acceptable(min) && brightness_acceptable(max) && min <= max;
+}
+
+// Whether a dimming section sent by a client may be stored: its limits as
+// above and its manual level a percentage.
+inline bool dimming_levels_acceptable(float min, float max, float manual)
+{
+    return brightness_limits_acceptable(min, max) && brightness_acceptable(manual);
+}
+
 // Whether settings sent by a client or imported may be stored.
 inline bool settings_acceptable(const qm4420::Config& settings)
 {
-    return settings.retries() <= max_retries;
+    return settings.retries() <= max_retries &&
+           brightness_limits_acceptable(settings.min_brightness(), settings.max_brightness());
 }

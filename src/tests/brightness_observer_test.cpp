@@ -17,7 +17,6 @@ using core_test::OutputShape;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr int kIntMax = std::numeric_limits<int>::max();
 
 // What handle takes from output 0's dimming: the limits truncated, the mode,
 // and the manual level clamped to 0..99 and then into the limits.
@@ -45,12 +44,9 @@ TEST(BrightnessObserverTest, HandleTakesLimitsModeAndClampedManualLevel)
         {{true, 20.0f, 80.0f, 1, kNaN, {}}, false, 20, 80, 20},
         {{true, 20.0f, 80.0f, 1, 1e30f, {}}, false, 20, 80, 80},
         {{true, 20.0f, 80.0f, 1, -kInf, {}}, false, 20, 80, 20},
-        {{true, kNaN, kInf, 1, 50.0f, {}}, false, 0, kIntMax, 50},
-        {{true, -kInf, -1e30f, 1, 50.0f, {}},
-         false,
-         std::numeric_limits<int>::min(),
-         std::numeric_limits<int>::min(),
-         std::numeric_limits<int>::min()},
+        // Limits are held to the percentages.
+        {{true, kNaN, kInf, 1, 50.0f, {}}, false, 0, 100, 50},
+        {{true, -kInf, -1e30f, 1, 50.0f, {}}, false, 0, 0, 0},
     };
     for (const Case& c : cases) {
         brightness_observer observer;
@@ -161,6 +157,41 @@ TEST_F(BrightnessWireTest, SilentControllerIsRetriedEveryPass)
               take_frames());
     brightness->update(proxy);
     EXPECT_TRUE(take_frames().empty());
+}
+
+// Limits from settings stored before they were checked may hold any number
+// (the cache hands out the settings' limits, so a minimum stored as -5
+// arrives as 4294967291): they go out held to 0..100, never wrapped, and the
+// manual level with them.
+TEST_F(BrightnessWireTest, LimitsStoredBeforeTheChecksGoOutHeldToThePercentages)
+{
+    struct Case
+    {
+        OutputShape output;
+        int level;
+        std::vector<std::string> frames;
+    };
+    const Case cases[] = {
+        {{true, 4294967291.0f, 80.0f, 0, 50.0f, {}},
+         0,
+         {"115200 1 d2 ", "115200 1 a1 646464", "115200 1 d1 0a141e64500702"}},
+        {{true, 0.0f, 300.0f, 1, 50.0f, {}},
+         50,
+         {"115200 1 d2 ", "115200 1 d1 0a141e00640703", "115200 1 a1 323232"}},
+        {{true, 4294967291.0f, 4294967295.0f, 1, 50.0f, {}},
+         100,
+         {"115200 1 d2 ", "115200 1 d1 0a141e64640703", "115200 1 a1 646464"}},
+    };
+    for (const Case& c : cases) {
+        const std::string what =
+            std::to_string(c.output.min_level) + ".." + std::to_string(c.output.max_level);
+        take(make_config(c.output));
+        sim->clear_frames();
+        brightness->update(proxy);
+        EXPECT_TRUE(brightness->applied) << what;
+        EXPECT_EQ(c.level, brightness->level) << what;
+        EXPECT_EQ(c.frames, take_frames()) << what;
+    }
 }
 
 // Without clusters the broadcast waits; it goes out on the first pass that

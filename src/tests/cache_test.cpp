@@ -638,9 +638,11 @@ TEST_F(CacheTest, CopiesTakeTheLimitsOfTheSettings)
     EXPECT_TRUE(file_holds(*config));
 }
 
-// Whatever float a client puts into the limits, the settings get a defined
-// whole number: truncated, NaN as 0, out of range saturated, and in-range
-// negatives kept modulo 2^32 as stored settings hold them.
+// Whatever float a stored document holds in its limits (clients are refused
+// such limits, but a file saved before they were checked may hold them), the
+// settings get a defined whole number: truncated, NaN as 0, out of range
+// saturated, and in-range negatives kept modulo 2^32 as stored settings hold
+// them.
 TEST_F(CacheTest, AbsurdLimitsReachTheSettingsAsDefinedWholeNumbers)
 {
     build();
@@ -661,7 +663,7 @@ TEST_F(CacheTest, AbsurdLimitsReachTheSettingsAsDefinedWholeNumbers)
     };
     for (const Case& c : cases) {
         const auto config = make_config(OutputShape{true, c.min_level, c.max_level, 0, 50.0f, clusters(1)});
-        EXPECT_TRUE(store->parse_config_from_string(text_of(*config))) << c.min_level;
+        EXPECT_TRUE(store->set_config(config)) << c.min_level;
         EXPECT_EQ(c.min_brightness, settings->get()->min_brightness()) << c.min_level;
         EXPECT_EQ(c.max_brightness, settings->get()->max_brightness()) << c.max_level;
         ASSERT_NE(nullptr, store->get_config());

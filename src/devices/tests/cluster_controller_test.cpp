@@ -67,9 +67,13 @@ TEST_F(ClusterControllerTest, BrightnessIsBroadcastToAddressZero)
               (Bytes{0x02, 0x00, 0xA1, 0x03, 0x00, 0x63, 0x63, 0x63, 0x03, 0x6A, 0xC6}));
     EXPECT_EQ(sim->frames().at(0).baud, 38400u);
     EXPECT_EQ(sim->broadcast_levels(), (Bytes{0x63, 0x63, 0x63}));
+    // A level outside 0..100 goes out held to the nearer end, not wrapped.
     cluster(1)->set_brightness(300);
     ASSERT_TRUE(sim->wait_for_frames(2, std::chrono::seconds(2)));
-    EXPECT_EQ(sim->broadcast_levels(), (Bytes{0x2C, 0x2C, 0x2C}));
+    EXPECT_EQ(sim->broadcast_levels(), (Bytes{100, 100, 100}));
+    cluster(1)->set_brightness(-1);
+    ASSERT_TRUE(sim->wait_for_frames(3, std::chrono::seconds(2)));
+    EXPECT_EQ(sim->broadcast_levels(), (Bytes{0, 0, 0}));
     EXPECT_TRUE(logs->lines(TraceLevel::Error).empty());
 }
 

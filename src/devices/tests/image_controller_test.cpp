@@ -2,6 +2,8 @@
 #include "devices/kvrp2.h"
 #include "link_fixture.h"
 
+#include <limits>
+
 namespace {
 
 using tulvar::TraceLevel;
@@ -117,8 +119,7 @@ TEST_F(ImageControllerTest, ManualBrightnessWritesBlockThenLevel)
 TEST_F(ImageControllerTest, AutomaticBrightnessWritesLevelThenBlock)
 {
     EXPECT_TRUE(controller()->set_auto_brightness(-5, 120));
-    EXPECT_EQ(requests(),
-              (Requests{{0xD2, {}}, {0xA1, {0xFB, 0xFB, 0xFB}}, {0xD1, {10, 20, 30, 0, 100, 7, 0x02}}}));
+    EXPECT_EQ(requests(), (Requests{{0xD2, {}}, {0xA1, {0, 0, 0}}, {0xD1, {10, 20, 30, 0, 100, 7, 0x02}}}));
     EXPECT_EQ(logs->lines(TraceLevel::Verbose), Lines{"set brightness to auto"});
 
     // A manual block comes back automatic.
@@ -127,6 +128,42 @@ TEST_F(ImageControllerTest, AutomaticBrightnessWritesLevelThenBlock)
     EXPECT_TRUE(controller()->set_auto_brightness(20, 80));
     EXPECT_EQ(sim->light_params(), (Bytes{1, 2, 3, 20, 80, 6, 0xFE}));
     EXPECT_EQ(sim->image_levels(), (Bytes{20, 20, 20}));
+}
+
+// Limits from settings stored before they were checked may hold any
+// number: what goes out is held to 0..100, never cut to its low 8 bits.
+TEST_F(ImageControllerTest, LimitsOutsideThePercentagesGoOutHeldToThem)
+{
+    constexpr int kIntMax = std::numeric_limits<int>::max();
+    struct Case
+    {
+        bool automatic;
+        int min;
+        int max;
+        int level;
+        Requests sent;
+    };
+    const Case cases[] = {
+        {true, kIntMax, 80, 0, {{0xD2, {}}, {0xA1, {100, 100, 100}}, {0xD1, {10, 20, 30, 100, 80, 7, 0x02}}}},
+        {true, 20, -1, 0, {{0xD2, {}}, {0xA1, {20, 20, 20}}, {0xD1, {10, 20, 30, 20, 0, 7, 0x02}}}},
+        {false, -5, 300, 50, {{0xD2, {}}, {0xD1, {10, 20, 30, 0, 100, 7, 0x03}}, {0xA1, {50, 50, 50}}}},
+        // The level raised to a minimum that was out of range.
+        {false,
+         kIntMax,
+         80,
+         50,
+         {{0xD2, {}}, {0xD1, {10, 20, 30, 100, 80, 7, 0x03}}, {0xA1, {100, 100, 100}}}},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.min) + ".." + std::to_string(c.max);
+        sim->clear_frames();
+        EXPECT_TRUE(c.automatic ? controller()->set_auto_brightness(c.min, c.max)
+                                : controller()->set_manual_brightness(c.min, c.max, c.level))
+            << what;
+        EXPECT_EQ(requests(), c.sent) << what;
+    }
+    EXPECT_EQ(logs->lines(TraceLevel::Verbose), (Lines{"set brightness to auto", "set brightness to auto",
+                                                       "set brightness to 50", "set brightness to 100"}));
 }
 
 TEST_F(ImageControllerTest, BrightnessWriteFailures)
