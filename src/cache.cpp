@@ -179,6 +179,15 @@ public:
         return store(change([this] { return configuration ? copy_config(*configuration) : nullptr; }));
     }
 
+    // The store keeps no settings: the layer that exchanges values with the
+    // settings store reads and replaces them, holding its own lock.
+    settings_and_config get_backup() override { return {nullptr, get_config()}; }
+    bool restore_backup(const std::shared_ptr<VpCfg::CConfig>& config,
+                        const std::shared_ptr<qm4420::Config>&) override
+    {
+        return set_config(config);
+    }
+
     bool set_status(const std::shared_ptr<VpSts::CStatus>& new_status) override
     {
         if (!new_status) {
@@ -270,6 +279,12 @@ public:
         return inner_->set_config(config);
     }
     bool update_config(const config_change& change) override { return inner_->update_config(change); }
+    settings_and_config get_backup() override { return inner_->get_backup(); }
+    bool restore_backup(const std::shared_ptr<VpCfg::CConfig>& config,
+                        const std::shared_ptr<qm4420::Config>& settings) override
+    {
+        return inner_->restore_backup(config, settings);
+    }
     bool set_status(const std::shared_ptr<VpSts::CStatus>& status) override
     {
         return inner_->set_status(status);
@@ -321,7 +336,9 @@ private:
 // Exchanges output 0's brightness limits and the service's UUID with the
 // settings store. A document and the limits it brings are stored in one
 // step, and copies are read in between such steps, so no reader sees a
-// document with the limits of another one stored at the same time.
+// document with the limits of another one stored at the same time. A
+// backup's settings and document are read, and a restored pair stored, in
+// such a step too.
 class proto_cache : public settings_layer
 {
 public:
@@ -372,6 +389,34 @@ public:
         return changed;
     }
 
+    // The copy takes its limits from the very settings handed out with it.
+    settings_and_config get_backup() override
+    {
+        std::lock_guard<std::mutex> lock(change_mutex_);
+        auto backup = inner_->get_backup();
+        backup.settings = settings_->get();
+        if (backup.config) {
+            take_limits(*backup.config, *backup.settings);
+        }
+        return backup;
+    }
+
+    // The given settings replace the stored ones whole, limits included, so
+    // the document's own limits are not copied into the settings first.
+    bool restore_backup(const std::shared_ptr<VpCfg::CConfig>& config,
+                        const std::shared_ptr<qm4420::Config>& settings) override
+    {
+        if (!settings) {
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(change_mutex_);
+        if (!inner_->restore_backup(config, settings)) {
+            return false;
+        }
+        settings_->set(settings);
+        return true;
+    }
+
 private:
     void stamp(VpSts::CStatus& status) override { status.GUID = settings_->get()->uuid(); }
 
@@ -380,11 +425,19 @@ private:
     // different settings.
     void take_limits(VpCfg::CConfig& config) const
     {
+        if (image_controller_output(config) != nullptr) {
+            take_limits(config, *settings_->get());
+        }
+    }
+
+    // Gives output 0 these settings' limits when it is the image controller's
+    // output.
+    static void take_limits(VpCfg::CConfig& config, const qm4420::Config& settings)
+    {
         auto* output = dynamic_cast<VpCfg::ImageControllerOutput*>(config.Outputs[0]);
         if (output != nullptr) {
-            const auto settings = settings_->get();
-            take_limit(output->Dimming, output->Dimming.MinLevel, settings->min_brightness());
-            take_limit(output->Dimming, output->Dimming.MaxLevel, settings->max_brightness());
+            take_limit(output->Dimming, output->Dimming.MinLevel, settings.min_brightness());
+            take_limit(output->Dimming, output->Dimming.MaxLevel, settings.max_brightness());
         }
     }
 
@@ -414,15 +467,16 @@ private:
         }
     }
 
-    // Held by a reader for its copy and by a change of the document for the
-    // whole change. Readers take turns on it: the copies are made one at a
-    // time under the store's own lock anyway, and a change never waits
-    // behind a stream of readers.
+    // Held by a reader for its copy (with the settings, for a backup) and by
+    // a change of the document, or a restore, for the whole change. Readers
+    // take turns on it: the copies are made one at a time under the store's
+    // own lock anyway, and a change never waits behind a stream of readers.
     std::mutex change_mutex_;
 };
 
 // Records the time of the last configuration change in the settings and
-// reports it in the status.
+// reports it in the status. A restore is passed on as it is: the restored
+// settings bring their own change time.
 class timestamp_cache : public settings_layer
 {
 public:

@@ -51,6 +51,29 @@ public:
     // what it returns. The change runs holding the cache's locks: it must not
     // call the cache. True when a document was stored.
     virtual bool update_config(const config_change& change) = 0;
+    // The two halves of a backup record.
+    struct settings_and_config
+    {
+        // A copy of the stored settings.
+        std::shared_ptr<qm4420::Config> settings;
+        // The configuration as get_config gives it, with the limits of these
+        // very settings; null when the cache holds none.
+        std::shared_ptr<VpCfg::CConfig> config;
+    };
+    // The settings and the configuration read in one step: no change of the
+    // configuration comes between the two readings, so they are both from
+    // before it or both from after it.
+    virtual settings_and_config get_backup() = 0;
+    // Restores a backup record in one step: stores the configuration (the
+    // caller no longer changes it) and wakes the writer, then replaces the
+    // settings by a copy of the given ones, with their own limits and change
+    // time, which the configuration is served with from then on. No reader
+    // and no change of the configuration comes in between. True when both
+    // were stored; false, with nothing stored, for a null configuration or
+    // null settings. A settings file that cannot be saved is logged by the
+    // settings store and leaves the settings in memory changed.
+    virtual bool restore_backup(const std::shared_ptr<VpCfg::CConfig>& config,
+                                const std::shared_ptr<qm4420::Config>& settings) = 0;
     // Stores a copy of the status.
     virtual bool set_status(const std::shared_ptr<VpSts::CStatus>& status) = 0;
 

@@ -11,9 +11,9 @@
 
 #include <utility>
 
-BackupRoute::BackupRoute(std::shared_ptr<app_config> settings, std::shared_ptr<ChangeNotifier> notifier,
+BackupRoute::BackupRoute(std::shared_ptr<app_config>, std::shared_ptr<ChangeNotifier> notifier,
                          std::shared_ptr<cache> documents)
-    : settings_(std::move(settings)), notifier_(std::move(notifier)), cache_(std::move(documents))
+    : notifier_(std::move(notifier)), cache_(std::move(documents))
 {
 }
 
@@ -28,9 +28,12 @@ bool BackupRoute::handleGet(CivetServer*, mg_connection* connection)
         write_response(connection, 415);
         return true;
     }
+    // Both halves from one step of the cache, so the document carries the
+    // limits of the settings beside it.
+    const auto halves = cache_->get_backup();
     auto record = std::make_shared<qm4420::Backup>();
-    record->mutable_config()->MergeFrom(*settings_->get());
-    record->set_xml(cache_->save_config_to_string());
+    record->mutable_config()->MergeFrom(*halves.settings);
+    record->set_xml(config_text(halves.config));
     write_message_reply(*context, format == format_type::none ? format_type::txt : format, record, "backup");
     return true;
 }
@@ -53,10 +56,9 @@ bool BackupRoute::handlePut(CivetServer*, mg_connection* connection)
         return true;
     }
     tulvar::Log(tulvar::TraceLevel::Info) << "loading config from backup";
-    cache_->set_config(config);
-    // Replaces the limits and change time the cache has just recorded with
-    // the record's own.
-    settings_->set(restored);
+    // The document and exactly the record's settings, with its limits and
+    // change time, in one step: no configuration change lands in between.
+    cache_->restore_backup(config, restored);
     notifier_->raise();
     write_response(connection, 200);
     return true;

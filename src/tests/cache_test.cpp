@@ -31,6 +31,8 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -446,7 +448,8 @@ TEST_F(CacheTest, ChangesOfTheConfigurationTakeTurns)
 }
 
 // A settings store that holds the first change of the settings made after it
-// is armed, until the test lets it go.
+// is armed, or the first replacement of them (`set`) made after it is armed
+// to replace, until the test lets it go.
 class SettingsChangeHeld : public ForwardingSettings
 {
 public:
@@ -459,8 +462,16 @@ public:
         }
         return store_->update(change);
     }
+    bool set(const std::shared_ptr<qm4420::Config>& settings) override
+    {
+        if (armed_to_replace.exchange(false)) {
+            held.arrive_and_wait();
+        }
+        return store_->set(settings);
+    }
 
     std::atomic<bool> armed{false};
+    std::atomic<bool> armed_to_replace{false};
     qm_test::HeldStep held;
 };
 
@@ -508,6 +519,101 @@ TEST_F(CacheTest, NoDocumentIsServedWithTheLimitsOfAnother)
             << c.name << ": document " << document;
         EXPECT_EQ(static_cast<std::uint32_t>(dimming(*served).MinLevel), settings->get()->min_brightness())
             << c.name;
+        store.reset();
+    }
+}
+
+// A backup's settings and document are read, and a restored pair is stored,
+// in one step with the changes of the configuration. The first thread is
+// held inside its step, in the settings store: a stored document's limits on
+// their way into the settings, or a restore's settings replacing the stored
+// ones. The second thread reads a backup or stores a document, and comes
+// wholly before or wholly after the first.
+TEST_F(CacheTest, BackupsAreReadAndRestoredInOneStep)
+{
+    // The documents are told apart by their number of cluster controllers,
+    // and each is served with its own limits: document 1, stored first, and
+    // document 3 with the limits of their text; document 2, restored, with
+    // the limits of the record's settings, not of its text.
+    const std::pair<float, float> limits_of[] = {
+        {0.0f, 0.0f}, {10.0f, 90.0f}, {20.0f, 80.0f}, {30.0f, 70.0f}};
+    const auto document = [&limits_of](std::size_t n) {
+        const auto limits = n == 2 ? std::make_pair(5.0f, 95.0f) : limits_of[n];
+        return make_config(OutputShape{true, limits.first, limits.second, 0, 50.0f, clusters(n)});
+    };
+    const qm4420::Config initial = *settings->get();
+    auto record = std::make_shared<qm4420::Config>(initial);
+    record->set_min_brightness(20);
+    record->set_max_brightness(80);
+    record->set_serial_port("/dev/ttyS5");
+    record->set_xml_cfg_modified("2021-12-03T14:05:09Z");
+
+    // A settings and document pair that belong together: the document's
+    // limits are the settings', those it is served with, and the settings
+    // are the record's exactly when the document is the restored one.
+    const auto expect_one_pair = [&](const qm4420::Config& stored, const VpCfg::CConfig& config,
+                                     const std::string& what) {
+        const std::size_t n = cluster_count(config);
+        ASSERT_TRUE(n >= 1 && n <= 3) << what;
+        EXPECT_EQ(limits_of[n].first, dimming(config).MinLevel) << what << ": document " << n;
+        EXPECT_EQ(limits_of[n].second, dimming(config).MaxLevel) << what << ": document " << n;
+        EXPECT_EQ(limits_of[n].first, static_cast<float>(stored.min_brightness()))
+            << what << ": document " << n;
+        EXPECT_EQ(limits_of[n].second, static_cast<float>(stored.max_brightness()))
+            << what << ": document " << n;
+        if (n == 2) {
+            EXPECT_EQ(record->SerializeAsString(), stored.SerializeAsString()) << what;
+        }
+    };
+
+    struct Case
+    {
+        const char* name;
+        bool first_restores; // else it stores document 3
+        bool second_reads;   // else it stores document 3
+        std::size_t last;    // the document stored last
+    };
+    const Case cases[] = {
+        {"a backup read beside a stored document", false, true, 3},
+        {"a backup read beside a restore", true, true, 2},
+        {"a document stored beside a restore", true, false, 3},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(settings->set(std::make_shared<qm4420::Config>(initial)));
+        const auto held = std::make_shared<SettingsChangeHeld>(settings);
+        store = buildCache(held, config_path);
+        ASSERT_TRUE(store->set_config(document(1)));
+
+        (c.first_restores ? held->armed_to_replace : held->armed) = true;
+        std::future<bool> first = std::async(std::launch::async, [&] {
+            return c.first_restores ? store->restore_backup(document(2), record)
+                                    : store->set_config(document(3));
+        });
+        ASSERT_TRUE(held->held.wait_arrived()) << c.name;
+        cache::settings_and_config read;
+        qm_test::TryingThread second([&] {
+            if (c.second_reads) {
+                read = store->get_backup();
+            } else {
+                store->set_config(document(3));
+            }
+        });
+        EXPECT_TRUE(second.wait_blocked_or_done()) << c.name;
+        held->held.release();
+        EXPECT_TRUE(first.get()) << c.name;
+        second.join();
+
+        if (c.second_reads) {
+            ASSERT_NE(nullptr, read.settings) << c.name;
+            ASSERT_NE(nullptr, read.config) << c.name;
+            expect_one_pair(*read.settings, *read.config, std::string(c.name) + ", the pair read");
+        }
+        const auto served = store->get_config();
+        ASSERT_NE(nullptr, served) << c.name;
+        EXPECT_EQ(c.last, cluster_count(*served)) << c.name;
+        const auto stored = settings->get();
+        expect_one_pair(*stored, *served, std::string(c.name) + ", at the end");
+        EXPECT_EQ(c.first_restores, stored->serial_port() == record->serial_port()) << c.name;
         store.reset();
     }
 }
@@ -707,23 +813,69 @@ TEST_F(CacheTest, FailedSaveIsLoggedAndRetriedWithTheNextChange)
     ASSERT_TRUE(wait_until([&] { return file_holds(*config); }));
 }
 
-// Whether some process waits for the lock of the file with this inode.
-bool lock_awaited(ino_t inode)
+// Holds the saves of one file at their last step, before the file is put in
+// place, until release() or the end of the scope.
+class HeldSaves
 {
-    std::ifstream locks("/proc/locks");
-    const std::string needle = ":" + std::to_string(inode) + " ";
-    for (std::string line; std::getline(locks, line);) {
-        if (line.find("->") != std::string::npos && line.find(needle) != std::string::npos) {
-            return true;
+public:
+    explicit HeldSaves(const std::string& file)
+    {
+        set(step_, file);
+        tulvar::tulvar_internal::set_placing_hook(&hold);
+    }
+    ~HeldSaves()
+    {
+        release();
+        tulvar::tulvar_internal::set_placing_hook(nullptr);
+        set(nullptr, "");
+    }
+    HeldSaves(const HeldSaves&) = delete;
+    HeldSaves& operator=(const HeldSaves&) = delete;
+
+    // Whether a save came to that step within the time.
+    bool wait_arrived() { return step_->wait_arrived(); }
+    void release() { step_->release(); }
+
+private:
+    struct Held
+    {
+        std::mutex mutex;
+        std::shared_ptr<qm_test::HeldStep> step;
+        std::string file;
+    };
+    static Held& held()
+    {
+        static Held now;
+        return now;
+    }
+    static void set(std::shared_ptr<qm_test::HeldStep> step, const std::string& file)
+    {
+        std::lock_guard<std::mutex> lock(held().mutex);
+        held().step = std::move(step);
+        held().file = file;
+    }
+    // The saving thread keeps the step it waits in, whatever the test does.
+    static void hold(const std::string& target)
+    {
+        std::shared_ptr<qm_test::HeldStep> step;
+        {
+            std::lock_guard<std::mutex> lock(held().mutex);
+            if (target == held().file) {
+                step = held().step;
+            }
+        }
+        if (step) {
+            step->arrive_and_wait();
         }
     }
-    return false;
-}
+
+    const std::shared_ptr<qm_test::HeldStep> step_ = std::make_shared<qm_test::HeldStep>();
+};
 
 // The writer saves holding none of the cache's locks: while a save cannot
-// finish (another writer of the same file holds its temporary name), every
-// operation of the cache goes on, and the change stored meanwhile is saved
-// by the next pass of the writer.
+// finish (it is held before it puts its file in place), every operation of
+// the cache goes on, and the change stored meanwhile is saved by the next
+// pass of the writer.
 TEST_F(CacheTest, CallersNeverWaitForASaveInProgress)
 {
     build();
@@ -731,13 +883,9 @@ TEST_F(CacheTest, CallersNeverWaitForASaveInProgress)
     ASSERT_TRUE(store->set_config(first));
     ASSERT_TRUE(wait_until([&] { return file_holds(*first); }));
 
-    const int held = ::open(tulvar::atomic_temporary_path(config_path).c_str(), O_WRONLY | O_CREAT, 0600);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(0, ::flock(held, LOCK_EX));
-    struct stat info = {};
-    ASSERT_EQ(0, ::fstat(held, &info));
+    HeldSaves held(config_path);
     ASSERT_TRUE(store->set_config(make_config(OutputShape{true, 21.0f, 80.0f, 0, 50.0f, clusters(2)})));
-    ASSERT_TRUE(wait_until([&] { return lock_awaited(info.st_ino); })) << "the writer never started its save";
+    ASSERT_TRUE(held.wait_arrived()) << "the writer never started its save";
 
     const auto last = make_config(OutputShape{true, 22.0f, 80.0f, 0, 50.0f, clusters(3)});
     auto calls = std::async(std::launch::async, [&] {
@@ -747,8 +895,7 @@ TEST_F(CacheTest, CallersNeverWaitForASaveInProgress)
         return store->get_config() != nullptr && ok;
     });
     const bool finished = calls.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-    ::flock(held, LOCK_UN);
-    ::close(held);
+    held.release();
     ASSERT_TRUE(finished) << "a cache operation waited for the save";
     EXPECT_TRUE(calls.get());
     ASSERT_TRUE(wait_until([&] { return file_holds(*last); }));
@@ -764,25 +911,12 @@ TEST_F(CacheTest, ChangeStoredDuringASaveIsSavedByTheDestruction)
     ASSERT_TRUE(store->set_config(first));
     ASSERT_TRUE(wait_until([&] { return file_holds(*first); }));
 
-    // The writer's next save waits for the lock of the temporary name, held
-    // here; closing the descriptor lets it go on, even when an assertion
-    // ends the test early.
-    struct HeldLock
-    {
-        const int fd;
-        ~HeldLock()
-        {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-        }
-    } held{::open(tulvar::atomic_temporary_path(config_path).c_str(), O_WRONLY | O_CREAT, 0600)};
-    ASSERT_GE(held.fd, 0);
-    ASSERT_EQ(0, ::flock(held.fd, LOCK_EX));
-    struct stat info = {};
-    ASSERT_EQ(0, ::fstat(held.fd, &info));
+    // The writer's next save is held before it puts its file in place; the
+    // end of the scope lets it go on, even when an assertion ends the test
+    // early.
+    HeldSaves held(config_path);
     ASSERT_TRUE(store->set_config(make_config(OutputShape{true, 21.0f, 80.0f, 0, 50.0f, clusters(2)})));
-    ASSERT_TRUE(wait_until([&] { return lock_awaited(info.st_ino); })) << "the writer never started its save";
+    ASSERT_TRUE(held.wait_arrived()) << "the writer never started its save";
     const auto last = make_config(OutputShape{true, 22.0f, 80.0f, 0, 50.0f, clusters(3)});
     ASSERT_TRUE(store->set_config(last));
 
@@ -795,7 +929,7 @@ TEST_F(CacheTest, ChangeStoredDuringASaveIsSavedByTheDestruction)
         store.reset();
     });
     const bool joining = wait_until([&] { return destroyer != 0 && qm_test::waits_in_futex(destroyer); });
-    ::flock(held.fd, LOCK_UN);
+    held.release();
     destruction.join();
     ASSERT_TRUE(joining) << "the destruction never waited for the writer";
     EXPECT_TRUE(file_holds(*last));

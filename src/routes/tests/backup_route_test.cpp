@@ -2,12 +2,21 @@
 #include "route_server.h"
 
 #include "config/config_root.h"
+#include "config/outputs.h"
+#include "qm_test/held_step.h"
 #include "qm_test/log_capture.h"
 #include "service.pb.h"
 
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
 
 using google::protobuf::util::MessageDifferencer;
 using route_test::request;
@@ -28,6 +37,109 @@ protected:
 
     route_test::RouteServer server;
 };
+
+// A document cache that passes every call on to the server's own. Once
+// armed, it holds the first request that stores or changes the
+// configuration, inside its change or just after its document was stored,
+// until the test lets it go; it names the thread of the last request that
+// read the configuration.
+class HoldingDocuments : public cache
+{
+public:
+    explicit HoldingDocuments(std::shared_ptr<cache> inner) : inner_(std::move(inner)) {}
+
+    std::shared_ptr<VpCfg::CConfig> get_config() override
+    {
+        reader = ::gettid();
+        return inner_->get_config();
+    }
+    std::shared_ptr<VpSts::CStatus> get_status() override { return inner_->get_status(); }
+    bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) override
+    {
+        const bool stored = inner_->set_config(config);
+        hold_first();
+        return stored;
+    }
+    bool update_config(const config_change& change) override
+    {
+        return inner_->update_config([&](const config_reader& current) {
+            hold_first();
+            return change(current);
+        });
+    }
+    settings_and_config get_backup() override
+    {
+        reader = ::gettid();
+        return inner_->get_backup();
+    }
+    bool restore_backup(const std::shared_ptr<VpCfg::CConfig>& config,
+                        const std::shared_ptr<qm4420::Config>& settings) override
+    {
+        const bool stored = inner_->restore_backup(config, settings);
+        hold_first();
+        return stored;
+    }
+    bool set_status(const std::shared_ptr<VpSts::CStatus>& status) override
+    {
+        return inner_->set_status(status);
+    }
+
+    std::atomic<bool> armed{false};
+    std::atomic<pid_t> reader{0};
+    qm_test::HeldStep held;
+
+private:
+    void hold_first()
+    {
+        if (armed.exchange(false)) {
+            held.arrive_and_wait();
+        }
+    }
+
+    const std::shared_ptr<cache> inner_;
+};
+
+// Backups read and restored while a configuration change is under way,
+// through a cache that can hold a request.
+class BackupsBesideChanges : public testing::Test
+{
+protected:
+    BackupsBesideChanges()
+        : server(route_test::StoreWrappers{nullptr, [this](std::shared_ptr<cache> inner) {
+                                               holding = std::make_shared<HoldingDocuments>(std::move(inner));
+                                               return holding;
+                                           }})
+    {
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.documents->parse_config_from_string(route_test::sample_config()));
+    }
+
+    route_test::Reply put_backup(const qm4420::Backup& record) const
+    {
+        return request("PUT", server.url("/qm4420/backup"), {"Content-Type: application/x-protobuf"},
+                       record.SerializeAsString());
+    }
+    route_test::Reply put_configuration(const std::string& text) const
+    {
+        return request("PUT", server.url("/quellorn/syscontrol/1.0/configuration"), {}, text);
+    }
+
+    // Set while the server is built, so declared before it.
+    std::shared_ptr<HoldingDocuments> holding;
+    route_test::RouteServer server;
+};
+
+// Output 0's dimming element and number of display interfaces.
+const VpCfg::CDimming& dimming(const VpCfg::CConfig& config)
+{
+    return dynamic_cast<const VpCfg::CVessix6Output&>(*config.Outputs[0]).Dimming;
+}
+std::size_t cluster_count(const VpCfg::CConfig& config)
+{
+    return dynamic_cast<const VpCfg::CVessix6Output&>(*config.Outputs[0]).DisplayInterfaces.size();
+}
 
 } // namespace
 
@@ -123,4 +235,71 @@ TEST_F(Backups, RecordWithoutOutputsIsRestoredWhole)
     EXPECT_TRUE(MessageDifferencer::Equals(*server.settings->get(), record.config()));
     EXPECT_TRUE(server.documents->get_config()->Outputs.empty());
     EXPECT_TRUE(server.settings_changed->take());
+}
+
+// A backup read while a configuration change is held inside its step waits
+// for it, and then holds the new document with the new settings: never the
+// settings from before the change beside the document from after it.
+TEST_F(BackupsBesideChanges, ReadDuringAChangeHoldsTheSettingsOfItsDocument)
+{
+    holding->armed = true;
+    auto change = std::async(std::launch::async,
+                             [&] { return put_configuration(route_test::sample_config(30.0f, 70.0f, 3)); });
+    ASSERT_TRUE(holding->held.wait_arrived());
+    holding->reader = 0;
+    auto backup =
+        std::async(std::launch::async, [&] { return request("GET", server.url("/qm4420/backup.bin")); });
+    const auto answered = [&backup] {
+        return backup.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    EXPECT_TRUE(qm_test::wait_blocked_or_done(0, [&] { return holding->reader != 0 || answered(); }));
+    EXPECT_TRUE(qm_test::wait_blocked_or_done(holding->reader, answered));
+    holding->held.release();
+    EXPECT_EQ(change.get().status, 200);
+
+    const auto reply = backup.get();
+    ASSERT_EQ(reply.status, 200);
+    qm4420::Backup record;
+    ASSERT_TRUE(record.ParseFromString(reply.body));
+    VpCfg::CConfig config;
+    ASSERT_EQ(config.Load(record.xml().data(), static_cast<unsigned>(record.xml().size())), 0);
+    EXPECT_EQ(cluster_count(config), 3u);
+    EXPECT_EQ(dimming(config).MinLevel, 30.0f);
+    EXPECT_EQ(dimming(config).MaxLevel, 70.0f);
+    EXPECT_EQ(record.config().min_brightness(), 30u);
+    EXPECT_EQ(record.config().max_brightness(), 70u);
+}
+
+// A configuration change that comes once a restore has stored its document
+// comes after the whole restore: the restore's settings do not replace the
+// limits of the document the change stored.
+TEST_F(BackupsBesideChanges, ChangeAfterARestoredDocumentKeepsItsLimits)
+{
+    qm4420::Backup record;
+    record.mutable_config()->CopyFrom(*server.settings->get());
+    record.mutable_config()->set_min_brightness(20);
+    record.mutable_config()->set_max_brightness(80);
+    record.mutable_config()->set_serial_port("/dev/ttyS5");
+    record.set_xml(route_test::sample_config(5.0f, 95.0f, 1));
+
+    holding->armed = true;
+    auto restore = std::async(std::launch::async, [&] { return put_backup(record); });
+    ASSERT_TRUE(holding->held.wait_arrived());
+    auto change = std::async(std::launch::async,
+                             [&] { return put_configuration(route_test::sample_config(30.0f, 70.0f, 3)); });
+    const bool changed = change.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    holding->held.release();
+    ASSERT_TRUE(changed) << "the change waited for the held restore";
+    EXPECT_EQ(change.get().status, 200);
+    EXPECT_EQ(restore.get().status, 200);
+
+    const auto served = server.documents->get_config();
+    ASSERT_NE(served, nullptr);
+    EXPECT_EQ(cluster_count(*served), 3u);
+    EXPECT_EQ(dimming(*served).MinLevel, 30.0f);
+    EXPECT_EQ(dimming(*served).MaxLevel, 70.0f);
+    const auto stored = server.settings->get();
+    EXPECT_EQ(stored->min_brightness(), 30u);
+    EXPECT_EQ(stored->max_brightness(), 70u);
+    EXPECT_EQ(stored->serial_port(), "/dev/ttyS5");
 }

@@ -73,6 +73,12 @@ public:
             return change(current);
         });
     }
+    settings_and_config get_backup() override { return inner_->get_backup(); }
+    bool restore_backup(const std::shared_ptr<VpCfg::CConfig>& config,
+                        const std::shared_ptr<qm4420::Config>& settings) override
+    {
+        return inner_->restore_backup(config, settings);
+    }
     bool set_status(const std::shared_ptr<VpSts::CStatus>& status) override
     {
         return inner_->set_status(status);
