@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -56,9 +58,33 @@ pid_t start_save_loop(const std::string& settings, const std::string& config)
     return child;
 }
 
+// Whether the folder holds the names kept and at most one other, a
+// temporary of `file`: under its temporary name, or under the name of its
+// own from which a writer was putting it in place
+// (".<file>.tmp.w<process>.<16 hexadecimal digits>").
+::testing::AssertionResult at_most_one_temporary(const std::string& folder, const std::set<std::string>& kept,
+                                                 const std::string& file)
+{
+    const std::string stem = "." + file + ".tmp";
+    int temporaries = 0;
+    for (const auto& name : qm_test::directory_entries(folder)) {
+        if (kept.count(name) != 0) {
+            continue;
+        }
+        const std::string own = name.substr(std::min(name.size(), stem.size()));
+        const bool temporary =
+            name.compare(0, stem.size(), stem) == 0 &&
+            (own.empty() || std::regex_match(own, std::regex("\\.w[0-9]+\\.[0-9a-f]{16}")));
+        if (!temporary || ++temporaries > 1) {
+            return ::testing::AssertionFailure() << name;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // A process storing configurations without pause is killed at random
 // moments; every time, the configuration file and the settings file load
-// whole, and no more than the one temporary file of each is left beside them.
+// whole, and no more than one temporary file of each is left beside them.
 TEST(ReliabilityTest, KilledWhileSavingLeavesFilesThatLoad)
 {
     const qm_test::TempDir dir{"core_tests"};
@@ -67,8 +93,8 @@ TEST(ReliabilityTest, KilledWhileSavingLeavesFilesThatLoad)
     const std::string config = dir.file("qm4420.d/config.xml");
     std::mt19937 random(4420);
     std::uniform_int_distribution<int> pause_us(0, 20000);
-    const std::set<std::string> allowed_top = {"qm4420.conf", ".qm4420.conf.tmp", "qm4420.d"};
-    const std::set<std::string> allowed_inner = {"config.xml", ".config.xml.tmp"};
+    const std::set<std::string> kept_top = {"qm4420.conf", "qm4420.d"};
+    const std::set<std::string> kept_inner = {"config.xml"};
 
     // The files to keep whole from the start.
     ASSERT_EQ(0, ::mkdir(dir.file("qm4420.d").c_str(), 0755));
@@ -92,12 +118,9 @@ TEST(ReliabilityTest, KilledWhileSavingLeavesFilesThatLoad)
         ASSERT_EQ(0, loaded.Load(config.c_str())) << "kill " << kill;
         ASSERT_EQ(1u, loaded.Outputs.size()) << "kill " << kill;
         ASSERT_NO_THROW(load_as<qm4420::Config>(settings)) << "kill " << kill;
-        for (const auto& name : qm_test::directory_entries(dir.path())) {
-            ASSERT_TRUE(allowed_top.count(name)) << name << " after kill " << kill;
-        }
-        for (const auto& name : qm_test::directory_entries(dir.file("qm4420.d"))) {
-            ASSERT_TRUE(allowed_inner.count(name)) << name << " after kill " << kill;
-        }
+        ASSERT_TRUE(at_most_one_temporary(dir.path(), kept_top, "qm4420.conf")) << "after kill " << kill;
+        ASSERT_TRUE(at_most_one_temporary(dir.file("qm4420.d"), kept_inner, "config.xml"))
+            << "after kill " << kill;
     }
 }
 

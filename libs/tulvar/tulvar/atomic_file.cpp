@@ -5,10 +5,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace tulvar {
@@ -35,6 +42,21 @@ private:
 constexpr int kAttempts = 100;
 // Symbolic links followed before giving up with ELOOP, as the kernel does.
 constexpr int kMaxLinks = 40;
+// How long a writer waits for the lock of a file at the temporary name
+// before it takes the name over. A writer of ours holds it for the few
+// milliseconds its save takes; a lock held longer is held by a writer that
+// has stalled, or by a process that opened a file left behind by a writer
+// that died.
+constexpr std::chrono::milliseconds kTakeOverAfter{1000};
+// The longest pause between two tries of that lock.
+constexpr std::chrono::milliseconds kLongestPause{10};
+// A writer's own name (see own_name_for) lives for the moment it takes to
+// put the file in place, just after its data was written. A file there not
+// written for this long is left over by a writer that died, even when some
+// process holds its lock.
+constexpr std::chrono::seconds kOwnNameLeftOver{60};
+
+std::atomic<tulvar_internal::PlacingHook> placing_hook{nullptr};
 
 std::string directory_of(const std::string& path)
 {
@@ -86,6 +108,30 @@ std::string temporary_for(const std::string& path)
     return prefix + "." + name.substr(0, 200) + ".tmp";
 }
 
+// A name beside the temporary that this writer alone uses, to put its file
+// in place from: ".<name>.tmp.w<process>.<16 hexadecimal digits>". The
+// random part keeps writers in other pid namespaces apart too.
+std::string own_name_for(const std::string& temporary)
+{
+    static std::atomic<std::uint64_t> sequence{0};
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+        bits = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    bits ^= ++sequence * 0x9E3779B97F4A7C15ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(bits));
+    return temporary + ".w" + std::to_string(::getpid()) + "." + hex;
+}
+
+// Whether the text is all of the characters and at least one of them (or
+// exactly `length` of them when that is not 0).
+bool is_made_of(const std::string& text, const char* characters, std::size_t length = 0)
+{
+    return !text.empty() && (length == 0 || text.size() == length) &&
+           text.find_first_not_of(characters) == std::string::npos;
+}
+
 // Whether the text is "<decimal>.<decimal>.<hexadecimal>", the unique suffix
 // that earlier versions of this writer gave their temporaries.
 bool is_unique_suffix(const std::string& text)
@@ -102,81 +148,14 @@ bool is_unique_suffix(const std::string& text)
     return true;
 }
 
-// Removes what earlier versions of this writer left behind when a save was
-// cut short: temporaries named after the target with a unique suffix
-// (".<name>.tmp.<process>.<count>.<time>"). Nothing writes such names now.
-void remove_unique_temporaries(const std::string& directory, const std::string& temporary)
+// Whether the text is "w<decimal>.<16 hexadecimal digits>", the suffix of the
+// names of writers' own (own_name_for).
+bool is_own_suffix(const std::string& text)
 {
-    const std::string stem = temporary.substr(temporary.rfind('/') + 1) + ".";
-    DIR* entries = ::opendir(directory.c_str());
-    if (entries == nullptr) {
-        return;
-    }
-    while (const dirent* entry = ::readdir(entries)) {
-        const std::string name = entry->d_name;
-        if (name.compare(0, stem.size(), stem) == 0 && is_unique_suffix(name.substr(stem.size()))) {
-            ::unlinkat(::dirfd(entries), name.c_str(), 0);
-        }
-    }
-    ::closedir(entries);
-}
-
-bool lock_retrying(int fd)
-{
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Whether the descriptor still refers to the file at `path`.
-bool is_file_at(int fd, const std::string& path)
-{
-    struct stat open_file = {};
-    struct stat named = {};
-    return ::fstat(fd, &open_file) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-           open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
-}
-
-// Waits for the writer that holds the existing temporary file to finish and
-// removes the file when it is still there: its writer died.
-void clear_temporary(const std::string& temporary)
-{
-    const Fd fd(::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid()) {
-        if (errno == ELOOP) {
-            ::unlink(temporary.c_str()); // a symbolic link is never a temporary of ours
-        }
-        return;
-    }
-    if (lock_retrying(fd.get()) && is_file_at(fd.get(), temporary)) {
-        ::unlink(temporary.c_str());
-    }
-}
-
-// Creates the temporary file and locks it. The writer owns the temporary name
-// while it holds the lock of the file at that name. An invalid descriptor
-// with errno set on failure.
-Fd open_temporary(const std::string& temporary)
-{
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!fd.valid()) {
-            if (errno == EEXIST) {
-                clear_temporary(temporary);
-            } else if (errno != EINTR) {
-                return Fd();
-            }
-            continue;
-        }
-        if (lock_retrying(fd.get()) && is_file_at(fd.get(), temporary)) {
-            return fd;
-        }
-    }
-    errno = EBUSY;
-    return Fd();
+    const std::size_t dot = text.find('.');
+    return text.size() > 1 && text[0] == 'w' && dot != std::string::npos &&
+           is_made_of(text.substr(1, dot - 1), "0123456789") &&
+           is_made_of(text.substr(dot + 1), "0123456789abcdef", 16);
 }
 
 bool fsync_retrying(int fd)
@@ -187,6 +166,210 @@ bool fsync_retrying(int fd)
         }
     }
     return true;
+}
+
+// Whether the descriptor still refers to the file at `name` in `directory`.
+bool is_file_at(int fd, int directory, const char* name)
+{
+    struct stat open_file = {};
+    struct stat named = {};
+    return ::fstat(fd, &open_file) == 0 && ::fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
+bool is_file_at(int fd, const std::string& path)
+{
+    return is_file_at(fd, AT_FDCWD, path.c_str());
+}
+
+bool same_file(const struct stat& one, const struct stat& other)
+{
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Removes what is not a regular file without opening it: opening a FIFO, a
+// device node or a socket can wait, or do what that file does. An empty
+// directory is removed too; one with something in it is left as it is, and
+// this fails (ENOTEMPTY), for whatever is in it is not ours to remove.
+bool remove_unopened(int directory, const char* name, const struct stat& info)
+{
+    return ::unlinkat(directory, name, S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT;
+}
+
+// Opens the regular file at the name to lock it, without following a link
+// and without waiting. An invalid descriptor when the name no longer names
+// the regular file `named` (errno then is 0) or it cannot be opened.
+Fd open_to_lock(int directory, const char* name, const struct stat& named)
+{
+    Fd fd(::openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened = {};
+    if (fd.valid() && (::fstat(fd.get(), &opened) != 0 || !same_file(opened, named))) {
+        errno = 0; // swapped since it was looked at
+        return Fd();
+    }
+    return fd;
+}
+
+void pause_for(std::chrono::milliseconds& pause)
+{
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, kLongestPause);
+}
+
+// Frees the temporary name from what sits there. A regular file is a
+// temporary of another writer: its writer holds its lock while it writes,
+// and lets go within milliseconds, when the file has gone from the name. A
+// lock that nobody holds shows a writer that died, and the file goes at
+// once. A lock still held after kTakeOverAfter is never waited for any
+// longer: the file goes all the same. Its writer, if it still runs, then
+// finds the name taken from it and fails its save. Anything else at the
+// name is removed without being opened. False with errno set when the name
+// cannot be freed.
+bool clear_temporary(const std::string& temporary)
+{
+    struct stat named = {};
+    if (::lstat(temporary.c_str(), &named) != 0) {
+        return errno == ENOENT;
+    }
+    if (!S_ISREG(named.st_mode)) {
+        return remove_unopened(AT_FDCWD, temporary.c_str(), named);
+    }
+    const Fd fd = open_to_lock(AT_FDCWD, temporary.c_str(), named);
+    if (!fd.valid() && errno == 0) {
+        return true; // something else is there now: look again
+    }
+    // A file that cannot be opened (one of another user) is waited for as
+    // long by its name: it goes when it is still there.
+    const auto still_there = [&] {
+        struct stat now = {};
+        return fd.valid() ? is_file_at(fd.get(), temporary)
+                          : ::lstat(temporary.c_str(), &now) == 0 && same_file(now, named);
+    };
+    const auto until = std::chrono::steady_clock::now() + kTakeOverAfter;
+    std::chrono::milliseconds pause{1};
+    while (still_there()) {
+        if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+            break; // its writer has gone
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            break; // held too long: taken over
+        }
+        pause_for(pause);
+    }
+    // A file that has gone from the name meanwhile, or been replaced, stays.
+    if (still_there() && ::unlink(temporary.c_str()) != 0 && errno != ENOENT) {
+        return false;
+    }
+    return true;
+}
+
+// Removes what writers left behind beside the temporary name when a save was
+// cut short: the own names of writers that died (the lock of the file is
+// free, or the file was not written for kOwnNameLeftOver), and the temporaries
+// that earlier versions of this writer named with a unique suffix
+// (".<name>.tmp.<process>.<count>.<time>"). The own name of a writer that
+// runs is left alone: it holds its file's lock.
+void remove_leftovers(const std::string& directory, const std::string& temporary)
+{
+    const std::string stem = temporary.substr(temporary.rfind('/') + 1) + ".";
+    DIR* entries = ::opendir(directory.c_str());
+    if (entries == nullptr) {
+        return;
+    }
+    const int at = ::dirfd(entries);
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, stem.size(), stem) != 0) {
+            continue;
+        }
+        const std::string suffix = name.substr(stem.size());
+        if (is_unique_suffix(suffix)) {
+            ::unlinkat(at, name.c_str(), 0);
+            continue;
+        }
+        struct stat named = {};
+        if (!is_own_suffix(suffix) || ::fstatat(at, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        if (!S_ISREG(named.st_mode)) {
+            remove_unopened(at, name.c_str(), named);
+            continue;
+        }
+        const Fd fd = open_to_lock(at, name.c_str(), named);
+        if (!fd.valid() && errno == 0) {
+            continue; // something else is there now
+        }
+        const auto age =
+            std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(named.st_mtime);
+        if (age <= kOwnNameLeftOver && !(fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)) {
+            continue; // its writer runs
+        }
+        struct stat now = {};
+        if (fd.valid()
+                ? is_file_at(fd.get(), at, name.c_str())
+                : ::fstatat(at, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && same_file(now, named)) {
+            ::unlinkat(at, name.c_str(), 0);
+        }
+    }
+    ::closedir(entries);
+}
+
+// Creates the temporary file, readable and writable by its owner alone, and
+// locks it. The writer owns the temporary name while the file at that name
+// is its file, whose lock it holds. An invalid descriptor with errno set on
+// failure.
+Fd open_temporary(const std::string& temporary)
+{
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd.valid()) {
+            if (errno == EEXIST) {
+                if (!clear_temporary(temporary)) {
+                    return Fd();
+                }
+            } else if (errno != EINTR) {
+                return Fd();
+            }
+            continue;
+        }
+        // Another writer that took the new file for a left-over one may hold
+        // its lock for a moment, and then removes it: start again.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && is_file_at(fd.get(), temporary)) {
+            return fd;
+        }
+    }
+    errno = EBUSY;
+    return Fd();
+}
+
+// Moves the writer's file from the temporary name to its own name, from
+// which nobody else puts a file in place. What was moved is checked: when
+// the temporary name was taken over meanwhile, the file moved is the other
+// writer's, which goes back to the temporary name (or, when that name is
+// taken again, is removed, and the other writer fails too). False with errno
+// EBUSY when the name was taken from this writer.
+bool move_to_own_name(int fd, const std::string& temporary, const std::string& own)
+{
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, own.c_str(), RENAME_NOREPLACE) != 0) {
+        // A file system or kernel without RENAME_NOREPLACE: the name is
+        // random, so nothing is there to replace.
+        const bool plain =
+            (errno == EINVAL || errno == ENOSYS) && ::rename(temporary.c_str(), own.c_str()) == 0;
+        if (!plain) {
+            if (errno == ENOENT) {
+                errno = EBUSY; // the file was removed from the name
+            }
+            return false;
+        }
+    }
+    if (is_file_at(fd, own)) {
+        return true;
+    }
+    if (::renameat2(AT_FDCWD, own.c_str(), AT_FDCWD, temporary.c_str(), RENAME_NOREPLACE) != 0) {
+        ::unlink(own.c_str());
+    }
+    errno = EBUSY;
+    return false;
 }
 
 // Syncs the directory so the rename itself is durable. File systems that
@@ -234,37 +417,58 @@ bool is_file_name(const std::string& path)
     return true;
 }
 
-// Writes the data into the temporary file for `target` and puts it in place:
-// renamed over the old file, which hands on its owner and mode, or linked
-// under the target name only when that name is free, with `mode`. Only what
-// may_replace allows is replaced; a FIFO or socket only when the target was
-// not reached `through_link`.
+// Writes the data into the temporary file for `target` and puts it in place
+// from the writer's own name: renamed over the old file, which hands on its
+// owner and mode, or linked under the target name only when that name is
+// free, with `mode`. Only what may_replace allows is replaced; a FIFO or
+// socket only when the target was not reached `through_link`.
 bool put_in_place(const std::string& target, absl::string_view data, mode_t mode, bool replace,
                   bool through_link)
 {
     const std::string temporary = temporary_for(target);
-    // The descriptor stays open, and so the name stays ours, until the
-    // temporary file is renamed or removed.
+    const std::string directory = directory_of(target);
+    // First, so that a crash leaves no more than one file behind.
+    remove_leftovers(directory, temporary);
+    // The descriptor stays open, and so its lock held, until the file is in
+    // place or removed.
     const Fd temporary_file = open_temporary(temporary);
     if (!temporary_file.valid()) {
         return false;
     }
     const int fd = temporary_file.get();
-    const std::string directory = directory_of(target);
-    remove_unique_temporaries(directory, temporary);
-    const bool attributes = replace ? take_over_attributes(fd, target, mode) : ::fchmod(fd, mode) == 0;
-    bool placed = attributes && tulvar_internal::write_all(fd, data) && fsync_retrying(fd);
+    if (!tulvar_internal::write_all(fd, data)) {
+        ErrnoKeeper keep;
+        // Only this writer's own file is removed, never one that took its name.
+        if (is_file_at(fd, temporary)) {
+            ::unlink(temporary.c_str());
+        }
+        return false;
+    }
+    if (const auto hook = placing_hook.load()) {
+        hook(target);
+    }
+    // The temporary name is held no longer than writing the data takes: the
+    // sync, which may wait for the disk, comes under the writer's own name.
+    const std::string own = own_name_for(temporary);
+    if (!move_to_own_name(fd, temporary, own)) {
+        return false;
+    }
+    bool placed = fsync_retrying(fd);
+    // Readable by others, as the file it replaces, only now.
+    if (placed) {
+        placed = replace ? take_over_attributes(fd, target, mode) : ::fchmod(fd, mode) == 0;
+    }
     if (placed) {
         // The target is checked again as late as it can be, just before the
         // rename, in case it was swapped while the temporary was written.
         placed = replace ? tulvar_internal::may_replace(AT_FDCWD, target.c_str(), !through_link) &&
-                               ::rename(temporary.c_str(), target.c_str()) == 0
-                         : ::link(temporary.c_str(), target.c_str()) == 0;
+                               ::rename(own.c_str(), target.c_str()) == 0
+                         : ::link(own.c_str(), target.c_str()) == 0;
     }
     // A linked file keeps its data under the target name alone.
     if (!placed || !replace) {
         ErrnoKeeper keep;
-        ::unlink(temporary.c_str());
+        ::unlink(own.c_str());
     }
     return placed && sync_directory(directory);
 }
@@ -300,5 +504,14 @@ bool create_file_atomically(const std::string& path, absl::string_view data, mod
 {
     return is_file_name(path) && put_in_place(path, data, mode, false, false);
 }
+
+namespace tulvar_internal {
+
+PlacingHook set_placing_hook(PlacingHook hook)
+{
+    return placing_hook.exchange(hook);
+}
+
+} // namespace tulvar_internal
 
 } // namespace tulvar

@@ -28,25 +28,55 @@ namespace tulvar {
 // replaced by the new file: the rename replaces its name, not the object.
 //
 // Each target has one temporary name, ".<name>.tmp" beside the file it
-// replaces. Writers of the same target take turns on it, and a temporary left
-// behind by a writer that died is removed by the next writer, so crashes
-// leave no more than that one file behind.
+// replaces, and the data is written there into a file that its owner alone
+// may read or write (mode 0600), whose lock (flock) the writer holds. Writers
+// of the same target take turns on that name. A file found there whose lock
+// is free was left behind by a writer that died, and goes at once. A lock
+// that is held is waited for a short while (a second: a writer of ours
+// holds it for milliseconds), never longer: the name is then taken over,
+// whoever holds the lock, and a writer that still ran with it fails its
+// save (EBUSY). Anything at the temporary name that is not a regular file
+// is removed without being opened; a directory that holds something is
+// left as it is and the save fails (ENOTEMPTY).
+//
+// Once the data is written, the file is put in place from a name of the
+// writer's own beside it (".<name>.tmp.w<process>.<random>"): it is renamed
+// there from the temporary name, checked to be the writer's own file (a file
+// of the writer that took the name over goes back), synced, only then given
+// the owner and mode it is to have, and renamed (or linked) from there to
+// the target. So a writer never puts another writer's file in place, and
+// holds the temporary name only while it writes. A crash leaves at most
+// one file behind, under the temporary name or the writer's own name; the
+// next save of the target removes it (a file under a writer's own name whose
+// lock some process holds, once it was not written for a minute).
 //
 // Returns true on success. On failure returns false with errno set; the
-// temporary file is removed and the old file is left whole. The one failure
-// after which the file already holds the new data is a failed sync of the
-// directory (the rename may then not survive a power loss).
+// writer's temporary file is removed and the old file is left whole. The one
+// failure after which the file already holds the new data is a failed sync
+// of the directory (the rename may then not survive a power loss).
 bool write_file_atomically(const std::string& path, absl::string_view data, mode_t mode = 0644);
 
 // Creates `path` with `data` only when no file of that name exists, whole or
 // not at all: the temporary file is prepared as above, given `mode` and then
-// linked under the target name, which fails with EEXIST when the name is
-// taken (also by a symbolic link, which is not followed). On failure returns
-// false with errno set and no file of the target name has been made.
+// linked from the writer's own name under the target name, which fails with
+// EEXIST when the name is taken (also by a symbolic link, which is not
+// followed). On failure returns false with errno set and no file of the
+// target name has been made.
 bool create_file_atomically(const std::string& path, absl::string_view data, mode_t mode = 0644);
 
 // The temporary name that write_file_atomically uses for the file at `path`
 // (after following symbolic links).
 std::string atomic_temporary_path(const std::string& path);
 
+namespace tulvar_internal {
+
+// A call that every save makes when its data is written to its temporary
+// file, just before the file leaves the temporary name to be put in place,
+// with the path of the file it replaces. Tests set one to hold a save at
+// that step; none (the default) is called when it is null. Returns the call
+// it replaces.
+using PlacingHook = void (*)(const std::string& target);
+PlacingHook set_placing_hook(PlacingHook hook);
+
+} // namespace tulvar_internal
 } // namespace tulvar

@@ -44,10 +44,11 @@ bool rename(const Path& from, const Path& to);
 bool rename(const UriPtr& from, const UriPtr& to);
 // Copies bytes and permission bits; the target is replaced whole or left as
 // it was. An existing target is replaced only with `overwrite`, and only a
-// regular file or a symbolic link (the link itself) to a regular file or to
-// nothing: a directory, device node, FIFO or socket, or a link to one, is
-// left as it is and the copy fails with errno EISDIR for a directory and
-// EINVAL for the others.
+// regular file, a symbolic link (the link itself) to a regular file or to
+// nothing, or a FIFO or socket at the name itself (the rename replaces its
+// name, not the object): a directory or device node, or a link to a
+// directory, device node, FIFO or socket, is left as it is and the copy
+// fails with errno EISDIR for a directory and EINVAL for the others.
 bool file_copy(const Path& from, const Path& to, bool overwrite);
 bool file_copy(const UriPtr& from, const UriPtr& to, bool overwrite);
 // A file, or an empty directory.

@@ -1,16 +1,25 @@
 #include "tulvar/atomic_file.h"
 
 #include "qm_test/file_bytes.h"
+#include "qm_test/held_step.h"
 #include "qm_test/process_limits.h"
 #include "qm_test/special_files.h"
 #include "qm_test/temp_dir.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -328,6 +337,325 @@ TEST_F(AtomicFile, ExclusiveCreateTakesOnlyAFreeNameAndWritesWhole)
     EXPECT_FALSE(ok);
     EXPECT_EQ(EFBIG, error);
     EXPECT_EQ(std::vector<std::string>{"pid"}, qm_test::directory_entries(dir_.path()));
+}
+
+// A process of the test's own that holds the lock (flock) of a file it opened
+// read-only, as any local user can on a file that others may read, until the
+// test lets it go (or ends).
+class LockHolder
+{
+public:
+    explicit LockHolder(const std::string& file)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(release_) != 0) {
+            ADD_FAILURE() << "pipe failed";
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release_[1]);
+            const int fd = ::open(file.c_str(), O_RDONLY);
+            const char held = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            if (::write(ready[1], &held, 1) != 1) {
+                ::_exit(1);
+            }
+            char end;
+            while (::read(release_[0], &end, 1) != 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release_[0]);
+        char held = 'n';
+        held_ = pid_ > 0 && ::read(ready[0], &held, 1) == 1 && held == 'y';
+        ::close(ready[0]);
+    }
+    ~LockHolder() { release(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    bool held() const { return held_; }
+    bool running() { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+    void release()
+    {
+        if (release_[1] >= 0) {
+            ::close(release_[1]);
+            release_[1] = -1;
+        }
+        if (pid_ > 0) {
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    int release_[2] = {-1, -1};
+    bool held_ = false;
+};
+
+// A temporary left behind with the mode of the file it was to replace is
+// opened read-only by another process, which holds its lock and never lets
+// go. The save waits no longer than a moment: it takes the name over, and the
+// new data is in place while the other process still holds the old file.
+TEST_F(AtomicFile, ALockHeldOnALeftOverTemporaryDoesNotStallTheSave)
+{
+    write_bytes(path("qm.conf"), "old");
+    const std::string temporary = tulvar::atomic_temporary_path(path("qm.conf"));
+    write_bytes(temporary, "left over");
+    ASSERT_EQ(0, ::chmod(temporary.c_str(), 0644));
+    const int left_over = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(left_over, 0);
+    LockHolder holder(temporary);
+    ASSERT_TRUE(holder.held());
+
+    auto save =
+        std::async(std::launch::async, [&] { return tulvar::write_file_atomically(path("qm.conf"), "new"); });
+    const bool finished = save.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    const bool still_held =
+        holder.running() && ::flock(left_over, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    holder.release();
+    ::close(left_over);
+    ASSERT_TRUE(finished) << "the save waited for the other process";
+    EXPECT_TRUE(still_held);
+    EXPECT_TRUE(save.get());
+    EXPECT_EQ("new", read_bytes(path("qm.conf")));
+    EXPECT_EQ(0644u, mode_of(path("qm.conf")));
+    EXPECT_EQ(std::vector<std::string>{"qm.conf"}, qm_test::directory_entries(dir_.path()));
+}
+
+// Sets the placing hook for the scope of a test.
+class PlacingHookScope
+{
+public:
+    explicit PlacingHookScope(tulvar::tulvar_internal::PlacingHook call)
+    {
+        tulvar::tulvar_internal::set_placing_hook(call);
+    }
+    ~PlacingHookScope() { tulvar::tulvar_internal::set_placing_hook(nullptr); }
+    PlacingHookScope(const PlacingHookScope&) = delete;
+    PlacingHookScope& operator=(const PlacingHookScope&) = delete;
+};
+
+std::string watched_temporary;
+std::atomic<unsigned> temporary_mode{0};
+
+// Until it is put in place, the temporary file is its owner's alone, whatever
+// the mode of the file it replaces and the umask: no other user can open it,
+// nor the file that a writer that dies before then leaves behind.
+TEST_F(AtomicFile, TemporaryIsItsOwnersAloneUntilItIsPutInPlace)
+{
+    write_bytes(path("shown.conf"), "old");
+    ASSERT_EQ(0, ::chmod(path("shown.conf").c_str(), 0666));
+    watched_temporary = tulvar::atomic_temporary_path(path("shown.conf"));
+    qm_test::UmaskScope scope(0);
+    {
+        PlacingHookScope hook([](const std::string&) {
+            struct stat info = {};
+            temporary_mode = ::stat(watched_temporary.c_str(), &info) == 0 ? info.st_mode & 07777 : 01000;
+        });
+        ASSERT_TRUE(tulvar::write_file_atomically(path("shown.conf"), "new"));
+    }
+    EXPECT_EQ(0600u, temporary_mode.load());
+    EXPECT_EQ(0666u, mode_of(path("shown.conf")));
+
+    // A writer that dies at that step (a process of the test's own) leaves
+    // the file behind as it was.
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        tulvar::tulvar_internal::set_placing_hook([](const std::string&) { ::_exit(0); });
+        tulvar::write_file_atomically(path("shown.conf"), "never in place");
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(writer, ::waitpid(writer, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ("never in place", read_bytes(watched_temporary));
+    EXPECT_EQ(0600u, mode_of(watched_temporary));
+    EXPECT_EQ("new", read_bytes(path("shown.conf")));
+
+    ASSERT_TRUE(tulvar::write_file_atomically(path("shown.conf"), "newer"));
+    EXPECT_EQ("newer", read_bytes(path("shown.conf")));
+    EXPECT_EQ(std::vector<std::string>{"shown.conf"}, qm_test::directory_entries(dir_.path()));
+}
+
+// The names of the entries of the directory that were opened before the
+// first one was removed, from its inotify events.
+std::vector<std::string> opened_before_removal(int events)
+{
+    std::vector<std::string> opened;
+    alignas(struct inotify_event) char buffer[64 * (sizeof(struct inotify_event) + NAME_MAX + 1)];
+    for (;;) {
+        const ssize_t got = ::read(events, buffer, sizeof buffer);
+        if (got <= 0) {
+            return opened;
+        }
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+            if (event->mask & IN_DELETE) {
+                return opened;
+            }
+            if ((event->mask & IN_OPEN) && event->len > 0) {
+                opened.push_back(event->name);
+            }
+            at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+        }
+    }
+}
+
+// Whatever sits at the temporary name that is not a regular file is removed
+// without being opened (opening a FIFO can wait, opening a device node does
+// what the device does), and the save goes ahead. A directory that holds
+// something is not the save's to remove: the save fails and leaves it.
+TEST_F(AtomicFile, WhatIsNotARegularFileAtTheTemporaryNameGoesUnopened)
+{
+    using qm_test::SpecialFile;
+    const struct
+    {
+        const char* name;
+        SpecialFile kind;
+    } cases[] = {
+        {"a FIFO", SpecialFile::fifo},
+        {"a socket", SpecialFile::socket},
+        {"a device node", SpecialFile::character_device},
+        {"an empty directory", SpecialFile::directory},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (qm_test::needs_root(c.kind) && ::geteuid() != 0) {
+            continue; // the end of the test says it is skipped
+        }
+        const std::string folder = path(std::to_string(n++));
+        ASSERT_EQ(0, ::mkdir(folder.c_str(), 0755));
+        const std::string target = folder + "/app.conf";
+        write_bytes(target, "old");
+        const std::string temporary = tulvar::atomic_temporary_path(target);
+        qm_test::make_special_file(temporary, c.kind);
+        const int events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(events, 0);
+        ASSERT_GE(::inotify_add_watch(events, folder.c_str(), IN_OPEN | IN_DELETE), 0);
+
+        auto save =
+            std::async(std::launch::async, [&] { return tulvar::write_file_atomically(target, "new"); });
+        const bool finished = save.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        if (!finished) {
+            // An opened FIFO's reader waits: a writer lets it go.
+            const int writer = ::open(temporary.c_str(), O_WRONLY | O_NONBLOCK);
+            save.wait();
+            ::close(writer);
+        }
+        EXPECT_TRUE(finished) << "the save waited for what sits at the temporary name";
+        EXPECT_TRUE(save.get());
+        EXPECT_EQ(std::vector<std::string>{}, opened_before_removal(events));
+        ::close(events);
+        EXPECT_EQ("new", read_bytes(target));
+        EXPECT_EQ(std::vector<std::string>{"app.conf"}, qm_test::directory_entries(folder));
+    }
+
+    write_bytes(path("kept.conf"), "old");
+    const std::string temporary = tulvar::atomic_temporary_path(path("kept.conf"));
+    ASSERT_EQ(0, ::mkdir(temporary.c_str(), 0755));
+    write_bytes(temporary + "/inside", "someone's");
+    errno = 0;
+    EXPECT_FALSE(tulvar::write_file_atomically(path("kept.conf"), "new"));
+    EXPECT_EQ(ENOTEMPTY, errno);
+    EXPECT_EQ("old", read_bytes(path("kept.conf")));
+    EXPECT_EQ("someone's", read_bytes(temporary + "/inside"));
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "making a device node needs root; skipped: a device node";
+    }
+}
+
+qm_test::HeldStep* first_held = nullptr;
+qm_test::HeldStep* second_held = nullptr;
+std::atomic<int> placings{0};
+
+// One writer is held after writing, with the temporary name, longer than the
+// name is waited for; a second writer takes the name over and is held at
+// the same step, its file at the temporary name. The first, let go, finds
+// that it has lost its name: it fails, and puts nothing in place, least of
+// all the second writer's file. The second then saves as usual.
+TEST_F(AtomicFile, AWriterWhoseNameWasTakenOverFailsAndPlacesNothing)
+{
+    write_bytes(path("both.conf"), "old");
+    qm_test::HeldStep first;
+    qm_test::HeldStep second;
+    first_held = &first;
+    second_held = &second;
+    placings = 0;
+    PlacingHookScope hook(
+        [](const std::string&) { (placings++ == 0 ? first_held : second_held)->arrive_and_wait(); });
+
+    int first_error = 0;
+    auto first_save = std::async(std::launch::async, [&] {
+        const bool saved = tulvar::write_file_atomically(path("both.conf"), "first");
+        first_error = errno;
+        return saved;
+    });
+    ASSERT_TRUE(first.wait_arrived());
+    auto second_save = std::async(std::launch::async,
+                                  [&] { return tulvar::write_file_atomically(path("both.conf"), "second"); });
+    // Both writers go on before their results are waited for, also when an
+    // assertion ends the test early.
+    struct LetGo
+    {
+        qm_test::HeldStep& first;
+        qm_test::HeldStep& second;
+        ~LetGo()
+        {
+            first.release();
+            second.release();
+        }
+    } let_go{first, second};
+    ASSERT_TRUE(second.wait_arrived(std::chrono::seconds(60)))
+        << "the second writer never took the name over";
+    EXPECT_EQ("second", read_bytes(tulvar::atomic_temporary_path(path("both.conf"))));
+
+    first.release();
+    EXPECT_FALSE(first_save.get());
+    EXPECT_EQ(EBUSY, first_error);
+    EXPECT_EQ("old", read_bytes(path("both.conf")));
+
+    second.release();
+    EXPECT_TRUE(second_save.get());
+    EXPECT_EQ("second", read_bytes(path("both.conf")));
+    EXPECT_EQ(std::vector<std::string>{"both.conf"}, qm_test::directory_entries(dir_.path()));
+}
+
+// The names that writers put their files in place from (".<name>.tmp.w<process>.<random>")
+// are removed by the next save when their writer died, whether a file,
+// whatever else, or a file whose lock another process holds long after; the
+// one whose writer still runs (it holds the lock) stays.
+TEST_F(AtomicFile, LeftOverOwnNamesGoUnlessTheirWriterRuns)
+{
+    write_bytes(path("app.conf"), "old");
+    const std::string stem = tulvar::atomic_temporary_path(path("app.conf")) + ".w";
+    const std::string died = stem + "4711.0123456789abcdef";
+    const std::string fifo = stem + "815.fedcba9876543210";
+    const std::string held_long = stem + "1.00000000000000aa";
+    const std::string running = stem + "2.00000000000000bb";
+    write_bytes(died, "half");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    write_bytes(held_long, "whole");
+    write_bytes(running, "whole");
+    // Written two minutes ago.
+    const struct timespec earlier[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, held_long.c_str(), earlier, 0));
+    LockHolder holds_long(held_long);
+    LockHolder writer(running);
+    ASSERT_TRUE(holds_long.held());
+    ASSERT_TRUE(writer.held());
+    write_bytes(stem + "3", "an administrator's");
+    write_bytes(stem + "4.0123", "an administrator's");
+
+    ASSERT_TRUE(tulvar::write_file_atomically(path("app.conf"), "new"));
+    EXPECT_EQ("new", read_bytes(path("app.conf")));
+    const std::vector<std::string> left = {".app.conf.tmp.w2.00000000000000bb", ".app.conf.tmp.w3",
+                                           ".app.conf.tmp.w4.0123", "app.conf"};
+    EXPECT_EQ(left, qm_test::directory_entries(dir_.path()));
 }
 
 } // namespace

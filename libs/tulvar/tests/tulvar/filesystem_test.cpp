@@ -472,9 +472,10 @@ TEST(FileSystemTest, CopyReplacesALinkNotItsTarget)
     EXPECT_EQ((Names{"dir", "from", "to", "to-dir", "victim"}), tulvar::walk(Path(dir.path())));
 }
 
-// A copy with overwrite replaces a regular file or a link, never a device
-// node, FIFO, socket or directory, whether it sits at the target or a link
-// names it.
+// A copy with overwrite never replaces a device node or a directory, nor
+// anything but a regular file that a link names; a FIFO or socket at the
+// target name itself is replaced, as the rename replaces its name and not the
+// object.
 TEST(FileSystemTest, ACopyNeverReplacesASpecialFile)
 {
     using qm_test::SpecialFile;
