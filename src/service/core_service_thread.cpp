@@ -107,8 +107,8 @@ void core_service::thread_entry()
     // as many retries as the settings say, which a settings file may set to
     // days: it gives up between attempts once a stop is asked for or new
     // settings wait to be taken.
-    auto proxy = build_image_controller_proxy(
-        settings, [this, settings_notifier] { return stop.load() || settings_notifier->raised(); });
+    const auto giving_way = [this, settings_notifier] { return stop.load() || settings_notifier->raised(); };
+    auto proxy = build_image_controller_proxy(settings, giving_way);
     if (enabled) {
         add_route(*server, sysctrl_path, sysctrl_route);
     }
@@ -131,9 +131,11 @@ void core_service::thread_entry()
         extract_height_and_width(config, height, width);
     }
 
-    // A stop also ends the readings step before its next exchange.
+    // A stop, or new settings waiting to be taken, also ends the readings
+    // step before its next controller, so that the loop takes them at once
+    // rather than after every silent controller of the display.
     readings_pass readings({status, proxy, light_pool, brightness, documents}, readings_pass::sleep_fully,
-                           [this] { return stop.load(); });
+                           giving_way);
     while (!stop.load()) {
         if (settings_notifier->take()) {
             tulvar::Log(tulvar::TraceLevel::Info) << "settings changed, reloading";
@@ -167,7 +169,7 @@ void core_service::thread_entry()
             const auto config = documents->get_config();
             extract_height_and_width(config, height, width);
             if (config) {
-                pixel_test = start_pixel_test(*config, *proxy, saved_content);
+                pixel_test = start_pixel_test(*config, *proxy, saved_content, readings.owed_content());
             }
             for (const auto& observer : observers) {
                 observer->handle(config);
@@ -179,6 +181,9 @@ void core_service::thread_entry()
         build_status_writer(status)->write_product_family();
         readings.run(height, width, pixel_test, saved_content);
     }
+    // The display is not left on a pixel test's content whose write-back
+    // the image controller has not taken yet.
+    readings.put_back_content();
 
     // No route may run once the objects it holds are released.
     server->close();

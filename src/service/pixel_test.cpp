@@ -10,11 +10,11 @@ bool is_pixel_test_input(const VpCfg::CInput& input)
 }
 
 bool start_pixel_test(const VpCfg::CConfig& config, image_controller& controller,
-                      qm4420::DisplayMode& saved_content)
+                      qm4420::DisplayMode& saved_content, std::optional<qm4420::DisplayMode> owed)
 {
     for (unsigned i = 0; config.Inputs[i] != nullptr; ++i) {
         if (is_pixel_test_input(*config.Inputs[i])) {
-            saved_content = controller.get_display_content();
+            saved_content = owed ? *owed : controller.get_display_content();
             controller.set_display_content(qm4420::crash);
             return true;
         }

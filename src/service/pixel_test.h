@@ -5,6 +5,8 @@
 
 #include "service.pb.h"
 
+#include <optional>
+
 class image_controller;
 namespace VpCfg {
 class CConfig;
@@ -20,6 +22,10 @@ bool is_pixel_test_input(const VpCfg::CInput& input);
 // When an input of the configuration asks for a pixel test: reads the
 // display content into `saved_content`, switches the display to `crash` and
 // returns true. The content is read once, before the first switch, however
-// many inputs ask, so that it is the content from before the test.
+// many inputs ask, so that it is the content from before the test. When an
+// earlier test's content is still `owed` (its write-back was not accepted),
+// the display still shows that test: the owed content is the one saved, and
+// nothing is read.
 bool start_pixel_test(const VpCfg::CConfig& config, image_controller& controller,
-                      qm4420::DisplayMode& saved_content);
+                      qm4420::DisplayMode& saved_content,
+                      std::optional<qm4420::DisplayMode> owed = std::nullopt);

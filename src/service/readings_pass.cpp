@@ -69,17 +69,27 @@ void readings_pass::sleep_fully(std::chrono::milliseconds duration)
     std::this_thread::sleep_for(duration);
 }
 
-bool readings_pass::end_stopped(bool pixel_test, qm4420::DisplayMode saved_content)
+void readings_pass::put_back_content()
+{
+    if (owed && in.controller->set_display_content(*owed)) {
+        owed.reset();
+    }
+}
+
+bool readings_pass::end_stopped()
 {
     // The display never stays on the pixel test's content.
-    if (pixel_test) {
-        in.controller->set_display_content(saved_content);
-    }
+    put_back_content();
     return false;
 }
 
 bool readings_pass::run(unsigned height, unsigned width, bool pixel_test, qm4420::DisplayMode saved_content)
 {
+    // A new pixel test's write-back takes the place of one still owed.
+    if (pixel_test) {
+        owed = saved_content;
+    }
+
     auto* output = dynamic_cast<VpSts::ImageControllerOutput*>(in.status->Outputs[0]);
     if (output == nullptr) {
         sleep(idle_wait);
@@ -87,7 +97,7 @@ bool readings_pass::run(unsigned height, unsigned width, bool pixel_test, qm4420
     }
 
     if (stop_asked()) {
-        return end_stopped(pixel_test, saved_content);
+        return end_stopped();
     }
     const int brightness = in.controller->get_brightness();
     output->Dimming.Mode = VpSts::DimmingModeType::Manual;
@@ -107,7 +117,7 @@ bool readings_pass::run(unsigned height, unsigned width, bool pixel_test, qm4420
             continue;
         }
         if (stop_asked()) {
-            return end_stopped(pixel_test, saved_content);
+            return end_stopped();
         }
         const auto status = clusters[k]->get_status();
         if (!status) {
@@ -139,9 +149,7 @@ bool readings_pass::run(unsigned height, unsigned width, bool pixel_test, qm4420
         });
     }
 
-    if (pixel_test) {
-        in.controller->set_display_content(saved_content);
-    }
+    put_back_content();
 
     if (stop_asked()) {
         return false;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class brightness_observer;
 class cache;
@@ -44,9 +45,10 @@ public:
     // How long a pass waits when there is nothing to read from.
     static constexpr std::chrono::milliseconds idle_wait{5000};
 
-    // Asked before each reading; when it says so the step ends at once
-    // without storing the status document, so that readings never taken
-    // are not stored as failures.
+    // Asked before each reading; when it says so (the service stops, or new
+    // settings wait to be taken) the step ends at once without storing the
+    // status document, so that readings never taken are not stored as
+    // failures.
     using stop_check = std::function<bool()>;
 
     explicit readings_pass(readings_inputs inputs, sleeper sleep = sleep_fully,
@@ -54,10 +56,21 @@ public:
 
     // One readings step for a display of height x width pixels. In a pixel
     // test the LED error counts are read too and `saved_content` is written
-    // back to the display once the clusters are read. True when the status
-    // document was handed to the cache; false when it holds no
-    // image-controller output 0 (after a wait) or the step was stopped.
+    // back to the display once the clusters are read. A write-back that the
+    // image controller does not accept is owed: every later step writes it
+    // again until it is accepted, unless a new pixel test takes its place.
+    // True when the status document was handed to the cache; false when it
+    // holds no image-controller output 0 (after a wait) or the step was
+    // stopped.
     bool run(unsigned height, unsigned width, bool pixel_test, qm4420::DisplayMode saved_content);
+
+    // The content that a pixel test switched away from and that the image
+    // controller has not yet taken back; empty when nothing is owed.
+    std::optional<qm4420::DisplayMode> owed_content() const { return owed; }
+
+    // Writes the owed content back, when there is one; the loop's last word
+    // to the display when it ends.
+    void put_back_content();
 
     static void sleep_fully(std::chrono::milliseconds duration);
 
@@ -65,9 +78,10 @@ private:
     readings_inputs in;
     sleeper sleep;
     stop_check stopping;
+    std::optional<qm4420::DisplayMode> owed;
 
     bool stop_asked() const { return stopping && stopping(); }
     // Ends a step that a stop cut short, after putting a pixel test's saved
     // content back on the display; false.
-    bool end_stopped(bool pixel_test, qm4420::DisplayMode saved_content);
+    bool end_stopped();
 };

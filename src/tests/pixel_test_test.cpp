@@ -6,6 +6,7 @@
 #include "config/config_root.h"
 #include "controller_simulator.h"
 #include "devices/image_controller_proxy.h"
+#include "devices/kvrp2_commands.h"
 #include "qm_test/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,23 @@ TEST_F(StartPixelTest, TwoAskingInputsSaveTheContentFromBeforeTheTest)
     ASSERT_TRUE(start_pixel_test(config, *proxy, saved));
     EXPECT_EQ(saved, qm4420::blue);
     EXPECT_EQ(simulator.display_content(), line_code(qm4420::crash));
+}
+
+// An earlier test's write-back was never taken, so the display still shows
+// that test: its owed content is what this test saves, without a read.
+TEST_F(StartPixelTest, ContentStillOwedIsSavedWithoutReadingTheDisplay)
+{
+    VpCfg::CConfig config;
+    config.Inputs.Add(input(VpCfg::PlayerInput, true, pixel_test_pattern));
+    simulator.set_display_content(line_code(qm4420::crash));
+
+    qm4420::DisplayMode saved = qm4420::dvi;
+    ASSERT_TRUE(start_pixel_test(config, *proxy, saved, qm4420::blue));
+    EXPECT_EQ(saved, qm4420::blue);
+    EXPECT_EQ(simulator.display_content(), line_code(qm4420::crash));
+    const auto frames = simulator.frames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].bytes.at(2), kvrp2::set_content_command);
 }
 
 TEST_F(StartPixelTest, ConfigurationWithoutAskingInputLeavesTheDisplayAlone)

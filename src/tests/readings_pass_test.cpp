@@ -13,6 +13,7 @@
 #include "config/config_root.h"
 #include "controller_simulator.h"
 #include "devices/image_controller_proxy.h"
+#include "devices/kvrp2.h"
 #include "devices/kvrp2_commands.h"
 #include "devices/status_decoding.h"
 #include "qm_test/log_capture.h"
@@ -21,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +78,10 @@ protected:
         proxy = build_image_controller_proxy(settings);
         documents = buildCache(settings, dir.file("config.xml"));
         sensors = std::make_shared<sensors_observer>(status, proxy, settings);
+        readings.emplace(
+            readings_inputs{status, proxy, light_pool, brightness, documents},
+            [this](std::chrono::milliseconds wait) { waits.push_back(wait); },
+            [this] { return stop_at >= 0 && ++asked > stop_at; });
     }
 
     void configure(const std::shared_ptr<VpCfg::CConfig>& config)
@@ -84,16 +91,14 @@ protected:
         extract_height_and_width(config, height, width);
     }
 
-    // A stop check that says "stop" from its `stop_at`-th question on (never
-    // when negative).
-    bool pass(bool pixel_test = false, qm4420::DisplayMode saved = qm4420::dvi, int stop_at = -1)
+    // One step of the one readings step object that the loop keeps from
+    // pass to pass, with a stop check that says "stop" from its
+    // `stop_from`-th question of this step on (never when negative).
+    bool pass(bool pixel_test = false, qm4420::DisplayMode saved = qm4420::dvi, int stop_from = -1)
     {
-        int asked = 0;
-        readings_pass readings(
-            {status, proxy, light_pool, brightness, documents},
-            [this](std::chrono::milliseconds wait) { waits.push_back(wait); },
-            [&asked, stop_at] { return stop_at >= 0 && ++asked > stop_at; });
-        return readings.run(height, width, pixel_test, saved);
+        asked = 0;
+        stop_at = stop_from;
+        return readings->run(height, width, pixel_test, saved);
     }
 
     VpSts::ImageControllerOutput& output()
@@ -142,6 +147,9 @@ protected:
     unsigned height = 0;
     unsigned width = 0;
     std::vector<std::chrono::milliseconds> waits;
+    int asked = 0;
+    int stop_at = -1;
+    std::optional<readings_pass> readings;
 };
 
 TEST_F(ReadingsPassTest, AnsweringControllersFillTheDocumentAndTheCacheWithoutWaiting)
@@ -356,6 +364,88 @@ TEST_F(ReadingsPassTest, StopEndsTheStepAndPutsThePixelTestContentBack)
         EXPECT_EQ(requests_of(kvrp2::led_errors_command), c.led_requests);
         EXPECT_EQ(requests_of(kvrp2::status_command, kvrp2::image_baud), 0u);
         EXPECT_EQ(nullptr, documents->get_status());
+    }
+}
+
+// The image controller misses the write-back of a pixel test's content: it
+// is silent then, or answers without taking the content. Every later step
+// writes it again until the controller takes it, and no step after that.
+TEST_F(ReadingsPassTest, MissedWriteBackIsRepeatedOnLaterStepsUntilTheControllerTakesIt)
+{
+    configure(display_config(2, 10, 10));
+    const Target image = Target::image_controller();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> miss;
+    };
+    const Case cases[] = {
+        {"silent",
+         [&] { simulator.set_fault(image, sim::Fault::silent, 0, -1, kvrp2::set_content_command); }},
+        {"refusing",
+         [&] {
+             simulator.set_reply(image, kvrp2::set_content_command,
+                                 encode_pkt(kvrp2::image_address, kvrp2::set_content_command));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        simulator.set_display_content(line_code(qm4420::crash));
+        simulator.clear_frames();
+        c.miss();
+        for (int step = 0; step < 3; ++step) {
+            ASSERT_TRUE(pass(step == 0, qm4420::blue));
+        }
+        EXPECT_EQ(requests_of(kvrp2::set_content_command), 3u);
+        EXPECT_EQ(simulator.display_content(), line_code(qm4420::crash));
+
+        simulator.set_fault(image, sim::Fault::none);
+        simulator.clear_reply(image, kvrp2::set_content_command);
+        ASSERT_TRUE(pass());
+        EXPECT_EQ(simulator.display_content(), line_code(qm4420::blue));
+        ASSERT_TRUE(pass());
+        EXPECT_EQ(requests_of(kvrp2::set_content_command), 4u);
+    }
+}
+
+// A new pixel test while an earlier one's content is still owed: the new
+// test's write-back is the one repeated, and the earlier one is not written
+// any more.
+TEST_F(ReadingsPassTest, NewPixelTestTakesThePlaceOfAnOwedWriteBack)
+{
+    configure(display_config(2, 10, 10));
+    const Target image = Target::image_controller();
+    simulator.set_display_content(line_code(qm4420::crash));
+    simulator.set_fault(image, sim::Fault::silent, 0, 1, kvrp2::set_content_command);
+    ASSERT_TRUE(pass(true, qm4420::blue));
+    simulator.set_fault(image, sim::Fault::silent, 0, 1, kvrp2::set_content_command);
+    ASSERT_TRUE(pass(true, qm4420::green));
+    ASSERT_EQ(simulator.display_content(), line_code(qm4420::crash));
+
+    simulator.clear_frames();
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(simulator.display_content(), line_code(qm4420::green));
+    EXPECT_EQ(requests_of(kvrp2::set_content_command), 1u);
+}
+
+// Content owed by an earlier step is written back when a stop cuts a later
+// step short, wherever it does, and when the loop ends (-1).
+TEST_F(ReadingsPassTest, StopAndTheLoopsEndPutBackContentOwedByAnEarlierStep)
+{
+    configure(display_config(3, 10, 10));
+    for (const int stop : {0, 2, 4, -1}) {
+        SCOPED_TRACE(stop);
+        simulator.set_display_content(line_code(qm4420::crash));
+        simulator.set_fault(Target::image_controller(), sim::Fault::silent, 0, 1, kvrp2::set_content_command);
+        ASSERT_TRUE(pass(true, qm4420::blue));
+        ASSERT_EQ(simulator.display_content(), line_code(qm4420::crash));
+        if (stop >= 0) {
+            EXPECT_FALSE(pass(false, qm4420::dvi, stop));
+        } else {
+            readings->put_back_content();
+        }
+        EXPECT_EQ(simulator.display_content(), line_code(qm4420::blue));
+        EXPECT_EQ(readings->owed_content(), std::nullopt);
     }
 }
 

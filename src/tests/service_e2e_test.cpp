@@ -14,7 +14,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -292,22 +294,29 @@ bool stops_within(Child& service, pid_t pid, std::chrono::seconds bound)
     return false;
 }
 
+// The settings file for a service on the port with the given retries of a
+// second each.
+void write_settings_file(const ServiceHost& host, const std::string& port, bool enabled, unsigned retries)
+{
+    qm4420::Config settings;
+    settings.set_rev(1);
+    settings.set_enabled(enabled);
+    settings.set_serial_port(port);
+    settings.set_timeout_milliseconds(1000);
+    settings.set_retries(retries);
+    settings.set_uuid("0b8c3c8e-5f4e-4d7a-9a43-2f0c1b9e6d11");
+    settings.set_min_brightness(20);
+    settings.set_max_brightness(80);
+    write_bytes(host.settings_file(), settings.SerializeAsString());
+}
+
 // The settings and configuration files for a service enabled on the port
 // with a million retries of a second each. A settings file may hold any
 // number of retries: only clients and imports are held to the settings
 // page's limit.
 void write_files_with_a_million_retries(const ServiceHost& host, const std::string& port)
 {
-    qm4420::Config settings;
-    settings.set_rev(1);
-    settings.set_enabled(true);
-    settings.set_serial_port(port);
-    settings.set_timeout_milliseconds(1000);
-    settings.set_retries(1000000);
-    settings.set_uuid("0b8c3c8e-5f4e-4d7a-9a43-2f0c1b9e6d11");
-    settings.set_min_brightness(20);
-    settings.set_max_brightness(80);
-    write_bytes(host.settings_file(), settings.SerializeAsString());
+    write_settings_file(host, port, true, 1000000);
     host.write_config_file(text_of(*display_config(7, 64, 32)));
 }
 
@@ -354,6 +363,136 @@ TEST_F(ServiceE2E, SilentControllerWithAMillionRetriesGivesWayToNewSettings)
     EXPECT_TRUE(eventually([&] { return served_status() != nullptr; }, 20s))
         << "the exchange went on retrying: " << brightness_requests() << " brightness requests\n"
         << read_bytes(host->log_file());
+    EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
+}
+
+// The display content shown now, as the simulator's "content <n>" line.
+std::string shown_content(SimulatorProgram& simulator)
+{
+    for (const auto& line : simulator.command("state")) {
+        if (line.rfind("content ", 0) == 0) {
+            return line;
+        }
+    }
+    return "";
+}
+
+// The frames of one command, at the line speed of the image controller or
+// of the clusters.
+std::vector<Frame> frames_with(const std::vector<Frame>& frames, unsigned baud, unsigned command)
+{
+    std::vector<Frame> found;
+    std::copy_if(frames.begin(), frames.end(), std::back_inserter(found),
+                 [&](const Frame& frame) { return frame.baud == baud && frame.command == command; });
+    return found;
+}
+
+// The image controller falls silent right after the switch to the pixel
+// test's content, and misses its write-back: the following passes write it
+// again, until the controller takes it. A new pixel test while it is still
+// owed does not read the display, which still shows the first test, and
+// writes back the content from before the first test.
+TEST_F(ServiceE2E, PixelTestContentMissedOnTheWayBackIsWrittenOnLaterPasses)
+{
+    SimulatorProgram simulator(QM_CONTROLLER_SIM, 7, host->scratch("ttyQM"));
+    ASSERT_FALSE(simulator.port().empty());
+    start_service();
+    enable_through_form(simulator.port());
+    ASSERT_EQ(
+        host->http("PUT", std::string(kSysctrl) + "configuration", text_of(*display_config(7, 1920, 1080)))
+            .code,
+        200);
+    ASSERT_TRUE(status_shows([](VpSts::CStatus& status) { return output_of(status) != nullptr; }));
+    simulator.command("image content 4");
+    simulator.command("fault image silent command d3 after 1");
+    const auto put_pixel_test = [&] {
+        return host->http("PUT", std::string(kSysctrl) + "configuration", text_of(*pixel_test_config())).code;
+    };
+    const auto frames = [&] { return frames_of(simulator.command("frames")); };
+    ASSERT_EQ(put_pixel_test(), 200);
+
+    ASSERT_TRUE(eventually([&] { return count_frames(frames(), 1, 0xD3, "04") >= 3; }))
+        << "write-backs: " << count_frames(frames(), 1, 0xD3, "04") << "\n"
+        << read_bytes(host->log_file());
+    EXPECT_EQ(shown_content(simulator), "content 1");
+
+    simulator.command("clear");
+    ASSERT_EQ(put_pixel_test(), 200);
+    ASSERT_TRUE(eventually([&] { return count_frames(frames(), 1, 0xD3, "01") >= 1; }));
+    EXPECT_TRUE(frames_with(frames(), kvrp2::image_baud, kvrp2::get_content_command).empty());
+
+    simulator.command("fault image none");
+    ASSERT_TRUE(eventually([&] { return shown_content(simulator) == "content 4"; }))
+        << shown_content(simulator);
+    // Taken: two passes later nothing more has been written.
+    simulator.command("clear");
+    ASSERT_TRUE(eventually(
+        [&] { return frames_with(frames(), kvrp2::image_baud, kvrp2::status_command).size() >= 2; }));
+    EXPECT_TRUE(frames_with(frames(), kvrp2::image_baud, kvrp2::set_content_command).empty());
+    EXPECT_EQ(stop_service(), 0);
+}
+
+// A display of `clusters` cluster controllers whose player input asks for
+// the pixel test.
+std::shared_ptr<VpCfg::CConfig> pixel_test_display(unsigned clusters)
+{
+    auto config = display_config(clusters, 1920, 1080);
+    auto player = std::make_unique<VpCfg::CPlayerInput>();
+    player->TestPatterns.Enabled = true;
+    player->TestPatterns.Pattern = "vx6_st-pixeltest_lod";
+    config->Inputs.Add(std::move(player));
+    return config;
+}
+
+// Sixty clusters configured, three of them answering, five retries a second
+// apart each: a readings step takes minutes. New settings that come while it
+// reads a silent cluster end it before the next cluster, as a stop does: the
+// pixel test's content goes back, no status document is stored, and the
+// loop takes the settings at once, handling the configuration again.
+TEST_F(ServiceE2E, NewSettingsEndTheReadingsStepBeforeItsNextController)
+{
+    SimulatorProgram simulator(QM_CONTROLLER_SIM, 3, host->scratch("ttyQM"));
+    ASSERT_FALSE(simulator.port().empty());
+    simulator.command("image content 4");
+    write_settings_file(*host, simulator.port(), false, 5);
+    host->write_config_file(text_of(*pixel_test_display(60)));
+    start_service();
+    const auto frames = [&] { return frames_of(simulator.command("frames")); };
+    const auto clusters_asked = [](const std::vector<Frame>& received) {
+        std::set<unsigned> asked;
+        for (const auto& frame : frames_with(received, kvrp2::cluster_baud, kvrp2::status_command)) {
+            asked.insert(frame.address);
+        }
+        return asked;
+    };
+
+    // Enabled, the loop handles the configuration again: a pixel-test step.
+    ASSERT_EQ(
+        host->http("PUT", "/qm4420/config", settings_with({"enabled: true"}), {"Content-Type: text/plain"})
+            .code,
+        200);
+    ASSERT_TRUE(eventually([&] { return clusters_asked(frames()).count(4) == 1; }))
+        << read_bytes(host->log_file());
+
+    simulator.command("clear");
+    ASSERT_EQ(
+        host->http("PUT", "/qm4420/config", settings_with({"retries: 4"}), {"Content-Type: text/plain"}).code,
+        200);
+    std::vector<Frame> seen;
+    ASSERT_TRUE(eventually([&] {
+        seen = frames();
+        return count_frames(seen, 1, 0xD3, "01") >= 1;
+    })) << read_bytes(host->log_file());
+    const auto switched = std::find_if(seen.begin(), seen.end(), [](const Frame& frame) {
+        return frame.baud == kvrp2::image_baud && frame.command == 0xD3 && frame.data == "01";
+    });
+    const std::vector<Frame> before(seen.begin(), switched);
+    // At most the cluster being read when the settings came, and its
+    // successor when the two crossed.
+    EXPECT_LE(clusters_asked(before).size(), 2u);
+    EXPECT_EQ(count_frames(before, 1, 0xD3, "04"), 1u);
+    EXPECT_TRUE(frames_with(before, kvrp2::image_baud, kvrp2::status_command).empty());
+    EXPECT_EQ(served_status(), nullptr);
     EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
 }
 

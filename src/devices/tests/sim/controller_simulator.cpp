@@ -173,10 +173,11 @@ bool ControllerSimulator::wait_for_unread_bytes(size_t count, std::chrono::milli
     return pty_.wait_for_slave_unread(count, timeout);
 }
 
-void ControllerSimulator::set_fault(Target target, Fault fault, int delay_ms, int times, uint8_t command)
+void ControllerSimulator::set_fault(Target target, Fault fault, int delay_ms, int times, uint8_t command,
+                                    int after)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    faults_[target] = FaultState{fault, delay_ms, times, command};
+    faults_[target] = FaultState{fault, delay_ms, times, command, after};
 }
 
 std::vector<ReceivedFrame> ControllerSimulator::frames() const
@@ -284,9 +285,13 @@ void ControllerSimulator::handle_frame(const Bytes& frame, const kvrp2_pkt& pkt)
         auto it = faults_.find(target);
         if (it != faults_.end() && it->second.remaining != 0 &&
             (it->second.command == 0 || it->second.command == pkt.command)) {
-            fault = it->second;
-            if (it->second.remaining > 0) {
-                --it->second.remaining;
+            if (it->second.spared > 0) {
+                --it->second.spared;
+            } else {
+                fault = it->second;
+                if (it->second.remaining > 0) {
+                    --it->second.remaining;
+                }
             }
         }
         if (fault.fault == Fault::silent) {

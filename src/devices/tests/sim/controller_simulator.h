@@ -99,9 +99,11 @@ public:
     void clear_reply(Target target, uint8_t command);
 
     // Makes the device misbehave for the next `times` requests (-1: until
-    // changed) that carry `command` (0: any command). `delay_ms` is the delay
-    // of Fault::delay.
-    void set_fault(Target target, Fault fault, int delay_ms = 0, int times = -1, uint8_t command = 0);
+    // changed) that carry `command` (0: any command), once `after` such
+    // requests have been answered as usual. `delay_ms` is the delay of
+    // Fault::delay.
+    void set_fault(Target target, Fault fault, int delay_ms = 0, int times = -1, uint8_t command = 0,
+                   int after = 0);
 
     // The bytes the simulator wrote that wait unread at the port: a reply that
     // came after its exchange ended lies there until the next open of the
@@ -127,6 +129,7 @@ private:
         int delay_ms = 0;
         int remaining = 0;
         uint8_t command = 0;
+        int spared = 0; // matching requests still answered before the fault
     };
     struct ClusterState
     {

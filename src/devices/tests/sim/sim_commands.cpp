@@ -116,17 +116,20 @@ std::string set_fault(ControllerSimulator& simulator, const std::vector<std::str
     }
     int times = -1;
     uint8_t command = 0;
+    int after = 0;
     for (; i < w.size(); i += 2) {
         const std::string& value = word_at(w, i + 1);
         if (w[i] == "times") {
             times = static_cast<int>(number(value, 0, 1000000));
         } else if (w[i] == "command") {
             command = code_of(value);
+        } else if (w[i] == "after") {
+            after = static_cast<int>(number(value, 0, 1000000));
         } else {
             throw Error{"unexpected " + w[i]};
         }
     }
-    simulator.set_fault(target, found->fault, delay_ms, times, command);
+    simulator.set_fault(target, found->fault, delay_ms, times, command, after);
     return {};
 }
 

@@ -12,10 +12,11 @@ namespace sim {
 // ("02018b").
 //
 //   port                               -> "port <device path>"
-//   fault image <kind> [command <hex>] [times <n>]
-//   fault cluster <address> <kind> [command <hex>] [times <n>]
+//   fault image <kind> [command <hex>] [times <n>] [after <n>]
+//   fault cluster <address> <kind> [command <hex>] [times <n>] [after <n>]
 //       kinds: none silent badcrc wrongcmd wrongaddr short split "delay <ms>"; with a
-//       command, only requests that carry it misbehave
+//       command, only requests that carry it misbehave; with after, the first <n> of
+//       those requests are still answered as usual
 //   reply <device> <command> data [<hex>] | reply <device> <command> raw <hex>
 //   reply <device> <command> off
 //       device: "image" or "cluster <address>". Requests of <command> (one byte in
