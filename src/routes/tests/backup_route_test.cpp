@@ -43,17 +43,16 @@ protected:
 // configuration, inside its change or just after its document was stored,
 // until the test lets it go; it names the thread of the last request that
 // read the configuration.
-class HoldingDocuments : public cache
+class HoldingDocuments : public route_test::PassingDocuments
 {
 public:
-    explicit HoldingDocuments(std::shared_ptr<cache> inner) : inner_(std::move(inner)) {}
+    using PassingDocuments::PassingDocuments;
 
     std::shared_ptr<VpCfg::CConfig> get_config() override
     {
         reader = ::gettid();
         return inner_->get_config();
     }
-    std::shared_ptr<VpSts::CStatus> get_status() override { return inner_->get_status(); }
     bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) override
     {
         const bool stored = inner_->set_config(config);
@@ -79,10 +78,6 @@ public:
         hold_first();
         return stored;
     }
-    bool set_status(const std::shared_ptr<VpSts::CStatus>& status) override
-    {
-        return inner_->set_status(status);
-    }
 
     std::atomic<bool> armed{false};
     std::atomic<pid_t> reader{0};
@@ -95,8 +90,6 @@ private:
             held.arrive_and_wait();
         }
     }
-
-    const std::shared_ptr<cache> inner_;
 };
 
 // Backups read and restored while a configuration change is under way,

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace route_test {
@@ -26,6 +27,35 @@ struct StoreWrappers
 {
     std::function<std::shared_ptr<app_config>(std::shared_ptr<app_config>)> settings;
     std::function<std::shared_ptr<cache>(std::shared_ptr<cache>)> documents;
+};
+
+// A document cache that passes every call on to another one: the base of
+// the tests' caches that hold or count some of the calls.
+class PassingDocuments : public cache
+{
+public:
+    explicit PassingDocuments(std::shared_ptr<cache> inner) : inner_(std::move(inner)) {}
+
+    std::shared_ptr<VpCfg::CConfig> get_config() override { return inner_->get_config(); }
+    std::shared_ptr<VpSts::CStatus> get_status() override { return inner_->get_status(); }
+    bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) override
+    {
+        return inner_->set_config(config);
+    }
+    bool update_config(const config_change& change) override { return inner_->update_config(change); }
+    settings_and_config get_backup() override { return inner_->get_backup(); }
+    bool restore_backup(const std::shared_ptr<VpCfg::CConfig>& config,
+                        const std::shared_ptr<qm4420::Config>& settings) override
+    {
+        return inner_->restore_backup(config, settings);
+    }
+    bool set_status(const std::shared_ptr<VpSts::CStatus>& status) override
+    {
+        return inner_->set_status(status);
+    }
+
+protected:
+    const std::shared_ptr<cache> inner_;
 };
 
 class RouteServer

@@ -48,10 +48,10 @@ protected:
 // armed, it holds the first request that reads the configuration, just
 // after its copy was read or inside its change, until the test lets it go;
 // it counts the calls that store or change the configuration.
-class HoldingDocuments : public cache
+class HoldingDocuments : public route_test::PassingDocuments
 {
 public:
-    explicit HoldingDocuments(std::shared_ptr<cache> inner) : inner_(std::move(inner)) {}
+    using PassingDocuments::PassingDocuments;
 
     std::shared_ptr<VpCfg::CConfig> get_config() override
     {
@@ -59,7 +59,6 @@ public:
         hold_first();
         return copy;
     }
-    std::shared_ptr<VpSts::CStatus> get_status() override { return inner_->get_status(); }
     bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) override
     {
         ++changes;
@@ -73,19 +72,9 @@ public:
             return change(current);
         });
     }
-    settings_and_config get_backup() override { return inner_->get_backup(); }
-    bool restore_backup(const std::shared_ptr<VpCfg::CConfig>& config,
-                        const std::shared_ptr<qm4420::Config>& settings) override
-    {
-        return inner_->restore_backup(config, settings);
-    }
-    bool set_status(const std::shared_ptr<VpSts::CStatus>& status) override
-    {
-        return inner_->set_status(status);
-    }
 
-    std::atomic<bool> armed{false};
     std::atomic<int> changes{0};
+    std::atomic<bool> armed{false};
     qm_test::HeldStep held;
 
 private:
@@ -95,8 +84,6 @@ private:
             held.arrive_and_wait();
         }
     }
-
-    const std::shared_ptr<cache> inner_;
 };
 
 // Two requests that change the configuration at once: the first is held
