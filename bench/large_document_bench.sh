@@ -60,6 +60,10 @@ enable_without_controller
 
 base=$(grep -c '<Sensor ' "$root"/bench/seven_clusters.xml)
 median() { sort -n | sed -n 2p; } # of three
+# curl asks for "100 Continue" before a body above 1 MiB and, as the program
+# sends none, waits a second for it; the PUTs go without the question, so that
+# the figures are the program's own.
+no_expect=(-H 'Expect:')
 printf '%-8s %10s %12s %12s %10s\n' sensors bytes 'PUT s' 'GET s' 'GET bytes'
 for count in "${counts[@]}"; do
     document=$s/sensors-$count.xml
@@ -67,7 +71,7 @@ for count in "${counts[@]}"; do
     # Three rounds; the median of each. The first PUT replaces the smaller
     # document, the others store the same one again.
     for _ in 1 2 3; do
-        put=$(curl -s -o /dev/null -w '%{http_code} %{time_total}' -X PUT -H 'Content-Type: text/xml' \
+        put=$(curl -s -o /dev/null -w '%{http_code} %{time_total}' -X PUT -H 'Content-Type: text/xml' "${no_expect[@]}" \
             --data-binary @"$document" "$configuration")
         [ "${put%% *}" = 200 ] || { echo "PUT of $count sensors answered ${put%% *}" >&2; exit 1; }
         puts+=("${put#* }")
@@ -89,7 +93,7 @@ for _ in 1 2; do
     readers+=($!)
 done
 sleep 0.05
-dimming=$(curl -s -o /dev/null -w '%{http_code} %{time_total}' -X PUT -H 'Content-Type: text/xml' \
+dimming=$(curl -s -o /dev/null -w '%{http_code} %{time_total}' -X PUT -H 'Content-Type: text/xml' "${no_expect[@]}" \
     --data-binary '<Dimming><MinLevel>20.0</MinLevel><MaxLevel>80.0</MaxLevel></Dimming>' \
     "$configuration/output/0/dimming")
 wait "${readers[@]}"
