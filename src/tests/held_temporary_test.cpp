@@ -65,11 +65,7 @@ TEST_F(HeldTemporary, LockedLeftOverTemporariesStallNeitherTheServiceNorItsSaves
 {
     SimulatorProgram simulator(QM_CONTROLLER_SIM, 7, host->scratch("ttyQM"));
     ASSERT_FALSE(simulator.port().empty());
-    start_service();
-    enable_through_form(simulator.port());
-    ASSERT_EQ(
-        host->http("PUT", std::string(kSysctrl) + "configuration", text_of(*display_config(7, 64, 32))).code,
-        200);
+    start_driving_display(simulator.port(), 7, 64, 32);
     ASSERT_TRUE(eventually([&] { return config_file_holds_the_served_document(); }));
 
     HeldLeftOver settings_left_over(*host, "/etc/.qm4420.conf.tmp");

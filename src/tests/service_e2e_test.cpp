@@ -245,11 +245,7 @@ TEST_F(ServiceE2E, PortsThatCannotBeOpenedAreLoggedAndTheLoopGoesOn)
 {
     SimulatorProgram simulator(QM_CONTROLLER_SIM, 7, host->scratch("ttyQM"));
     ASSERT_FALSE(simulator.port().empty());
-    start_service();
-    enable_through_form(simulator.port());
-    ASSERT_EQ(
-        host->http("PUT", std::string(kSysctrl) + "configuration", text_of(*display_config(7, 64, 32))).code,
-        200);
+    start_driving_display(simulator.port(), 7, 64, 32);
     const auto answering = [](VpSts::CStatus& status) {
         auto* output = output_of(status);
         return output && output->DisplayInterfaces.size() == 7 && !output->ErrorStatus;
@@ -396,12 +392,7 @@ TEST_F(ServiceE2E, PixelTestContentMissedOnTheWayBackIsWrittenOnLaterPasses)
 {
     SimulatorProgram simulator(QM_CONTROLLER_SIM, 7, host->scratch("ttyQM"));
     ASSERT_FALSE(simulator.port().empty());
-    start_service();
-    enable_through_form(simulator.port());
-    ASSERT_EQ(
-        host->http("PUT", std::string(kSysctrl) + "configuration", text_of(*display_config(7, 1920, 1080)))
-            .code,
-        200);
+    start_driving_display(simulator.port(), 7, 1920, 1080);
     ASSERT_TRUE(status_shows([](VpSts::CStatus& status) { return output_of(status) != nullptr; }));
     simulator.command("image content 4");
     simulator.command("fault image silent command d3 after 1");

@@ -150,6 +150,18 @@ protected:
             [&] { return host->http("GET", std::string(kSysctrl) + "testpatternlist").code == 200; }));
     }
 
+    // Starts the service, enables it on `port` and stores a display of
+    // `clusters` cluster controllers and `width` x `height` pixels.
+    void start_driving_display(const std::string& port, unsigned clusters, unsigned width, unsigned height)
+    {
+        start_service();
+        enable_through_form(port);
+        ASSERT_EQ(host->http("PUT", std::string(kSysctrl) + "configuration",
+                             core_test::text_of(*display_config(clusters, width, height)))
+                      .code,
+                  200);
+    }
+
     // The settings as protobuf text with these lines replaced.
     std::string settings_with(const std::vector<std::string>& lines)
     {

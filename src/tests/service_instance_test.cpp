@@ -79,13 +79,7 @@ TEST_F(ServiceE2E, InterruptStopsTheForegroundServiceWithItsLastSaves)
 {
     SimulatorProgram simulator(QM_CONTROLLER_SIM, 7, host->scratch("ttyQM"));
     ASSERT_FALSE(simulator.port().empty());
-    start_service();
-    enable_through_form(simulator.port());
-
-    ASSERT_EQ(
-        host->http("PUT", std::string(kSysctrl) + "configuration", text_of(*display_config(7, 1234, 56)))
-            .code,
-        200);
+    start_driving_display(simulator.port(), 7, 1234, 56);
     // Ctrl-C reaches the program as SIGINT.
     kill(service_pid, SIGINT);
     const int status = service->wait();

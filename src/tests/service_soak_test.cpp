@@ -58,12 +58,7 @@ TEST_F(ServiceE2E, SteadyPollingWithClientsKeepsMemoryDescriptorsAndConfiguratio
 #endif
     SimulatorProgram simulator(QM_CONTROLLER_SIM, 7, host->scratch("ttyQM"));
     ASSERT_FALSE(simulator.port().empty());
-    start_service();
-    enable_through_form(simulator.port());
-    ASSERT_EQ(
-        host->http("PUT", std::string(kSysctrl) + "configuration", text_of(*display_config(7, 1920, 1080)))
-            .code,
-        200);
+    start_driving_display(simulator.port(), 7, 1920, 1080);
     ASSERT_TRUE(eventually([&] {
         const auto status = served_status();
         return status && output_of(*status) && output_of(*status)->DisplayInterfaces.size() == 7;
