@@ -3,6 +3,7 @@
 // measured on a display of 7 and of 64 clusters beside libxml2 alone parsing
 // and formatting the same text (the budget is twice libxml2's time).
 #include "cache.h"
+#include "cache_on_disk.h"
 #include "libxml2_baseline.h"
 
 #include "config/config_root.h"
@@ -10,9 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -78,44 +76,20 @@ std::shared_ptr<VpSts::CStatus> display_status(unsigned clusters)
 
 // A cache over files in a directory of its own, holding the documents of a
 // display of the given size.
-class Display
+class Display : public CacheOnDisk
 {
 public:
-    explicit Display(unsigned clusters)
+    explicit Display(unsigned clusters) : CacheOnDisk("cache_bench")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "cache_bench.XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            directory = pattern;
-        }
-        settings = build_app_config(directory + "/qm4420.conf");
-        store = buildCache(settings, directory + "/config.xml");
-        store->set_config(display_config(clusters));
+        documents->set_config(display_config(clusters));
         status = display_status(clusters);
-        store->set_status(status);
-        config_text = store->save_config_to_string();
+        documents->set_status(status);
+        config_text = documents->save_config_to_string();
         status_text = status->ToString();
     }
-    ~Display()
-    {
-        store.reset();
-        settings.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(directory, ignored);
-    }
 
-    static Display& of(unsigned clusters)
-    {
-        static std::map<unsigned, std::unique_ptr<Display>> displays;
-        auto& display = displays[clusters];
-        if (!display) {
-            display = std::make_unique<Display>(clusters);
-        }
-        return *display;
-    }
+    static Display& of(unsigned clusters) { return kept_for_size<Display>(clusters); }
 
-    std::string directory;
-    std::shared_ptr<app_config> settings;
-    std::shared_ptr<cache> store;
     std::shared_ptr<VpSts::CStatus> status;
     std::string config_text;
     std::string status_text;
@@ -139,13 +113,13 @@ void BM_Cache(benchmark::State& state, Step step)
     for (auto _ : state) {
         switch (step) {
         case Step::get_config:
-            benchmark::DoNotOptimize(display.store->get_config());
+            benchmark::DoNotOptimize(display.documents->get_config());
             break;
         case Step::get_status:
-            benchmark::DoNotOptimize(display.store->get_status());
+            benchmark::DoNotOptimize(display.documents->get_status());
             break;
         case Step::set_status:
-            benchmark::DoNotOptimize(display.store->set_status(display.status));
+            benchmark::DoNotOptimize(display.documents->set_status(display.status));
             break;
         case Step::config_libxml2:
         case Step::status_libxml2:

@@ -9,6 +9,7 @@
 //   libxml2:  libxml2 alone parsing and formatting the same text
 //   status:   a status copy whose compositors are kept by number
 #include "cache.h"
+#include "cache_on_disk.h"
 #include "libxml2_baseline.h"
 
 #include "config/config_root.h"
@@ -17,9 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -43,42 +41,17 @@ std::string sensors_config_text(unsigned sensors)
 }
 
 // A cache over a directory of its own holding that configuration.
-class Store
+class Store : public CacheOnDisk
 {
 public:
-    explicit Store(unsigned sensors) : text(sensors_config_text(sensors))
+    explicit Store(unsigned sensors) : CacheOnDisk("large_document_bench"), text(sensors_config_text(sensors))
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "large_document_bench.XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            directory = pattern;
-        }
-        settings = build_app_config(directory + "/qm4420.conf");
-        documents = buildCache(settings, directory + "/config.xml");
         documents->set_config(parse_config_text(text));
     }
-    ~Store()
-    {
-        documents.reset();
-        settings.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(directory, ignored);
-    }
 
-    static Store& of(unsigned sensors)
-    {
-        static std::map<unsigned, std::unique_ptr<Store>> stores;
-        auto& store = stores[sensors];
-        if (!store) {
-            store = std::make_unique<Store>(sensors);
-        }
-        return *store;
-    }
+    static Store& of(unsigned sensors) { return kept_for_size<Store>(sensors); }
 
     std::string text;
-    std::string directory;
-    std::shared_ptr<app_config> settings;
-    std::shared_ptr<cache> documents;
 };
 
 enum class Step

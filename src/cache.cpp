@@ -425,6 +425,7 @@ private:
     // different settings.
     void take_limits(VpCfg::CConfig& config) const
     {
+        // The settings are read only for a document that takes limits.
         if (image_controller_output(config) != nullptr) {
             take_limits(config, *settings_->get());
         }

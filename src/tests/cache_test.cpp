@@ -457,16 +457,12 @@ public:
 
     bool update(const std::function<bool(qm4420::Config&)>& change) override
     {
-        if (armed.exchange(false)) {
-            held.arrive_and_wait();
-        }
+        held.hold_if_armed(armed);
         return store_->update(change);
     }
     bool set(const std::shared_ptr<qm4420::Config>& settings) override
     {
-        if (armed_to_replace.exchange(false)) {
-            held.arrive_and_wait();
-        }
+        held.hold_if_armed(armed_to_replace);
         return store_->set(settings);
     }
 

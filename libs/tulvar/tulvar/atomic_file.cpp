@@ -168,23 +168,23 @@ bool fsync_retrying(int fd)
     return true;
 }
 
-// Whether the descriptor still refers to the file at `name` in `directory`.
-bool is_file_at(int fd, int directory, const char* name)
-{
-    struct stat open_file = {};
-    struct stat named = {};
-    return ::fstat(fd, &open_file) == 0 && ::fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
-}
-
-bool is_file_at(int fd, const std::string& path)
-{
-    return is_file_at(fd, AT_FDCWD, path.c_str());
-}
-
 bool same_file(const struct stat& one, const struct stat& other)
 {
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Whether `name` in `directory` still names the file `file` describes.
+bool still_names(int directory, const char* name, const struct stat& file)
+{
+    struct stat named = {};
+    return ::fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(named, file);
+}
+
+// Whether the descriptor still refers to the file at `path`.
+bool is_file_at(int fd, const std::string& path)
+{
+    struct stat open_file = {};
+    return ::fstat(fd, &open_file) == 0 && still_names(AT_FDCWD, path.c_str(), open_file);
 }
 
 // Removes what is not a regular file without opening it: opening a FIFO, a
@@ -239,12 +239,8 @@ bool clear_temporary(const std::string& temporary)
         return true; // something else is there now: look again
     }
     // A file that cannot be opened (one of another user) is waited for as
-    // long by its name: it goes when it is still there.
-    const auto still_there = [&] {
-        struct stat now = {};
-        return fd.valid() ? is_file_at(fd.get(), temporary)
-                          : ::lstat(temporary.c_str(), &now) == 0 && same_file(now, named);
-    };
+    // long: it goes when its name still names it.
+    const auto still_there = [&] { return still_names(AT_FDCWD, temporary.c_str(), named); };
     const auto until = std::chrono::steady_clock::now() + kTakeOverAfter;
     std::chrono::milliseconds pause{1};
     while (still_there()) {
@@ -304,10 +300,7 @@ void remove_leftovers(const std::string& directory, const std::string& temporary
         if (age <= kOwnNameLeftOver && !(fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)) {
             continue; // its writer runs
         }
-        struct stat now = {};
-        if (fd.valid()
-                ? is_file_at(fd.get(), at, name.c_str())
-                : ::fstatat(at, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && same_file(now, named)) {
+        if (still_names(at, name.c_str(), named)) {
             ::unlinkat(at, name.c_str(), 0);
         }
     }

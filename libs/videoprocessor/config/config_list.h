@@ -278,12 +278,8 @@ protected:
             ChangeFlags = kAllChanged;
         }
         item->Parse(child);
-        if (index == nullptr)
-            return 0;
-        if (KeyOf(*item) != key) // now under another number or kind: index every item again
-            index->Rebuild(Items, KeyOf);
-        else if (added)
-            index->Append(key, item);
+        if (index != nullptr)
+            index->Note(key, item, added, Items, KeyOf);
         return 0;
     }
 

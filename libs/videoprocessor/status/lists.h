@@ -124,16 +124,13 @@ public:
         for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
             if (!vpxml::is_element(child, Traits::kItem))
                 continue;
-            const uint32_t number = GetNumberAttr(child);
-            Item* item = index.Find(vpxml::ItemIndex<Item>::Key(number));
+            const std::uint64_t key = vpxml::ItemIndex<Item>::Key(GetNumberAttr(child));
+            Item* item = index.Find(key);
             const bool added = item == nullptr;
             if (added)
                 item = this->Append(std::make_unique<Item>());
             item->Parse(child);
-            if (item->number != number) // read under another number: index every item again
-                index.Rebuild(this->items_, key_of);
-            else if (added)
-                index.Append(vpxml::ItemIndex<Item>::Key(number), item);
+            index.Note(key, item, added, this->items_, key_of);
         }
         return 0;
     }

@@ -36,9 +36,18 @@ public:
         return found != first_.end() ? found->second : nullptr;
     }
 
-    /// Notes an item appended behind every indexed one; an earlier item under
-    /// the same key stays the one found.
-    void Append(std::uint64_t key, Item* item) { first_.emplace(key, item); }
+    /// Notes `item`, just read from an element under `key`: indexed when it
+    /// was `appended` for that element (an earlier item under the same key
+    /// stays the one found), and every item indexed again when its read left
+    /// it under another key.
+    template <class Items, class KeyOf>
+    void Note(std::uint64_t key, Item* item, bool appended, const Items& items, KeyOf key_of)
+    {
+        if (key_of(*item) != key)
+            Rebuild(items, key_of);
+        else if (appended)
+            first_.emplace(key, item);
+    }
 
 private:
     std::unordered_map<std::uint64_t, Item*> first_;

@@ -56,13 +56,13 @@ public:
     bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) override
     {
         const bool stored = inner_->set_config(config);
-        hold_first();
+        held.hold_if_armed(armed);
         return stored;
     }
     bool update_config(const config_change& change) override
     {
         return inner_->update_config([&](const config_reader& current) {
-            hold_first();
+            held.hold_if_armed(armed);
             return change(current);
         });
     }
@@ -75,21 +75,13 @@ public:
                         const std::shared_ptr<qm4420::Config>& settings) override
     {
         const bool stored = inner_->restore_backup(config, settings);
-        hold_first();
+        held.hold_if_armed(armed);
         return stored;
     }
 
     std::atomic<bool> armed{false};
     std::atomic<pid_t> reader{0};
     qm_test::HeldStep held;
-
-private:
-    void hold_first()
-    {
-        if (armed.exchange(false)) {
-            held.arrive_and_wait();
-        }
-    }
 };
 
 // Backups read and restored while a configuration change is under way,

@@ -56,7 +56,7 @@ public:
     std::shared_ptr<VpCfg::CConfig> get_config() override
     {
         auto copy = inner_->get_config();
-        hold_first();
+        held.hold_if_armed(armed);
         return copy;
     }
     bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) override
@@ -68,7 +68,7 @@ public:
     {
         ++changes;
         return inner_->update_config([&](const config_reader& current) {
-            hold_first();
+            held.hold_if_armed(armed);
             return change(current);
         });
     }
@@ -76,14 +76,6 @@ public:
     std::atomic<int> changes{0};
     std::atomic<bool> armed{false};
     qm_test::HeldStep held;
-
-private:
-    void hold_first()
-    {
-        if (armed.exchange(false)) {
-            held.arrive_and_wait();
-        }
-    }
 };
 
 // Two requests that change the configuration at once: the first is held

@@ -40,6 +40,15 @@ public:
         changed_.wait(lock, [this] { return released_; });
     }
 
+    // Holds the calling thread as arrive_and_wait does when `armed` is set,
+    // and clears it, so that of the threads that come only the first is held.
+    void hold_if_armed(std::atomic<bool>& armed)
+    {
+        if (armed.exchange(false)) {
+            arrive_and_wait();
+        }
+    }
+
     // Whether a thread arrived within the time.
     bool wait_arrived(std::chrono::milliseconds within = std::chrono::seconds(20))
     {
