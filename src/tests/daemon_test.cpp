@@ -12,11 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <sstream>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 namespace {
@@ -39,12 +44,14 @@ protected:
     qm_test::TempDir dir{"qm4420-pid"};
     const std::string directory = dir.path() + "/";
     const std::string path = directory + "qm4420.pid";
+    const std::string lock = directory + "qm4420.lock";
     const std::string own_pid = std::to_string(getpid()) + "\n";
 };
 
 TEST_F(PidFile, PathIsTheDirectoryNameAndSuffix)
 {
     EXPECT_EQ(pid_file_path("qm4420"), "/var/run/qm4420.pid");
+    EXPECT_EQ(instance_lock_path("qm4420"), "/var/run/qm4420.lock");
 }
 
 TEST_F(PidFile, StaleFileIsReplacedByOneWithThisProcessWhateverTheUmask)
@@ -58,11 +65,12 @@ TEST_F(PidFile, StaleFileIsReplacedByOneWithThisProcessWhateverTheUmask)
         }
         EXPECT_EQ(read_bytes(path), own_pid);
         EXPECT_EQ(mode_of(path), 0644u) << "umask " << mask;
-        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"qm4420.pid"});
+        EXPECT_EQ(mode_of(lock), 0600u) << "umask " << mask;
+        EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"qm4420.lock", "qm4420.pid"}));
     }
     EXPECT_TRUE(DeletePidFile("qm4420", directory));
     EXPECT_FALSE(DeletePidFile("qm4420", directory));
-    EXPECT_TRUE(entries(dir.path()).empty());
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"qm4420.lock"});
 }
 
 TEST_F(PidFile, FailedWriteLeavesNoFile)
@@ -74,7 +82,8 @@ TEST_F(PidFile, FailedWriteLeavesNoFile)
         written = CreatePidFile("qm4420", directory);
     }
     EXPECT_FALSE(written);
-    EXPECT_TRUE(entries(dir.path()).empty()) << "a part of the pid file, or the stale one, was left";
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"qm4420.lock"})
+        << "a part of the pid file, or the stale one, was left";
 
     EXPECT_FALSE(CreatePidFile("qm4420", directory + "missing/"));
 }
@@ -138,6 +147,157 @@ TEST_F(PidFile, WhatNoInstanceLocksIsReplacedAndADirectoryIsLeftAsItIs)
     }
 }
 
+// A process of the user "nobody" that opens a file as that user and holds a
+// lock on it until the test ends, as any local user can do with a file that
+// others may read.
+class HeldByAnotherUser
+{
+public:
+    static constexpr uid_t nobody = 65534;
+
+    HeldByAnotherUser(const std::string& path, int lock_mode)
+    {
+        if (pipe(ready_) != 0 || pipe(go_) != 0) {
+            ADD_FAILURE() << "pipe failed";
+            return;
+        }
+        holder_ = qm_test::start_child([&] {
+            char byte = 'f';
+            if (setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0) {
+                const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+                if (fd >= 0 && flock(fd, lock_mode | LOCK_NB) == 0) {
+                    byte = 'h';
+                }
+            }
+            if (write(ready_[1], &byte, 1) != 1) {
+                return 98;
+            }
+            return read(go_[0], &byte, 1) == 1 ? 0 : 97;
+        });
+        char byte = 0;
+        held_ = holder_ > 0 && read(ready_[0], &byte, 1) == 1 && byte == 'h';
+    }
+    ~HeldByAnotherUser()
+    {
+        if (holder_ > 0) {
+            char byte = 1;
+            EXPECT_EQ(write(go_[1], &byte, 1), 1);
+            EXPECT_EQ(qm_test::wait_for_child(holder_), 0);
+        }
+        for (int fd : {ready_[0], ready_[1], go_[0], go_[1]}) {
+            close(fd);
+        }
+    }
+    HeldByAnotherUser(const HeldByAnotherUser&) = delete;
+    HeldByAnotherUser& operator=(const HeldByAnotherUser&) = delete;
+
+    bool held() const { return held_; }
+
+private:
+    pid_t holder_ = -1;
+    int ready_[2] = {-1, -1};
+    int go_[2] = {-1, -1};
+    bool held_ = false;
+};
+
+// The pid file written by a new process, as "<its pid>\n" when it was
+// written, "not written" otherwise.
+std::string pid_written_by_a_new_process(const std::string& directory)
+{
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) {
+        return "pipe failed";
+    }
+    const int status = qm_test::exit_status_in_child([&] {
+        const std::string pid = std::to_string(getpid()) + "\n";
+        const bool written = CreatePidFile("qm4420", directory);
+        return write(pipe_ends[1], pid.data(), pid.size()) == static_cast<ssize_t>(pid.size()) && written ? 1
+                                                                                                          : 0;
+    });
+    close(pipe_ends[1]);
+    char child_pid[32] = {};
+    const ssize_t n = read(pipe_ends[0], child_pid, sizeof child_pid - 1);
+    close(pipe_ends[0]);
+    return status == 1 && n > 0 ? std::string(child_pid) : "not written";
+}
+
+// Any user can open the pid file and lock it; that must not pass for a
+// running instance, whether the lock is exclusive or shared.
+TEST_F(PidFile, AnotherUsersLockOnThePidFileKeepsNoInstanceFromStarting)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run a process as another user";
+    }
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    for (int lock_mode : {LOCK_EX, LOCK_SH}) {
+        qm_test::write_bytes(path, "99999\n");
+        ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+        HeldByAnotherUser other(path, lock_mode);
+        ASSERT_TRUE(other.held()) << lock_mode;
+        const std::string written = pid_written_by_a_new_process(directory);
+        EXPECT_NE(written, "not written") << lock_mode;
+        EXPECT_EQ(read_bytes(path), written) << lock_mode;
+        EXPECT_EQ(mode_of(path), 0644u) << lock_mode;
+    }
+}
+
+// A lock file that another user owns or may open, or that is no regular
+// file, proves nothing either: it is replaced by one of our own, and a
+// link's target is left as it is.
+TEST_F(PidFile, ALockFileThatOthersCouldHoldIsReplacedByOneOfOurOwn)
+{
+    const std::string target = dir.file("target");
+    qm_test::write_bytes(target, "kept\n");
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+        bool needs_root;
+        int held_by_nobody; // 0, or the lock the user nobody holds on it
+    };
+    const Case cases[] = {
+        {"readable by others, locked by another user",
+         [&] {
+             qm_test::write_bytes(lock, "");
+             ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
+         },
+         true, LOCK_EX},
+        {"owned by another user, locked by that user",
+         [&] {
+             qm_test::write_bytes(lock, "");
+             ASSERT_EQ(chmod(lock.c_str(), 0600), 0);
+             ASSERT_EQ(chown(lock.c_str(), HeldByAnotherUser::nobody, HeldByAnotherUser::nobody), 0);
+         },
+         true, LOCK_SH},
+        {"symbolic link", [&] { ASSERT_EQ(symlink(target.c_str(), lock.c_str()), 0); }, false, 0},
+        {"FIFO", [&] { ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0); }, false, 0},
+    };
+    for (const auto& c : cases) {
+        if (c.needs_root && geteuid() != 0) {
+            continue;
+        }
+        c.make();
+        std::unique_ptr<HeldByAnotherUser> other;
+        if (c.held_by_nobody != 0) {
+            other = std::make_unique<HeldByAnotherUser>(lock, c.held_by_nobody);
+            ASSERT_TRUE(other->held()) << c.what;
+        }
+        const std::string written = pid_written_by_a_new_process(directory);
+        EXPECT_NE(written, "not written") << c.what;
+        EXPECT_EQ(read_bytes(path), written) << c.what;
+        struct stat info
+        {
+        };
+        ASSERT_EQ(lstat(lock.c_str(), &info), 0) << c.what;
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << c.what;
+        EXPECT_EQ(info.st_uid, geteuid()) << c.what;
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << c.what;
+        EXPECT_EQ(read_bytes(target), "kept\n") << c.what;
+        ASSERT_EQ(unlink(lock.c_str()), 0) << c.what;
+    }
+}
+
 // The first instance claims the pid file and holds it until told to end.
 class HeldPidFile : public PidFile
 {
@@ -198,7 +358,7 @@ TEST_F(HeldPidFile, RunningInstanceKeepsItsPidFileAndAStartWithInitEndsWithStatu
               }),
               1);
     EXPECT_EQ(read_bytes(path), first_pid);
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"qm4420.pid"});
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"qm4420.lock", "qm4420.pid"}));
 
     // Once the first has ended its pid file is stale and the next start
     // takes it over.
@@ -211,6 +371,46 @@ TEST_F(HeldPidFile, RunningInstanceKeepsItsPidFileAndAStartWithInitEndsWithStatu
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(read_bytes(path), std::to_string(next) + "\n");
     EXPECT_EQ(mode_of(path), 0644u);
+}
+
+// A start with standard input, output or error closed hands the lowest free
+// number to the first file it opens. Detaching closes all three, which
+// must not close the lock's descriptor with them. The descriptors are
+// closed here by hand, as detaching does, so that no test ever opens the
+// machine's own /dev/null in place of a service file.
+TEST_F(PidFile, TheLockOutlivesTheClosingOfTheStandardDescriptorsWhicheverWasClosedAtTheStart)
+{
+    for (int closed : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        int ready[2];
+        int go[2];
+        ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+        ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+        // The pipes must not take the number that the start leaves free.
+        ASSERT_GT(std::min({ready[0], ready[1], go[0], go[1]}), STDERR_FILENO);
+        const pid_t first = qm_test::start_child([&] {
+            close(closed);
+            char byte = ClaimPidFile("qm4420", directory) == pid_claim::taken ? 'h' : 'f';
+            for (int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+                close(standard);
+            }
+            if (write(ready[1], &byte, 1) != 1) {
+                return 98;
+            }
+            return read(go[0], &byte, 1) == 1 ? 0 : 97;
+        });
+        ASSERT_GT(first, 0);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1) << closed;
+        EXPECT_EQ(byte, 'h') << closed;
+        EXPECT_EQ(qm_test::exit_status_in_child([&] { return int(ClaimPidFile("qm4420", directory)); }),
+                  int(pid_claim::running))
+            << "descriptor " << closed << " closed at the start: the lock went with it";
+        ASSERT_EQ(write(go[1], &byte, 1), 1);
+        EXPECT_EQ(qm_test::wait_for_child(first), 0);
+        for (int fd : {ready[0], ready[1], go[0], go[1]}) {
+            close(fd);
+        }
+    }
 }
 
 // What the detached process finds about itself, written as one line.

@@ -21,33 +21,6 @@ using namespace service_test;
 using core_test::text_of;
 using qm_test::read_bytes;
 
-// Inside the namespaces: a temporary file left behind at `temporary`, which
-// others may read, and a process of the user "nobody" holding its lock
-// (flock) until the test ends.
-class HeldLeftOver
-{
-public:
-    HeldLeftOver(const ServiceHost& host, const std::string& temporary)
-        : holder_(
-              host.inside({"sh", "-c",
-                           "printf 'left over' > " + temporary + " && chmod 0644 " + temporary +
-                               " && exec setpriv --reuid=nobody --regid=nogroup --clear-groups flock -x " +
-                               temporary + " -c 'echo held; exec cat'"}),
-              true)
-    {
-        std::string line;
-        held_ = holder_.read_line(line) && line == "held";
-    }
-    HeldLeftOver(const HeldLeftOver&) = delete;
-    HeldLeftOver& operator=(const HeldLeftOver&) = delete;
-
-    bool held() { return held_ && !holder_.ended(); }
-
-private:
-    Child holder_;
-    bool held_ = false;
-};
-
 class HeldTemporary : public ServiceE2E
 {
 protected:

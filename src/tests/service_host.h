@@ -415,6 +415,32 @@ private:
     pid_t first_ = 0;
 };
 
+// Inside the namespaces: a file left behind at `path`, which others may
+// read, and a process of the user "nobody" that opened it read-only and
+// holds a lock on it (flock, `lock` "-x" or "-s") until it is destroyed.
+class HeldLeftOver
+{
+public:
+    HeldLeftOver(const ServiceHost& host, const std::string& path, const std::string& lock = "-x")
+        : holder_(host.inside({"sh", "-c",
+                               "printf 'left over' > " + path + " && chmod 0644 " + path +
+                                   " && exec setpriv --reuid=nobody --regid=nogroup --clear-groups flock " +
+                                   lock + " " + path + " -c 'echo held; exec cat'"}),
+                  true)
+    {
+        std::string line;
+        held_ = holder_.read_line(line) && line == "held";
+    }
+    HeldLeftOver(const HeldLeftOver&) = delete;
+    HeldLeftOver& operator=(const HeldLeftOver&) = delete;
+
+    bool held() { return held_ && !holder_.ended(); }
+
+private:
+    Child holder_;
+    bool held_ = false;
+};
+
 // The controller simulator program, driven through its standard input.
 class SimulatorProgram
 {

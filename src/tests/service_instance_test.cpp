@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace service_test;
@@ -51,7 +53,8 @@ TEST_F(ServiceE2E, SecondInitIsRefusedWhileTheFirstRunsAndTheNextOneTakesOverIts
     // The second start ends with an error from the command itself; the pid
     // file still names the first, which serves on.
     EXPECT_EQ(start_in_background(*host), 1);
-    EXPECT_NE(read_bytes(host->log_file()).find("another instance is running: /var/run/qm4420.pid"),
+    EXPECT_NE(read_bytes(host->log_file())
+                  .find("another instance is running: /var/run/qm4420.lock is locked by it"),
               std::string::npos)
         << read_bytes(host->log_file());
     EXPECT_EQ(read_bytes(host->pid_file()), first_text);
@@ -73,6 +76,79 @@ TEST_F(ServiceE2E, SecondInitIsRefusedWhileTheFirstRunsAndTheNextOneTakesOverIts
         << read_bytes(host->log_file());
     kill(next, SIGTERM);
     EXPECT_TRUE(eventually([&] { return process_ended(next); }));
+}
+
+// Stops the instance through its pid, outside the namespaces, and waits for
+// it to end.
+void stop_instance(pid_t instance)
+{
+    kill(instance, SIGTERM);
+    EXPECT_TRUE(eventually([&] { return process_ended(instance); })) << instance;
+}
+
+// Any local user may read the pid file and so lock it. Whether that user
+// holds the lock exclusively or shared, the next start goes ahead, serves
+// and names itself in the pid file, and a start after it is still refused.
+TEST_F(ServiceE2E, AnotherUsersLockOnThePidFileKeepsNoStartBack)
+{
+    for (const std::string lock : {"-x", "-s"}) {
+        HeldLeftOver other(*host, "/var/run/qm4420.pid", lock);
+        ASSERT_TRUE(other.held()) << lock;
+
+        ASSERT_EQ(start_in_background(*host), 0) << lock;
+        std::string text;
+        const pid_t instance = instance_in_pid_file(*host, "left over", text);
+        ASSERT_NE(instance, 0) << lock << ": " << text << "\n" << read_bytes(host->log_file());
+        EXPECT_TRUE(eventually([&] { return host->http("GET", "/qm4420/config.txt").code == 200; })) << lock;
+        EXPECT_EQ(start_in_background(*host), 1) << lock;
+        EXPECT_EQ(read_bytes(host->pid_file()), text) << lock;
+        stop_instance(instance);
+    }
+}
+
+// Started with standard input, output or error closed, the detached
+// instance still holds its lock (so the next start is refused), its pid file
+// is written, and the null device it points the three at keeps its mode.
+// The program sees a /dev of its own, a tmpfs with its own null node.
+TEST_F(ServiceE2E, InitWithAStandardDescriptorClosedKeepsItsLockAndLeavesTheNullDeviceAlone)
+{
+    Child private_dev(
+        host->inside({"sh", "-c",
+                      "mount -t tmpfs -o mode=0755 tmpfs /dev && mknod -m 0666 /dev/null c 1 3 && "
+                      "mknod -m 0666 /dev/zero c 1 5 && mknod -m 0666 /dev/urandom c 1 9"}),
+        false, host->log_file());
+    ASSERT_EQ(private_dev.wait(), 0) << read_bytes(host->log_file());
+    const std::string null_device = "/proc/" + std::to_string(host->first_process()) + "/root/dev/null";
+    struct stat null_node
+    {
+    };
+    ASSERT_EQ(stat(null_device.c_str(), &null_node), 0);
+    ASSERT_TRUE(S_ISCHR(null_node.st_mode));
+
+    std::string before;
+    for (const std::string closing : {"<&-", ">&-", "2>&-"}) {
+        Child command(host->inside({"sh", "-c", "exec \"$0\" --init " + closing, kProgram}), false,
+                      host->log_file());
+        const int status = command.wait();
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << closing << ": " << status;
+        std::string text;
+        const pid_t instance = instance_in_pid_file(*host, before, text);
+        ASSERT_NE(instance, 0) << closing << ": " << text << "\n" << read_bytes(host->log_file());
+        before = text;
+        EXPECT_TRUE(eventually([&] { return host->http("GET", "/qm4420/config.txt").code == 200; }))
+            << closing;
+
+        EXPECT_EQ(start_in_background(*host), 1) << closing << ": the lock was lost";
+        EXPECT_EQ(read_bytes(host->pid_file()), text) << closing;
+        struct stat pid_file
+        {
+        };
+        ASSERT_EQ(stat(host->pid_file().c_str(), &pid_file), 0);
+        EXPECT_EQ(pid_file.st_mode & 07777, 0644u) << closing;
+        ASSERT_EQ(stat(null_device.c_str(), &null_node), 0);
+        EXPECT_EQ(null_node.st_mode & 07777, 0666u) << closing << ": the null device was given another mode";
+        stop_instance(instance);
+    }
 }
 
 TEST_F(ServiceE2E, InterruptStopsTheForegroundServiceWithItsLastSaves)
