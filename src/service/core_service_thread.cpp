@@ -131,11 +131,17 @@ void core_service::thread_entry()
         extract_height_and_width(config, height, width);
     }
 
-    // A stop, or new settings waiting to be taken, also ends the readings
-    // step before its next controller, so that the loop takes them at once
-    // rather than after every silent controller of the display.
+    // A stop, new settings or a configuration change waiting to be taken
+    // also ends the readings step before its next controller, so that the
+    // loop takes them at once rather than after every silent controller of
+    // the display. An exchange itself gives way only to the first two: the
+    // brightness write of a change to disabled must not be cut short by a
+    // configuration that the disabled loop will not take.
+    const auto change_waiting = [giving_way, config_notifier] {
+        return giving_way() || config_notifier->raised();
+    };
     readings_pass readings({status, proxy, light_pool, brightness, documents}, readings_pass::sleep_fully,
-                           giving_way);
+                           change_waiting);
     while (!stop.load()) {
         if (settings_notifier->take()) {
             tulvar::Log(tulvar::TraceLevel::Info) << "settings changed, reloading";

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -436,11 +437,12 @@ std::shared_ptr<VpCfg::CConfig> pixel_test_display(unsigned clusters)
 }
 
 // Sixty clusters configured, three of them answering, five retries a second
-// apart each: a readings step takes minutes. New settings that come while it
-// reads a silent cluster end it before the next cluster, as a stop does: the
-// pixel test's content goes back, no status document is stored, and the
-// loop takes the settings at once, handling the configuration again.
-TEST_F(ServiceE2E, NewSettingsEndTheReadingsStepBeforeItsNextController)
+// apart each: a readings step takes minutes. A change that comes while it
+// reads a silent cluster (new settings, a dimming change or a configuration)
+// ends it before the next cluster, as a stop does: the pixel test's content
+// goes back, no status document is stored, and the loop takes the change at
+// once, handling the configuration again with a new pixel test.
+TEST_F(ServiceE2E, ChangesWaitingEndTheReadingsStepBeforeItsNextController)
 {
     SimulatorProgram simulator(QM_CONTROLLER_SIM, 3, host->scratch("ttyQM"));
     ASSERT_FALSE(simulator.port().empty());
@@ -456,34 +458,65 @@ TEST_F(ServiceE2E, NewSettingsEndTheReadingsStepBeforeItsNextController)
         }
         return asked;
     };
+    struct Change
+    {
+        const char* what;
+        std::function<int()> send;
+    };
+    const Change changes[] = {
+        {"new settings",
+         [&] {
+             return host
+                 ->http("PUT", "/qm4420/config", settings_with({"retries: 4"}), {"Content-Type: text/plain"})
+                 .code;
+         }},
+        {"a dimming change",
+         [&] {
+             return host
+                 ->http("PUT", std::string(kSysctrl) + "configuration/output/0/dimming",
+                        "<Dimming><MinLevel>30</MinLevel></Dimming>")
+                 .code;
+         }},
+        {"a configuration",
+         [&] {
+             return host
+                 ->http("PUT", std::string(kSysctrl) + "configuration", text_of(*pixel_test_display(60)))
+                 .code;
+         }},
+    };
 
     // Enabled, the loop handles the configuration again: a pixel-test step.
     ASSERT_EQ(
         host->http("PUT", "/qm4420/config", settings_with({"enabled: true"}), {"Content-Type: text/plain"})
             .code,
         200);
-    ASSERT_TRUE(eventually([&] { return clusters_asked(frames()).count(4) == 1; }))
-        << read_bytes(host->log_file());
-
-    simulator.command("clear");
-    ASSERT_EQ(
-        host->http("PUT", "/qm4420/config", settings_with({"retries: 4"}), {"Content-Type: text/plain"}).code,
-        200);
-    std::vector<Frame> seen;
-    ASSERT_TRUE(eventually([&] {
-        seen = frames();
-        return count_frames(seen, 1, 0xD3, "01") >= 1;
-    })) << read_bytes(host->log_file());
-    const auto switched = std::find_if(seen.begin(), seen.end(), [](const Frame& frame) {
-        return frame.baud == kvrp2::image_baud && frame.command == 0xD3 && frame.data == "01";
-    });
-    const std::vector<Frame> before(seen.begin(), switched);
-    // At most the cluster being read when the settings came, and its
-    // successor when the two crossed.
-    EXPECT_LE(clusters_asked(before).size(), 2u);
-    EXPECT_EQ(count_frames(before, 1, 0xD3, "04"), 1u);
-    EXPECT_TRUE(frames_with(before, kvrp2::image_baud, kvrp2::status_command).empty());
-    EXPECT_EQ(served_status(), nullptr);
+    for (const auto& change : changes) {
+        // The step reads the first silent cluster.
+        ASSERT_TRUE(eventually([&] { return clusters_asked(frames()).count(4) == 1; }))
+            << change.what << "\n"
+            << read_bytes(host->log_file());
+        simulator.command("clear");
+        ASSERT_EQ(change.send(), 200) << change.what;
+        std::vector<Frame> seen;
+        ASSERT_TRUE(eventually([&] {
+            seen = frames();
+            return count_frames(seen, 1, 0xD3, "01") >= 1;
+        })) << change.what
+            << ": the step went on to " << clusters_asked(frames()).size() << " clusters\n"
+            << read_bytes(host->log_file());
+        const auto switched = std::find_if(seen.begin(), seen.end(), [](const Frame& frame) {
+            return frame.baud == kvrp2::image_baud && frame.command == 0xD3 && frame.data == "01";
+        });
+        const std::vector<Frame> before(seen.begin(), switched);
+        // At most the cluster being read when the change came, and its
+        // successor when the two crossed.
+        EXPECT_LE(clusters_asked(before).size(), 2u) << change.what;
+        EXPECT_EQ(count_frames(before, 1, 0xD3, "04"), 1u) << change.what;
+        EXPECT_TRUE(frames_with(before, kvrp2::image_baud, kvrp2::status_command).empty()) << change.what;
+        EXPECT_EQ(served_status(), nullptr) << change.what;
+        // The new pixel-test step starts from the first cluster again.
+        simulator.command("clear");
+    }
     EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
 }
 
