@@ -333,12 +333,14 @@ private:
     const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
-// Exchanges output 0's brightness limits and the service's UUID with the
-// settings store. A document and the limits it brings are stored in one
-// step, and copies are read in between such steps, so no reader sees a
-// document with the limits of another one stored at the same time. A
-// backup's settings and document are read, and a restored pair stored, in
-// such a step too.
+// Exchanges output 0's brightness limits, the service's UUID and the time of
+// the last configuration change with the settings store. A document and the
+// settings it brings are stored in one step, and copies are read in between
+// such steps, so no reader sees a document with the limits of another one
+// stored at the same time. A backup's settings and document are read, and a
+// restored pair stored, in such a step too. The settings are saved before
+// the document is stored: when they cannot be, the document is not stored
+// either, and both stay as they were.
 class proto_cache : public settings_layer
 {
 public:
@@ -347,46 +349,22 @@ public:
     std::shared_ptr<VpCfg::CConfig> get_config() override
     {
         std::lock_guard<std::mutex> lock(change_mutex_);
-        auto config = inner_->get_config();
-        if (config) {
-            take_limits(*config);
-        }
-        return config;
+        return read_config();
     }
 
-    // Copies output 0's limits into the settings when it is the image
-    // controller's output. The document is stored and in use either way, and
-    // a settings file that cannot be saved is logged by the store, so the
-    // result only says whether the document was stored.
     bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) override
     {
         std::lock_guard<std::mutex> lock(change_mutex_);
-        if (!inner_->set_config(config)) {
-            return false;
-        }
-        store_limits(*config);
-        return true;
+        return store(config);
     }
 
     // The change sees the document with the settings' limits, as readers do.
+    // Every change and reader of the document takes this layer's lock, so
+    // reading the document and storing the change's one under it is one step.
     bool update_config(const config_change& change) override
     {
         std::lock_guard<std::mutex> lock(change_mutex_);
-        std::shared_ptr<VpCfg::CConfig> stored;
-        const bool changed = inner_->update_config([&](const config_reader& current) {
-            stored = change([&current, this] {
-                auto config = current();
-                if (config) {
-                    take_limits(*config);
-                }
-                return config;
-            });
-            return stored;
-        });
-        if (changed) {
-            store_limits(*stored);
-        }
-        return changed;
+        return store(change([this] { return read_config(); }));
     }
 
     // The copy takes its limits from the very settings handed out with it.
@@ -401,24 +379,60 @@ public:
         return backup;
     }
 
-    // The given settings replace the stored ones whole, limits included, so
-    // the document's own limits are not copied into the settings first.
+    // The given settings replace the stored ones whole, limits and change
+    // time included, so the document's own limits are not copied into the
+    // settings first.
     bool restore_backup(const std::shared_ptr<VpCfg::CConfig>& config,
                         const std::shared_ptr<qm4420::Config>& settings) override
     {
-        if (!settings) {
+        if (!config || !settings) {
             return false;
         }
         std::lock_guard<std::mutex> lock(change_mutex_);
-        if (!inner_->restore_backup(config, settings)) {
-            return false;
-        }
-        settings_->set(settings);
-        return true;
+        return settings_->set(settings) && inner_->restore_backup(config, settings);
     }
 
 private:
     void stamp(VpSts::CStatus& status) override { status.GUID = settings_->get()->uuid(); }
+
+    // A copy of the document with the settings' limits; the caller holds the
+    // lock.
+    std::shared_ptr<VpCfg::CConfig> read_config()
+    {
+        auto config = inner_->get_config();
+        if (config) {
+            take_limits(*config);
+        }
+        return config;
+    }
+
+    // Records the document in the settings and then stores it; the caller
+    // holds the lock. False, with nothing stored, for a null document or
+    // one whose limits the settings could not be saved with.
+    bool store(const std::shared_ptr<VpCfg::CConfig>& config)
+    {
+        return config && record_in_settings(*config) && inner_->set_config(config);
+    }
+
+    // Saves output 0's limits, when it is the image controller's output, and
+    // the change time into the settings, in one change of the settings. False
+    // when the settings could not be saved with the limits; they are then as
+    // they were. A document that brings no limits is in use whether or not
+    // its change time could be saved.
+    bool record_in_settings(const VpCfg::CConfig& config) const
+    {
+        const VpCfg::ImageControllerOutput* output = image_controller_output(config);
+        const std::string now = time_of_day();
+        const bool saved = settings_->update([output, &now](qm4420::Config& settings) {
+            if (output != nullptr) {
+                settings.set_min_brightness(truncate_to_unsigned_field(output->Dimming.MinLevel));
+                settings.set_max_brightness(truncate_to_unsigned_field(output->Dimming.MaxLevel));
+            }
+            settings.set_xml_cfg_modified(now);
+            return true;
+        });
+        return saved || output == nullptr;
+    }
 
     // Gives output 0 the settings' limits when it is the image controller's
     // output; both limits from one reading, so they never come from two
@@ -453,21 +467,6 @@ private:
         }
     }
 
-    // Copies output 0's limits into the settings when it is the image
-    // controller's output.
-    void store_limits(const VpCfg::CConfig& config) const
-    {
-        if (const VpCfg::ImageControllerOutput* output = image_controller_output(config)) {
-            const std::uint32_t min = truncate_to_unsigned_field(output->Dimming.MinLevel);
-            const std::uint32_t max = truncate_to_unsigned_field(output->Dimming.MaxLevel);
-            settings_->update([min, max](qm4420::Config& settings) {
-                settings.set_min_brightness(min);
-                settings.set_max_brightness(max);
-                return true;
-            });
-        }
-    }
-
     // Held by a reader for its copy (with the settings, for a backup) and by
     // a change of the document, or a restore, for the whole change. Readers
     // take turns on it: the copies are made one at a time under the store's
@@ -475,37 +474,14 @@ private:
     std::mutex change_mutex_;
 };
 
-// Records the time of the last configuration change in the settings and
-// reports it in the status. A restore is passed on as it is: the restored
-// settings bring their own change time.
+// Reports the time of the last configuration change, which the settings
+// hold, in the status.
 class timestamp_cache : public settings_layer
 {
 public:
     using settings_layer::settings_layer;
 
-    bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) override
-    {
-        return record_change_time(inner_->set_config(config));
-    }
-    bool update_config(const config_change& change) override
-    {
-        return record_change_time(inner_->update_config(change));
-    }
-
 private:
-    // Records the time when the document was stored; gives back whether it was.
-    bool record_change_time(bool stored)
-    {
-        if (stored) {
-            const std::string now = time_of_day();
-            settings_->update([&now](qm4420::Config& settings) {
-                settings.set_xml_cfg_modified(now);
-                return true;
-            });
-        }
-        return stored;
-    }
-
     void stamp(VpSts::CStatus& status) override
     {
         status.ConfigurationTimestamp = settings_->get()->xml_cfg_modified();

@@ -37,7 +37,10 @@ public:
     // writer and records the change time in the settings, and output 0's
     // limits when it is the image controller's output, in one step: no
     // reader sees the document without its limits. True when the
-    // configuration was stored; false only for a null one.
+    // configuration was stored. False, with nothing stored and the settings
+    // as they were, for a null one and when the settings file could not be
+    // saved with output 0's limits; a document that brings no limits is
+    // stored even when its change time could not be saved.
     virtual bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) = 0;
     // The stored configuration as get_config gives it, a new deep copy at
     // every call (null when the cache holds none). A change that replaces
@@ -49,7 +52,8 @@ public:
     // Changes the stored configuration in one step, as set_config stores it:
     // no other change comes between what the change reads and the store of
     // what it returns. The change runs holding the cache's locks: it must not
-    // call the cache. True when a document was stored.
+    // call the cache. True when a document was stored; what the change
+    // returns is refused as set_config refuses it.
     virtual bool update_config(const config_change& change) = 0;
     // The two halves of a backup record.
     struct settings_and_config
@@ -64,14 +68,14 @@ public:
     // configuration comes between the two readings, so they are both from
     // before it or both from after it.
     virtual settings_and_config get_backup() = 0;
-    // Restores a backup record in one step: stores the configuration (the
-    // caller no longer changes it) and wakes the writer, then replaces the
-    // settings by a copy of the given ones, with their own limits and change
-    // time, which the configuration is served with from then on. No reader
-    // and no change of the configuration comes in between. True when both
-    // were stored; false, with nothing stored, for a null configuration or
-    // null settings. A settings file that cannot be saved is logged by the
-    // settings store and leaves the settings in memory changed.
+    // Restores a backup record in one step: replaces the settings by a copy
+    // of the given ones, with their own limits and change time, which the
+    // configuration is served with from then on, then stores the
+    // configuration (the caller no longer changes it) and wakes the writer.
+    // No reader and no change of the configuration comes in between. True
+    // when both were stored; false, with nothing stored, for a null
+    // configuration or null settings, and when the settings file could not
+    // be saved.
     virtual bool restore_backup(const std::shared_ptr<VpCfg::CConfig>& config,
                                 const std::shared_ptr<qm4420::Config>& settings) = 0;
     // Stores a copy of the status.

@@ -58,7 +58,11 @@ bool BackupRoute::handlePut(CivetServer*, mg_connection* connection)
     tulvar::Log(tulvar::TraceLevel::Info) << "loading config from backup";
     // The document and exactly the record's settings, with its limits and
     // change time, in one step: no configuration change lands in between.
-    cache_->restore_backup(config, restored);
+    // When the settings file cannot be saved, neither is stored.
+    if (!cache_->restore_backup(config, restored)) {
+        write_response(connection, 500);
+        return true;
+    }
     notifier_->raise();
     write_response(connection, 200);
     return true;

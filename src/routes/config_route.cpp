@@ -54,11 +54,14 @@ void write_form_page(mg_connection* connection, const std::string& tag)
                 form_page);
 }
 
-void write_post_failure(mg_connection* connection)
+// The form's page for settings that were not stored: 400 for what the form
+// sent, 500 when the settings file could not be saved.
+void write_post_failure(mg_connection* connection, int status = 400)
 {
+    const std::string cause = status == 400 ? "Bad request" : "Internal server error";
     write_response(
-        connection, 400,
-        build_html("Failed to Save Configuration", "Bad request<br><a href=\"config.html\">Return</a>"));
+        connection, status,
+        build_html("Failed to Save Configuration", cause + "<br><a href=\"config.html\">Return</a>"));
 }
 
 // A numeric form field: the value (or the text used when it is absent)
@@ -145,15 +148,17 @@ bool ConfigRoute::handlePut(CivetServer*, mg_connection* connection)
     }
     // The tag is compared with the settings the new ones replace, in the same
     // step, so no other change can come between the test and the store.
+    bool tag_matched = false;
     const bool stored = settings_->update([&](qm4420::Config& settings) {
-        if (!if_match_allows(*request.headers, [&settings] { return calc_hash(settings); })) {
-            return false;
+        tag_matched = if_match_allows(*request.headers, [&settings] { return calc_hash(settings); });
+        if (tag_matched) {
+            settings.CopyFrom(*parsed);
         }
-        settings.CopyFrom(*parsed);
-        return true;
+        return tag_matched;
     });
     if (!stored) {
-        write_response(connection, 412);
+        // Settings the tag let through were not stored: the save failed.
+        write_response(connection, tag_matched ? 500 : 412);
         return true;
     }
     notifier_->raise();
@@ -198,6 +203,7 @@ bool ConfigRoute::handlePost(CivetServer*, mg_connection* connection)
     // The form's fields change the stored settings in one step, so a change
     // stored meanwhile by another request is kept in the fields the form
     // leaves alone.
+    bool readable = false;
     const bool stored = settings_->update([&](qm4420::Config& settings) {
         settings.set_enabled(enabled);
         if (enabled) {
@@ -208,10 +214,12 @@ bool ConfigRoute::handlePost(CivetServer*, mg_connection* connection)
             settings.set_max_brightness(max);
         }
         // Form fields can carry bytes that are not UTF-8.
-        return reads_back(settings);
+        readable = reads_back(settings);
+        return readable;
     });
     if (!stored) {
-        write_post_failure(connection);
+        // Settings that read back were not stored: the save failed.
+        write_post_failure(connection, readable ? 500 : 400);
         return true;
     }
     notifier_->raise();

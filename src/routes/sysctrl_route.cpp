@@ -133,10 +133,7 @@ int SysCtrlRoute::put_configuration(mg_connection* connection)
         status = config ? 200 : 400;
         return config;
     });
-    if (stored) {
-        notifier_->raise();
-    }
-    return status;
+    return finish_change(stored, status);
 }
 
 int SysCtrlRoute::put_dimming(mg_connection* connection)
@@ -166,10 +163,18 @@ int SysCtrlRoute::put_dimming(mg_connection* connection)
         status = 200;
         return config;
     });
+    return finish_change(stored, status);
+}
+
+int SysCtrlRoute::finish_change(bool stored, int status)
+{
     if (stored) {
         notifier_->raise();
+        return status;
     }
-    return status;
+    // A document the change gave was refused by the cache: the settings that
+    // carry its limits could not be saved, so nothing was stored.
+    return status == 200 ? 500 : status;
 }
 
 bool SysCtrlRoute::handlePost(CivetServer*, mg_connection* connection)

@@ -27,6 +27,10 @@ private:
     // announces more than the operation takes.
     int put_configuration(mg_connection* connection);
     int put_dimming(mg_connection* connection);
+    // Raises the notifier after a stored change and gives the status to
+    // answer with: the one the change chose, or 500 when the cache did not
+    // store the document the change gave.
+    int finish_change(bool stored, int status);
     // The text after the first occurrence of the prefix; false without it.
     bool operation_of(const std::string& path, std::string& operation) const;
 

@@ -63,8 +63,7 @@ public:
         if (!change(*changed)) {
             return false;
         }
-        store(std::move(changed));
-        return true;
+        return store(std::move(changed));
     }
 
     std::shared_ptr<qm4420::Config> get() const override
@@ -80,11 +79,16 @@ public:
     }
 
 private:
-    // Replaces the stored settings and saves them; the caller holds the lock.
+    // Saves the settings and, once they are saved, replaces the stored ones
+    // by them: settings the file did not take are never put in use. The
+    // caller holds the lock.
     bool store(Settings settings)
     {
+        if (!save_app_config(settings, path_)) {
+            return false;
+        }
         settings_ = std::move(settings);
-        return save_app_config(settings_, path_);
+        return true;
     }
 
     static Settings load(const std::string& path)

@@ -20,8 +20,9 @@ public:
     // Writes the gateway's service-definition file when it cannot be read;
     // a file that reads is left as it is. Failures are logged, never thrown.
     virtual void save_service_definition(const std::string& path = service_definition_path) = 0;
-    // Replaces the stored settings by a copy of the given ones and saves
-    // them; the result is that of the save.
+    // Saves a copy of the given settings and, once it is saved, makes it the
+    // stored settings. False when the save failed: the stored settings then
+    // stay as they were.
     virtual bool set(const std::shared_ptr<qm4420::Config>& settings) = 0;
     // A new copy of the stored settings, owned by the caller.
     virtual std::shared_ptr<qm4420::Config> get() const = 0;
@@ -29,11 +30,11 @@ public:
     virtual bool enabled() const = 0;
     // Changes the stored settings in one step, so that no other change can
     // come between reading and storing them: the change is applied to a copy
-    // of the stored settings under the store's lock, and the copy replaces
-    // them and is saved. A change that gives false stores nothing. True when
-    // the change was stored; a failed save is logged and leaves the changed
-    // settings in memory, as with `set`. The change runs holding the store's
-    // lock: it must not call the store.
+    // of the stored settings under the store's lock, and the copy is saved
+    // and replaces them. A change that gives false stores nothing. True when
+    // the change was stored; a failed save is logged and, as with `set`,
+    // leaves the stored settings as they were. The change runs holding the
+    // store's lock: it must not call the store.
     virtual bool update(const std::function<bool(qm4420::Config&)>& change) = 0;
     // Saves the settings once more.
     virtual ~app_config() = default;

@@ -249,26 +249,59 @@ TEST_F(CacheTest, DocumentWithoutImageControllerOutputIsStoredAndReportedSo)
     EXPECT_EQ(as_parsed(text_of(*sign)), store->save_config_to_string());
 }
 
-// A settings file that cannot be written does not undo or refuse a stored
-// document: the failed saves are logged and the settings in memory change.
-TEST_F(CacheTest, UnwritableSettingsFileStillStoresTheDocument)
+// A settings file that cannot be saved refuses every change that brings
+// settings with the document, in whichever way it comes: nothing is stored,
+// the settings stay as they were, and the document stored before is still
+// the one served. A document that brings no limits is stored all the same,
+// and its change time, which could not be saved, is not recorded.
+TEST_F(CacheTest, SettingsThatCannotBeSavedLeaveTheDocumentAsItWas)
 {
     build();
+    ASSERT_TRUE(store->set_config(make_config(OutputShape{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)})));
     // A directory in place of the file: no save can replace it, not even as root.
     ASSERT_EQ(0, ::unlink(dir.file("qm4420.conf").c_str()));
     ASSERT_EQ(0, ::mkdir(dir.file("qm4420.conf").c_str(), 0755));
-    const auto config = make_config(OutputShape{true, 30.0f, 70.0f, 0, 50.0f, clusters(1)});
-    EXPECT_TRUE(store->parse_config_from_string(text_of(*config)));
-    EXPECT_EQ(30u, settings->get()->min_brightness());
-    EXPECT_EQ(70u, settings->get()->max_brightness());
-    EXPECT_EQ(2u, logs->count(TraceLevel::Error, "Failed to save config to disk"));
-    ASSERT_TRUE(wait_until([&] { return file_holds(text_of(*config)); }));
+    const auto changed = [] { return make_config(OutputShape{true, 30.0f, 70.0f, 0, 50.0f, clusters(2)}); };
+    auto record = settings->get();
+    record->set_min_brightness(30);
+    record->set_max_brightness(70);
+    record->set_serial_port("/dev/ttyS5");
+
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> change;
+    };
+    const Case cases[] = {
+        {"a stored document", [&] { return store->set_config(changed()); }},
+        {"a document from its text", [&] { return store->parse_config_from_string(text_of(*changed())); }},
+        {"a change",
+         [&] { return store->update_config([&](const cache::config_reader&) { return changed(); }); }},
+        {"a restore", [&] { return store->restore_backup(changed(), record); }},
+    };
+    const std::string served_before = store->save_config_to_string();
+    const std::string settings_before = settings->get()->SerializeAsString();
+    for (const Case& c : cases) {
+        logs->clear();
+        EXPECT_FALSE(c.change()) << c.name;
+        EXPECT_EQ(1u, logs->count(TraceLevel::Error, "Failed to save config to disk")) << c.name;
+        EXPECT_EQ(served_before, store->save_config_to_string()) << c.name;
+        EXPECT_EQ(settings_before, settings->get()->SerializeAsString()) << c.name;
+    }
+
+    const auto without_limits = make_config(std::vector<OutputShape>{});
+    EXPECT_TRUE(store->set_config(without_limits));
+    EXPECT_EQ(as_parsed(text_of(*without_limits)), store->save_config_to_string());
+    EXPECT_EQ(settings_before, settings->get()->SerializeAsString());
+    store.reset();
+    EXPECT_TRUE(file_holds(*without_limits));
 }
 
 // A configuration file and a settings file that are links to a device node
 // (an administrator's way to throw writes away) are never replaced: every
-// save fails and is logged, the node and the links stay as they are, and
-// the document is stored and in use all the same.
+// save fails and is logged, and the node and the links stay as they are. A
+// document that brings limits, which the settings cannot be saved with, is
+// refused; one without them is stored and in use all the same.
 TEST_F(CacheTest, FilesLinkedToADeviceNodeAreLeftAsTheyAre)
 {
     if (::geteuid() != 0) {
@@ -285,9 +318,9 @@ TEST_F(CacheTest, FilesLinkedToADeviceNodeAreLeftAsTheyAre)
     const auto before = qm_test::entry_records(node.folder);
     settings = build_app_config(dir.file("qm4420.conf"));
     build();
-    const auto config = make_config(OutputShape{true, 30.0f, 70.0f, 0, 50.0f, clusters(1)});
-    EXPECT_TRUE(store->set_config(config));
-    EXPECT_EQ(30u, settings->get()->min_brightness());
+    EXPECT_FALSE(store->set_config(make_config(OutputShape{true, 30.0f, 70.0f, 0, 50.0f, clusters(1)})));
+    EXPECT_EQ(20u, settings->get()->min_brightness());
+    EXPECT_TRUE(store->set_config(make_config(std::vector<OutputShape>{})));
     store.reset();
     settings.reset();
     EXPECT_GE(logs->count(TraceLevel::Error, "Failed to save config.xml to disk"), 1u);
@@ -359,8 +392,8 @@ private:
     mutable std::atomic<bool> changed_{false};
 };
 
-// Storing a configuration changes the settings twice (the limits, then the
-// change time); a settings change another client stores meanwhile is kept.
+// Storing a configuration changes the settings (the limits and the change
+// time); a settings change another client stores meanwhile is kept.
 TEST_F(CacheTest, ConfigurationsStoredMeanwhileLoseNoSettingsChange)
 {
     const auto meanwhile = std::make_shared<SettingsChangedMeanwhile>(settings);

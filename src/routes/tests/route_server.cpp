@@ -14,6 +14,7 @@
 #include "status/status.h"
 
 #include "qm_test/file_bytes.h"
+#include "tulvar/atomic_file.h"
 
 #include <CivetServer.h>
 #include <google/protobuf/util/message_differencer.h>
@@ -126,6 +127,32 @@ void RouteServer::make_settings_file_unwritable() const
     const std::string path = dir.file("qm4420.conf");
     ASSERT_EQ(::unlink(path.c_str()), 0);
     ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+}
+
+namespace {
+
+// The directory that blocks the settings saves, and the file in it.
+std::string save_obstacle(const RouteServer& server)
+{
+    return tulvar::atomic_temporary_path(server.dir.file("qm4420.conf"));
+}
+std::string save_obstacle_content(const RouteServer& server)
+{
+    return save_obstacle(server) + "/kept";
+}
+
+} // namespace
+
+void RouteServer::block_settings_saves() const
+{
+    ASSERT_EQ(::mkdir(save_obstacle(*this).c_str(), 0755), 0);
+    qm_test::write_bytes(save_obstacle_content(*this), "not the settings store's");
+}
+
+void RouteServer::unblock_settings_saves() const
+{
+    ASSERT_EQ(::unlink(save_obstacle_content(*this).c_str()), 0);
+    ASSERT_EQ(::rmdir(save_obstacle(*this).c_str()), 0);
 }
 
 std::string sample_config(float min_level, float max_level, unsigned clusters)

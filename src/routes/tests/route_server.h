@@ -77,6 +77,12 @@ public:
     // Puts a directory where the settings file was, so that every save of
     // the settings fails, even as root.
     void make_settings_file_unwritable() const;
+    // Puts a directory with a file in it at the name the settings file is
+    // written under before it takes its place, so that every save of the
+    // settings fails, even as root, while the file stays as it is;
+    // `unblock_settings_saves` takes it away again.
+    void block_settings_saves() const;
+    void unblock_settings_saves() const;
 
     qm_test::TempDir dir{"qm4420-routes"};
     std::string assets;

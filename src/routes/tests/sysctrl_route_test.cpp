@@ -250,8 +250,9 @@ TEST_F(SystemControl, DimmingOfASignOutputIsStoredAndAnnounced)
 }
 
 // What the service stores and uses is answered 200 and announced: a
-// document without outputs, and a document stored while the settings file
-// cannot be written (the failed save is only logged).
+// document without outputs, also while the settings file cannot be written,
+// as it brings no limits (its change time is then not recorded). A document
+// whose limits cannot be saved is refused with 500 and not stored.
 TEST_F(SystemControl, StoredConfigurationsAreAnsweredAsStored)
 {
     ASSERT_EQ(put("configuration", route_test::sample_config(10.0f, 90.0f)).status, 200);
@@ -265,11 +266,17 @@ TEST_F(SystemControl, StoredConfigurationsAreAnsweredAsStored)
     EXPECT_EQ(server.settings->get()->min_brightness(), 10u);
 
     server.make_settings_file_unwritable();
-    EXPECT_EQ(put("configuration", route_test::sample_config(30.0f, 70.0f)).status, 200);
-    EXPECT_TRUE(server.config_changed->take());
-    EXPECT_EQ(server.settings->get()->min_brightness(), 30u);
-    EXPECT_FALSE(server.documents->get_config()->Outputs.empty());
+    const qm4420::Config settings_before = *server.settings->get();
+    EXPECT_EQ(put("configuration", route_test::sample_config(30.0f, 70.0f)).status, 500);
+    EXPECT_FALSE(server.config_changed->take());
+    EXPECT_TRUE(server.documents->get_config()->Outputs.empty());
+    server.expect_unchanged(settings_before, "a document with limits");
     EXPECT_GE(log->count(tulvar::TraceLevel::Error, "Failed to save config to disk"), 1u);
+
+    EXPECT_EQ(put("configuration", "<Config><Outputs/></Config>").status, 200);
+    EXPECT_TRUE(server.config_changed->take());
+    EXPECT_TRUE(server.documents->get_config()->Outputs.empty());
+    server.expect_unchanged(settings_before, "a document without limits");
 }
 
 TEST_F(SystemControl, StatusDocument)

@@ -258,10 +258,11 @@ TEST_F(SettingsStore, SettingsFileIsCreatedReadableByAll)
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
-TEST_F(SettingsStore, FailedSaveKeepsSettingsInMemoryAndOldFileWhole)
+TEST_F(SettingsStore, FailedSaveKeepsTheStoredSettingsAndTheOldFileWhole)
 {
     auto store = build_app_config(path);
     const std::string before = qm_test::read_bytes(path);
+    const auto stored_before = store->get();
     auto settings = store->get();
     settings->set_enabled(true);
     settings->set_serial_port(std::string(8192, 'p'));
@@ -271,8 +272,8 @@ TEST_F(SettingsStore, FailedSaveKeepsSettingsInMemoryAndOldFileWhole)
         EXPECT_FALSE(store->set(settings));
     }
     EXPECT_EQ(log->lines(), (std::vector<qm_test::CaptureLog::Line>{{Level::Error, save_failed}}));
-    EXPECT_TRUE(store->enabled());
-    EXPECT_EQ(store->get()->serial_port(), settings->serial_port());
+    EXPECT_FALSE(store->enabled());
+    EXPECT_EQ(store->get()->SerializeAsString(), stored_before->SerializeAsString());
     EXPECT_EQ(qm_test::read_bytes(path), before);
 }
 
@@ -286,7 +287,7 @@ TEST_F(SettingsStore, StoreGoesOnWhenTheFileCannotBeMade)
         EXPECT_TRUE(is_v4_uuid(settings->uuid())) << target;
         settings->set_retries(9);
         EXPECT_FALSE(store->set(settings)) << target;
-        EXPECT_EQ(store->get()->retries(), 9u) << target;
+        EXPECT_EQ(store->get()->retries(), 2u) << target << ": the defaults stay in use";
         store.reset();
         EXPECT_EQ(log->count(Level::Error, save_failed), 3u) << target << ": loading, set and destruction";
         EXPECT_EQ(log->count(Level::Debug, saved), 0u) << target;

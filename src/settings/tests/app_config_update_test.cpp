@@ -8,6 +8,7 @@
 #include "qm_test/log_capture.h"
 #include "qm_test/temp_dir.h"
 #include "settings/proto_file.h"
+#include "tulvar/atomic_file.h"
 
 #include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
@@ -179,19 +180,57 @@ TEST_F(SettingsUpdate, ChangeTriedWhileAnotherIsHeldComesAfterIt)
     }
 }
 
-// A change is stored whether or not the file takes it: the save's failure is
-// logged, and the changed settings are what the store hands out.
-TEST_F(SettingsUpdate, StoredChangeWhoseSaveFailsIsTrueAndKeptInMemory)
+// A change whose save fails is not stored, whether the whole settings are
+// set or changed in one step: the store keeps handing out the settings it
+// had, and the file keeps them. Once the save can go through, the same
+// change is stored. A directory with something in it at the writer's
+// temporary name fails the save, even as root.
+TEST_F(SettingsUpdate, ChangeWhoseSaveFailsStoresNothing)
 {
-    // A directory in the file's place fails every save, even as root.
-    ASSERT_EQ(::unlink(path.c_str()), 0);
-    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
-    qm_test::ScopedLogCapture log{tulvar::TraceLevel::Error, "settings_tests"};
+    struct Case
+    {
+        const char* what;
+        std::function<bool(const qm4420::Config& changed)> store;
+    };
+    const Case cases[] = {
+        {"set",
+         [this](const qm4420::Config& changed) {
+             return store->set(std::make_shared<qm4420::Config>(changed));
+         }},
+        {"update",
+         [this](const qm4420::Config& changed) {
+             return store->update([&changed](qm4420::Config& settings) {
+                 settings.CopyFrom(changed);
+                 return true;
+             });
+         }},
+    };
+    const std::string temporary = tulvar::atomic_temporary_path(path);
+    const std::string kept = temporary + "/kept";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qm4420::Config before = *store->get();
+        const std::string bytes_before = qm_test::read_bytes(path);
+        qm4420::Config changed = before;
+        changed.set_enabled(!before.enabled());
+        changed.set_serial_port(before.serial_port() + "1");
 
-    EXPECT_TRUE(store->update([](qm4420::Config& settings) {
-        settings.set_serial_port("/dev/ttyS3");
-        return true;
-    }));
-    EXPECT_EQ("/dev/ttyS3", store->get()->serial_port());
-    EXPECT_EQ(1u, log->count(tulvar::TraceLevel::Error, "Failed to save config to disk"));
+        ASSERT_EQ(::mkdir(temporary.c_str(), 0755), 0);
+        qm_test::write_bytes(kept, "not the store's");
+        {
+            qm_test::ScopedLogCapture log{tulvar::TraceLevel::Error, "settings_tests"};
+            EXPECT_FALSE(c.store(changed));
+            EXPECT_EQ(1u, log->count(tulvar::TraceLevel::Error, "Failed to save config to disk"));
+        }
+        EXPECT_TRUE(MessageDifferencer::Equals(before, *store->get()));
+        EXPECT_EQ(before.enabled(), store->enabled());
+        EXPECT_EQ(bytes_before, qm_test::read_bytes(path));
+
+        ASSERT_EQ(::unlink(kept.c_str()), 0);
+        ASSERT_EQ(::rmdir(temporary.c_str()), 0);
+        EXPECT_TRUE(c.store(changed));
+        EXPECT_TRUE(MessageDifferencer::Equals(changed, *store->get()));
+        EXPECT_EQ(changed.enabled(), store->enabled());
+        EXPECT_TRUE(MessageDifferencer::Equals(changed, on_disk()));
+    }
 }
