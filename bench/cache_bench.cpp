@@ -88,7 +88,7 @@ public:
         status_text = status->ToString();
     }
 
-    static Display& of(unsigned clusters) { return kept_for_size<Display>(clusters); }
+    static Display& of(unsigned clusters) { return kept_for<Display>(clusters); }
 
     std::shared_ptr<VpSts::CStatus> status;
     std::string config_text;

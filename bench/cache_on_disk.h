@@ -1,7 +1,7 @@
 #pragma once
 // The settings store and document cache of a benchmark, over files in a
 // temporary folder of their own that goes with them; and one object per
-// document size, made when a benchmark first asks for it and kept for the
+// document, made when a benchmark first asks for it and kept for the
 // rest of the run, so that no iteration pays for its set-up.
 
 #include "cache.h"
@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <tuple>
 
 class CacheOnDisk
 {
@@ -43,13 +44,14 @@ public:
     std::shared_ptr<cache> documents;
 };
 
-// The one `Fixture` made from `size`, kept for the run.
-template <class Fixture> Fixture& kept_for_size(unsigned size)
+// The one `Fixture` made from `key` (its constructor's arguments, such as a
+// size), kept for the run.
+template <class Fixture, class... Key> Fixture& kept_for(Key... key)
 {
-    static std::map<unsigned, std::unique_ptr<Fixture>> kept;
-    auto& fixture = kept[size];
+    static std::map<std::tuple<Key...>, std::unique_ptr<Fixture>> kept;
+    auto& fixture = kept[std::make_tuple(key...)];
     if (!fixture) {
-        fixture = std::make_unique<Fixture>(size);
+        fixture = std::make_unique<Fixture>(key...);
     }
     return *fixture;
 }

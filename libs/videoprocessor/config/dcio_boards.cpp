@@ -16,8 +16,7 @@ template <class List> std::unique_ptr<List> Refit(std::unique_ptr<List>& old, st
     auto list = std::make_unique<List>(false, limit);
     if (old) {
         auto points = old->Release();
-        for (auto& point : points)
-            list->Add(point);
+        list->Set(points);
     }
     return list;
 }

@@ -1,11 +1,14 @@
 #pragma once
 // Lists of points known by their one-based Index rather than by number: the
-// digital inputs and outputs of DCIO boards and control boards. A list may
-// limit the highest Index and refuses repeated ones; it records additions and
-// removals in its Changed flag.
+// digital inputs and outputs of DCIO boards and control boards, and the fan
+// items of a board. A list may limit the highest Index and refuses repeated
+// ones; it records additions and removals in its Changed flag. Set and
+// CopyFrom, which fill an emptied list, find repeated Indexes through an
+// index of the ones taken, so they cost in proportion to the points.
 
 #include "config/config_list.h"
 #include "config/document_io.h"
+#include "xml/item_index.h"
 #include "xml/values.h"
 
 #include <cstdint>
@@ -33,12 +36,8 @@ public:
     /// True when the Index is in range and no point of the list has it.
     virtual bool IsValid(const Point& point) const
     {
-        if (Traits::kCheckRange) {
-            if (point.Index < 1)
-                return false;
-            if (!Unlimited && static_cast<std::uint64_t>(point.Index) > Limit)
-                return false;
-        }
+        if (!InRange(point))
+            return false;
         for (const auto& item : Items) {
             if (item->Index == point.Index)
                 return false;
@@ -70,16 +69,18 @@ public:
         return false;
     }
 
-    /// Replaces the points by those of the vector that Add accepts (taken out
-    /// of the vector); refused points stay in it. True when all were taken.
+    /// Replaces the points by those of the vector that Add would accept one
+    /// after another (taken out of the vector, each marking the list); refused
+    /// points stay in it. True when all were taken.
     /// The points the list held are destroyed: a caller that means to pass
     /// some of them back takes them with Release first, never through Get.
     virtual bool Set(Points& points)
     {
         Items.clear();
+        Taken taken;
         bool all = true;
         for (auto& point : points) {
-            if (!Add(point))
+            if (!AddUntaken(point, taken))
                 all = false;
         }
         return all;
@@ -157,8 +158,9 @@ public:
         return SaveToStream(stream, Traits::kListName, [this](xmlNode* root) { Write(root); });
     }
 
-    /// Replaces every point by a copy of the other list's points; a copy from
-    /// the list itself changes nothing.
+    /// Replaces every point by a copy of the other list's points that Add
+    /// would accept one after another; a copy from the list itself changes
+    /// nothing.
     void CopyFrom(const CPointList& other)
     {
         if (&other == this)
@@ -166,10 +168,11 @@ public:
         if (!Items.empty())
             Changed = true;
         Items.clear();
+        Taken taken;
         for (const auto& source : other.Items) {
             std::unique_ptr<Point> copy = KindOfType(source->GetType()).make();
             *copy += *source;
-            Add(copy); // a refused copy is destroyed here
+            AddUntaken(copy, taken); // a refused copy is destroyed here
         }
     }
 
@@ -201,6 +204,29 @@ public:
     mutable bool Changed = false;
 
 private:
+    /// The first point of each Index that Set or CopyFrom took.
+    using Taken = vpxml::ItemIndex<Point>;
+
+    /// From 1 up to the limit, for a list that checks the range.
+    bool InRange(const Point& point) const
+    {
+        if (!Traits::kCheckRange)
+            return true;
+        return point.Index >= 1 && (Unlimited || static_cast<std::uint64_t>(point.Index) <= Limit);
+    }
+
+    /// Add into a list emptied before the first call, whose points all came
+    /// through `taken`: the index, not a walk, tells a repeated Index.
+    bool AddUntaken(std::unique_ptr<Point>& point, Taken& taken)
+    {
+        if (!point || !InRange(*point) ||
+            !taken.Claim(Taken::Key(static_cast<std::uint32_t>(point->Index)), point.get()))
+            return false;
+        Items.push_back(std::move(point));
+        Changed = true;
+        return true;
+    }
+
     static const ItemKind<Point>& KindOfType(int type)
     {
         const auto& kinds = Traits::Kinds();

@@ -1,8 +1,9 @@
 #pragma once
 // The first item of a list under each key (a number, or a number and a kind),
 // found by hashing instead of a walk over the list. A list's Parse builds one
-// over the items it holds and notes each item it appends, so reading a list
-// of n item elements costs in proportion to n rather than to n squared.
+// over the items it holds and notes each item it appends, and a list that
+// refuses repeated keys claims the key of each item it takes, so reading a
+// list of n item elements costs in proportion to n rather than to n squared.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,17 +37,21 @@ public:
         return found != first_.end() ? found->second : nullptr;
     }
 
+    /// Indexes `item`, appended behind every indexed one, under `key` unless
+    /// an earlier item holds that key (it stays the one found). True when
+    /// `item` is now the one found.
+    bool Claim(std::uint64_t key, Item* item) { return first_.emplace(key, item).second; }
+
     /// Notes `item`, just read from an element under `key`: indexed when it
-    /// was `appended` for that element (an earlier item under the same key
-    /// stays the one found), and every item indexed again when its read left
-    /// it under another key.
+    /// was `appended` for that element, and every item indexed again when its
+    /// read left it under another key.
     template <class Items, class KeyOf>
     void Note(std::uint64_t key, Item* item, bool appended, const Items& items, KeyOf key_of)
     {
         if (key_of(*item) != key)
             Rebuild(items, key_of);
         else if (appended)
-            first_.emplace(key, item);
+            Claim(key, item);
     }
 
 private:
