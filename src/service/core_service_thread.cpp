@@ -105,9 +105,14 @@ void core_service::thread_entry()
 
     // An exchange with a silent controller makes one attempt per second for
     // as many retries as the settings say, which a settings file may set to
-    // days: it gives up between attempts once a stop is asked for or new
-    // settings wait to be taken.
-    const auto giving_way = [this, settings_notifier] { return stop.load() || settings_notifier->raised(); };
+    // days: it gives up between attempts once a stop is asked for, new
+    // settings wait to be taken, or a configuration change waits while the
+    // service is enabled. A disabled loop takes no configuration, so the
+    // brightness write of a change to disabled is not cut short by one.
+    const auto giving_way = [this, settings_notifier, config_notifier, settings] {
+        return stop.load() || settings_notifier->raised() ||
+               (config_notifier->raised() && settings->enabled());
+    };
     auto proxy = build_image_controller_proxy(settings, giving_way);
     if (enabled) {
         add_route(*server, sysctrl_path, sysctrl_route);
@@ -131,17 +136,11 @@ void core_service::thread_entry()
         extract_height_and_width(config, height, width);
     }
 
-    // A stop, new settings or a configuration change waiting to be taken
-    // also ends the readings step before its next controller, so that the
-    // loop takes them at once rather than after every silent controller of
-    // the display. An exchange itself gives way only to the first two: the
-    // brightness write of a change to disabled must not be cut short by a
-    // configuration that the disabled loop will not take.
-    const auto change_waiting = [giving_way, config_notifier] {
-        return giving_way() || config_notifier->raised();
-    };
+    // The same changes end the readings step before its next controller, so
+    // that the loop takes them at once rather than after every silent
+    // controller of the display.
     readings_pass readings({status, proxy, light_pool, brightness, documents}, readings_pass::sleep_fully,
-                           change_waiting);
+                           giving_way);
     while (!stop.load()) {
         if (settings_notifier->take()) {
             tulvar::Log(tulvar::TraceLevel::Info) << "settings changed, reloading";

@@ -331,12 +331,14 @@ TEST_F(ServiceE2E, SilentControllerWithAMillionRetriesStillStopsOnSigterm)
     EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
 }
 
-// New settings waiting to be taken end an exchange that retries, after its
-// current attempt, as a stop does, so that the loop can take them. Here the
-// image controller leaves only its brightness unanswered: once that exchange
-// ends, the rest of the first readings step is answered at once and its
-// status document is served.
-TEST_F(ServiceE2E, SilentControllerWithAMillionRetriesGivesWayToNewSettings)
+// A configuration change, and new settings, waiting to be taken end an
+// exchange that retries, after its current attempt, as a stop does, so that
+// the loop can take them. Here the image controller leaves only its
+// brightness unanswered. A dimming change ends the brightness read and goes
+// out on the line at once; the loop's next read retries again. New settings
+// with no retries then end that read, and the rest of the readings step is
+// answered at once and its status document is served.
+TEST_F(ServiceE2E, SilentControllerWithAMillionRetriesGivesWayToChangesOfTheConfigurationAndTheSettings)
 {
     SimulatorProgram simulator(QM_CONTROLLER_SIM, 7, host->scratch("ttyQM"));
     ASSERT_FALSE(simulator.port().empty());
@@ -353,6 +355,20 @@ TEST_F(ServiceE2E, SilentControllerWithAMillionRetriesGivesWayToNewSettings)
     };
     ASSERT_TRUE(eventually([&] { return brightness_requests() >= 3; })) << read_bytes(host->log_file());
     ASSERT_EQ(served_status(), nullptr);
+
+    // The new minimum, 30, goes out as the automatic write's level.
+    ASSERT_EQ(host->http("PUT", std::string(kSysctrl) + "configuration/output/0/dimming",
+                         "<Dimming><MinLevel>30</MinLevel></Dimming>")
+                  .code,
+              200);
+    EXPECT_TRUE(eventually(
+        [&] {
+            return count_frames(frames_of(simulator.command("frames")), kvrp2::image_address,
+                                kvrp2::set_brightness_command, "1e1e1e") >= 1;
+        },
+        20s))
+        << "the exchange went on retrying: " << brightness_requests() << " brightness requests\n"
+        << read_bytes(host->log_file());
 
     ASSERT_EQ(
         host->http("PUT", "/qm4420/config", settings_with({"retries: 0"}), {"Content-Type: text/plain"}).code,
