@@ -297,19 +297,6 @@ protected:
     const std::shared_ptr<cache> inner_;
 };
 
-// A layer that exchanges values with the settings store.
-class settings_layer : public cache_layer
-{
-public:
-    settings_layer(std::shared_ptr<app_config> settings, std::shared_ptr<cache> inner)
-        : cache_layer(std::move(inner)), settings_(std::move(settings))
-    {
-    }
-
-protected:
-    const std::shared_ptr<app_config> settings_;
-};
-
 // Stamps the system data into the status: time of day, uptime, versions and
 // the fixed memory and storage figures.
 class info_cache : public cache_layer
@@ -341,10 +328,13 @@ private:
 // restored pair stored, in such a step too. The settings are saved before
 // the document is stored: when they cannot be, the document is not stored
 // either, and both stay as they were.
-class proto_cache : public settings_layer
+class proto_cache : public cache_layer
 {
 public:
-    using settings_layer::settings_layer;
+    proto_cache(std::shared_ptr<app_config> settings, std::shared_ptr<cache> inner)
+        : cache_layer(std::move(inner)), settings_(std::move(settings))
+    {
+    }
 
     std::shared_ptr<VpCfg::CConfig> get_config() override
     {
@@ -393,7 +383,14 @@ public:
     }
 
 private:
-    void stamp(VpSts::CStatus& status) override { status.GUID = settings_->get()->uuid(); }
+    // The service's UUID and the time of the last configuration change, from
+    // one copy of the settings.
+    void stamp(VpSts::CStatus& status) override
+    {
+        const auto settings = settings_->get();
+        status.GUID = settings->uuid();
+        status.ConfigurationTimestamp = settings->xml_cfg_modified();
+    }
 
     // A copy of the document with the settings' limits; the caller holds the
     // lock.
@@ -472,20 +469,7 @@ private:
     // take turns on it: the copies are made one at a time under the store's
     // own lock anyway, and a change never waits behind a stream of readers.
     std::mutex change_mutex_;
-};
-
-// Reports the time of the last configuration change, which the settings
-// hold, in the status.
-class timestamp_cache : public settings_layer
-{
-public:
-    using settings_layer::settings_layer;
-
-private:
-    void stamp(VpSts::CStatus& status) override
-    {
-        status.ConfigurationTimestamp = settings_->get()->xml_cfg_modified();
-    }
+    const std::shared_ptr<app_config> settings_;
 };
 
 } // namespace
@@ -544,8 +528,7 @@ std::shared_ptr<cache> buildCache(const std::shared_ptr<app_config>& settings, c
 {
     std::shared_ptr<cache> layer = std::make_shared<disk_cache>(config_path);
     layer = std::make_shared<info_cache>(layer);
-    layer = std::make_shared<proto_cache>(settings, layer);
-    return std::make_shared<timestamp_cache>(settings, layer);
+    return std::make_shared<proto_cache>(settings, layer);
 }
 
 std::string time_of_day()
