@@ -54,30 +54,7 @@ declare -A item_start=(
 for kind in "${kinds[@]}"; do
     [ -n "${item_start[$kind]:-}" ] || { echo "no kind $kind" >&2; exit 1; }
     for count in "${counts[@]}"; do
-        python3 - "$root"/bench/seven_clusters.xml "$kind" "$count" >"$s/$kind-$count.xml" <<'PY'
-import sys
-text, kind, count = open(sys.argv[1]).read(), sys.argv[2], int(sys.argv[3])
-def board(points, point, point_type):
-    item = '<{0} xsi:type="{1}"><Index>{{}}</Index></{0}>\n'.format(point, point_type)
-    return ('<Output number="1" xsi:type="Vessix6Type"><DisplayInterfaces>'
-            '<DisplayInterface number="0" xsi:type="KeldarControlBoardType"><{0}>\n'.format(points)
-            + "".join(item.format(n + 1) for n in range(count))
-            + '</{0}></DisplayInterface></DisplayInterfaces></Output>\n'.format(points))
-if kind == "sensors":
-    sensor = '<Sensor number="{}" xsi:type="CANTempSensorType"><Address>100</Address><Face>0</Face></Sensor>\n'
-    at, added = "  </Sensors>", "".join(sensor.format(1000 + n) for n in range(count))
-elif kind == "fan_speeds":
-    fan = '<FanRpm number="0"><Index>{}</Index></FanRpm>\n'
-    at, added = "  </Sensors>", ('<Sensor number="1000" xsi:type="CANIOandFanRpmDeviceType"><Address>100</Address>'
-                                 '<FanRpms>\n' + "".join(fan.format(n + 1) for n in range(count))
-                                 + '</FanRpms></Sensor>\n')
-elif kind == "board_inputs":
-    at, added = "  </Outputs>", board("Inputs", "Input", "GeneralPurposeInputType")
-else:
-    at, added = "  </Outputs>", board("Outputs", "Output", "GeneralPurposeOutputType")
-at = text.index(at)
-sys.stdout.write(text[:at] + added + text[at:])
-PY
+        python3 "$root"/bench/document_items.py "$root"/bench/seven_clusters.xml "$kind" "$count" >"$s/$kind-$count.xml"
         size=$(stat -c %s "$s/$kind-$count.xml")
         [ "$size" -le $((16 * 1024 * 1024)) ] || { echo "$count $kind: $size bytes, above the body limit" >&2; exit 1; }
     done
