@@ -18,6 +18,7 @@ packages=(
     clang-format
     clang libclang-rt-14-dev  # the fuzz harnesses; the runtimes are only recommended by clang
     curl util-linux iproute2 procps
+    e2fsprogs  # chattr, for the end-to-end tests of a configuration folder made immutable
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -7,18 +7,17 @@
 
 #include "config/config_root.h"
 #include "status/status.h"
+#include "tulvar/atomic_file.h"
 #include "tulvar/log.h"
 
 #include <malloc.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -32,8 +31,8 @@ constexpr std::uint64_t kFixedKilobytes = 100000;
 // allocator keeps back to the system. A configuration of many elements, and
 // the status document made from it, are hundreds of megabytes of small
 // blocks, spread over the threads' arenas; once the document it replaced is
-// gone (the cache's, the writer's, the service loop's and the routes'
-// copies, whichever goes last) the freed blocks would otherwise stay with
+// gone (the cache's, the service loop's and the routes' copies,
+// whichever goes last) the freed blocks would otherwise stay with
 // the process while it idles.
 template <typename T> std::shared_ptr<T> releasing_memory_when_large(T* object, std::size_t size)
 {
@@ -99,31 +98,70 @@ bool make_directories(const std::string& directory)
     return ::chmod(directory.c_str(), 0755) == 0;
 }
 
-// Writes the configuration file through the crash-safe writer, after making
-// its directory when it is missing (a fresh installation has none).
-void save_config(const VpCfg::CConfig& config, const std::string& path)
+// The configuration file, saved through the crash-safe writer in two steps:
+// the document's text written and synced beside the file, then put in place.
+class config_file
 {
-    const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos) {
-        make_directories(path.substr(0, slash));
-    }
-    if (config.Save(path.c_str()) > 0) {
-        Log(TraceLevel::Debug) << "saved config.xml to disk";
-    } else {
-        Log(TraceLevel::Error) << "Failed to save config.xml to disk";
-    }
-}
+public:
+    explicit config_file(std::string path) : path_(std::move(path)) {}
 
-// The store itself: the two documents, and the writer thread that saves the
-// configuration file after every change and once more at the end.
+    const std::string& path() const { return path_; }
+
+    // The file's new content written beside it, after making its directory
+    // when it is missing (a fresh installation has none). Nothing prepared,
+    // and the failure logged, when it cannot be written.
+    tulvar::FileReplacement prepare(const VpCfg::CConfig& config) const
+    {
+        const std::size_t slash = path_.rfind('/');
+        if (slash != std::string::npos) {
+            make_directories(path_.substr(0, slash));
+        }
+        std::string text;
+        tulvar::FileReplacement replacement;
+        if (config.SerializeToString(text) != 0) {
+            replacement = tulvar::prepare_file_replacement(path_, text, 0644);
+        }
+        if (!replacement.prepared()) {
+            log_failure();
+        }
+        return replacement;
+    }
+
+    // Puts the prepared content in place and logs the outcome.
+    static bool place(tulvar::FileReplacement& replacement)
+    {
+        if (!replacement.place()) {
+            log_failure();
+            return false;
+        }
+        Log(TraceLevel::Debug) << "saved config.xml to disk";
+        return true;
+    }
+
+    // Both steps at once.
+    bool save(const VpCfg::CConfig& config) const
+    {
+        tulvar::FileReplacement replacement = prepare(config);
+        return replacement.prepared() && place(replacement);
+    }
+
+private:
+    static void log_failure() { Log(TraceLevel::Error) << "Failed to save config.xml to disk"; }
+
+    const std::string path_;
+};
+
+// The store itself: the two documents in memory. It loads the configuration
+// from its file at the start and saves it there once more when destroyed;
+// the layer above saves every change to the file before storing it here.
 class disk_cache : public cache
 {
 public:
-    explicit disk_cache(std::string path) : path_(std::move(path))
+    explicit disk_cache(std::shared_ptr<const config_file> file) : file_(std::move(file))
     {
         // Anything but a regular file (a FIFO would hold the reader for ever)
         // counts as a file that cannot be read.
-        const auto text = read_regular_file(path_);
+        const auto text = read_regular_file(file_->path());
         auto loaded = text ? parse_document(*text) : nullptr;
         if (loaded) {
             configuration = loaded;
@@ -131,17 +169,13 @@ public:
         } else {
             Log(TraceLevel::Error) << "Failed to load config from disk";
         }
-        writer_thread = std::make_shared<std::thread>([this] { write_loop(); });
     }
 
     ~disk_cache() override
     {
-        {
-            std::lock_guard<std::mutex> lock(writer_mutex);
-            stop = true;
+        if (configuration) {
+            file_->save(*configuration);
         }
-        writer_signal.notify_one();
-        writer_thread->join();
     }
 
     std::shared_ptr<VpCfg::CConfig> get_config() override
@@ -204,58 +238,23 @@ public:
     }
 
 private:
-    // Stores the configuration and wakes the writer; the caller holds the
-    // document lock. A held configuration is replaced, never removed.
+    // Stores the configuration; the caller holds the document lock. A held
+    // configuration is replaced, never removed.
     bool store(const std::shared_ptr<VpCfg::CConfig>& config)
     {
         if (!config) {
             return false;
         }
         configuration = config;
-        std::lock_guard<std::mutex> writer_lock(writer_mutex);
-        save_pending = true;
-        writer_signal.notify_one();
         return true;
     }
 
-    // Waits for a change or the stop; saves holding no lock. A change stored
-    // during a save sets save_pending again, so the next pass saves it; the
-    // pass that sees the stop saves once more and ends.
-    void write_loop()
-    {
-        for (;;) {
-            bool stopping = false;
-            {
-                std::unique_lock<std::mutex> lock(writer_mutex);
-                writer_signal.wait(lock, [this] { return save_pending || stop; });
-                save_pending = false;
-                stopping = stop;
-            }
-            std::shared_ptr<const VpCfg::CConfig> held;
-            {
-                std::lock_guard<std::mutex> lock(document_mutex);
-                held = configuration;
-            }
-            if (held) {
-                save_config(*held, path_);
-            }
-            if (stopping) {
-                return;
-            }
-        }
-    }
-
-    const std::string path_;
+    const std::shared_ptr<const config_file> file_;
     std::mutex document_mutex;
     std::shared_ptr<VpCfg::CConfig> configuration;
     // The stored status as the XML text of a copy of it; null until the
     // first set_status.
     std::shared_ptr<const std::string> status_text;
-    std::atomic<bool> stop{false};
-    std::mutex writer_mutex;
-    bool save_pending = false;
-    std::condition_variable writer_signal;
-    std::shared_ptr<std::thread> writer_thread;
 };
 
 // A layer over another cache; what a layer does not change it passes on.
@@ -321,46 +320,59 @@ private:
 };
 
 // Exchanges output 0's brightness limits, the service's UUID and the time of
-// the last configuration change with the settings store. A document and the
-// settings it brings are stored in one step, and copies are read in between
-// such steps, so no reader sees a document with the limits of another one
-// stored at the same time. A backup's settings and document are read, and a
-// restored pair stored, in such a step too. The settings are saved before
-// the document is stored: when they cannot be, the document is not stored
-// either, and both stay as they were.
+// the last configuration change with the settings store, and saves every
+// change of the document to its file before it stores it.
+//
+// A change is stored whole or not at all: the document's file, the settings
+// it brings (its limits and change time, or a backup's settings) and the
+// document in memory change together. The file's new content is written
+// first, beside the file; then the settings are saved, the file is put in
+// place and the document stored in one step. When the settings cannot be
+// saved, the new content is dropped; when the file cannot be put in place,
+// the settings are put back. Nothing is then stored, and what is served and
+// both files stay as they were.
+//
+// Two locks: a change holds the change lock from start to end, so changes
+// take turns; readers take the short readers' lock, which a change takes
+// only for the last step. So no reader sees a document with the limits of
+// another, and no reader waits while a large document is being written.
+// Order: the change lock, then the readers' lock, then the locks of the
+// settings store and of the store below; the settings store never calls the
+// cache holding its own.
 class proto_cache : public cache_layer
 {
 public:
-    proto_cache(std::shared_ptr<app_config> settings, std::shared_ptr<cache> inner)
-        : cache_layer(std::move(inner)), settings_(std::move(settings))
+    proto_cache(std::shared_ptr<app_config> settings, std::shared_ptr<const config_file> file,
+                std::shared_ptr<cache> inner)
+        : cache_layer(std::move(inner)), settings_(std::move(settings)), file_(std::move(file))
     {
     }
 
     std::shared_ptr<VpCfg::CConfig> get_config() override
     {
-        std::lock_guard<std::mutex> lock(change_mutex_);
+        std::lock_guard<std::mutex> lock(readers_mutex_);
         return read_config();
     }
 
     bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) override
     {
         std::lock_guard<std::mutex> lock(change_mutex_);
-        return store(config);
+        return store_recorded(config);
     }
 
     // The change sees the document with the settings' limits, as readers do.
-    // Every change and reader of the document takes this layer's lock, so
-    // reading the document and storing the change's one under it is one step.
+    // Every change holds the change lock throughout, so reading the document
+    // and storing the change's one is one step.
     bool update_config(const config_change& change) override
     {
         std::lock_guard<std::mutex> lock(change_mutex_);
-        return store(change([this] { return read_config(); }));
+        return store_recorded(change([this] { return read_config(); }));
     }
 
     // The copy takes its limits from the very settings handed out with it.
     settings_and_config get_backup() override
     {
-        std::lock_guard<std::mutex> lock(change_mutex_);
+        std::lock_guard<std::mutex> lock(readers_mutex_);
         auto backup = inner_->get_backup();
         backup.settings = settings_->get();
         if (backup.config) {
@@ -375,14 +387,24 @@ public:
     bool restore_backup(const std::shared_ptr<VpCfg::CConfig>& config,
                         const std::shared_ptr<qm4420::Config>& settings) override
     {
-        if (!config || !settings) {
+        if (!settings) {
             return false;
         }
         std::lock_guard<std::mutex> lock(change_mutex_);
-        return settings_->set(settings) && inner_->restore_backup(config, settings);
+        return store(config, [this, &settings]() -> settings_undo {
+            const auto before = settings_->get();
+            if (!settings_->set(settings)) {
+                return nullptr;
+            }
+            return [this, before] { return settings_->set(before); };
+        });
     }
 
 private:
+    // Puts the settings back as they were before a change saved them; false
+    // when that could not be saved.
+    using settings_undo = std::function<bool()>;
+
     // The service's UUID and the time of the last configuration change, from
     // one copy of the settings.
     void stamp(VpSts::CStatus& status) override
@@ -392,8 +414,8 @@ private:
         status.ConfigurationTimestamp = settings->xml_cfg_modified();
     }
 
-    // A copy of the document with the settings' limits; the caller holds the
-    // lock.
+    // A copy of the document with the settings' limits; the caller holds one
+    // of the locks.
     std::shared_ptr<VpCfg::CConfig> read_config()
     {
         auto config = inner_->get_config();
@@ -403,24 +425,56 @@ private:
         return config;
     }
 
-    // Records the document in the settings and then stores it; the caller
-    // holds the lock. False, with nothing stored, for a null document or
-    // one whose limits the settings could not be saved with.
-    bool store(const std::shared_ptr<VpCfg::CConfig>& config)
+    // Stores the document with its limits and change time recorded in the
+    // settings; the caller holds the change lock.
+    bool store_recorded(const std::shared_ptr<VpCfg::CConfig>& config)
     {
-        return config && record_in_settings(*config) && inner_->set_config(config);
+        return store(config, [this, &config] { return record_in_settings(*config); });
+    }
+
+    // Saves the document's file and the settings that `save_settings` saves,
+    // then stores the document; the caller holds the change lock. False, with
+    // nothing changed, for a null document and when either file cannot be
+    // saved. `save_settings` gives what puts the settings back, or null when
+    // they were not saved.
+    bool store(const std::shared_ptr<VpCfg::CConfig>& config,
+               const std::function<settings_undo()>& save_settings)
+    {
+        if (!config) {
+            return false;
+        }
+        // The slow part, a large document's text written and synced, holds
+        // the change lock only.
+        tulvar::FileReplacement replacement = file_->prepare(*config);
+        if (!replacement.prepared()) {
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(readers_mutex_);
+        const settings_undo undo = save_settings();
+        if (!undo) {
+            return false;
+        }
+        if (!config_file::place(replacement)) {
+            if (!undo()) {
+                Log(TraceLevel::Error) << "Failed to put the settings back after config.xml was not saved";
+            }
+            return false;
+        }
+        return inner_->set_config(config);
     }
 
     // Saves output 0's limits, when it is the image controller's output, and
-    // the change time into the settings, in one change of the settings. False
-    // when the settings could not be saved with the limits; they are then as
-    // they were. A document that brings no limits is in use whether or not
-    // its change time could be saved.
-    bool record_in_settings(const VpCfg::CConfig& config) const
+    // the change time into the settings, in one change of the settings. What
+    // puts those fields back, or null when the settings could not be saved;
+    // they are then as they were.
+    settings_undo record_in_settings(const VpCfg::CConfig& config) const
     {
         const VpCfg::ImageControllerOutput* output = image_controller_output(config);
+        const bool limits = output != nullptr;
         const std::string now = time_of_day();
-        const bool saved = settings_->update([output, &now](qm4420::Config& settings) {
+        qm4420::Config before;
+        const bool saved = settings_->update([&](qm4420::Config& settings) {
+            before = settings;
             if (output != nullptr) {
                 settings.set_min_brightness(truncate_to_unsigned_field(output->Dimming.MinLevel));
                 settings.set_max_brightness(truncate_to_unsigned_field(output->Dimming.MaxLevel));
@@ -428,7 +482,21 @@ private:
             settings.set_xml_cfg_modified(now);
             return true;
         });
-        return saved || output == nullptr;
+        if (!saved) {
+            return nullptr;
+        }
+        // Only the fields this change wrote go back, so a settings change
+        // that another client stored meanwhile is kept.
+        return [this, limits, before] {
+            return settings_->update([&](qm4420::Config& settings) {
+                if (limits) {
+                    settings.set_min_brightness(before.min_brightness());
+                    settings.set_max_brightness(before.max_brightness());
+                }
+                settings.set_xml_cfg_modified(before.xml_cfg_modified());
+                return true;
+            });
+        };
     }
 
     // Gives output 0 the settings' limits when it is the image controller's
@@ -464,12 +532,15 @@ private:
         }
     }
 
-    // Held by a reader for its copy (with the settings, for a backup) and by
-    // a change of the document, or a restore, for the whole change. Readers
-    // take turns on it: the copies are made one at a time under the store's
-    // own lock anyway, and a change never waits behind a stream of readers.
+    // Held by a change of the document, or a restore, for the whole change.
     std::mutex change_mutex_;
+    // Held by a reader for its copy (with the settings, for a backup), and by
+    // a change for its last step. Readers take turns on it: the copies are
+    // made one at a time under the store's own lock anyway, and a change
+    // never waits behind a stream of readers.
+    std::mutex readers_mutex_;
     const std::shared_ptr<app_config> settings_;
+    const std::shared_ptr<const config_file> file_;
 };
 
 } // namespace
@@ -526,9 +597,10 @@ std::shared_ptr<VpCfg::CConfig> parse_config_text(const std::string& text)
 
 std::shared_ptr<cache> buildCache(const std::shared_ptr<app_config>& settings, const std::string& config_path)
 {
-    std::shared_ptr<cache> layer = std::make_shared<disk_cache>(config_path);
+    const auto file = std::make_shared<const config_file>(config_path);
+    std::shared_ptr<cache> layer = std::make_shared<disk_cache>(file);
     layer = std::make_shared<info_cache>(layer);
-    return std::make_shared<proto_cache>(settings, layer);
+    return std::make_shared<proto_cache>(settings, file, layer);
 }
 
 std::string time_of_day()

@@ -1,9 +1,10 @@
 #pragma once
 // The service's two documents, the configuration and the status, held for
 // every thread that needs them. Callers always get deep copies; the stored
-// documents are never changed in place. The configuration is saved to its
-// file by a writer thread of the cache after every change and once more
-// when the cache is destroyed.
+// documents are never changed in place. A change of the configuration is
+// saved to its file by the caller's thread before it is stored, so a change
+// reported as stored is on disk; the file is saved once more when the cache
+// is destroyed.
 
 #include "settings/app_config.h"
 
@@ -33,14 +34,14 @@ public:
     // A deep copy of the status with the system data stamped in; null
     // before the first status is stored.
     virtual std::shared_ptr<VpSts::CStatus> get_status() = 0;
-    // Stores the configuration (the caller no longer changes it), wakes the
-    // writer and records the change time in the settings, and output 0's
-    // limits when it is the image controller's output, in one step: no
-    // reader sees the document without its limits. True when the
-    // configuration was stored. False, with nothing stored and the settings
-    // as they were, for a null one and when the settings file could not be
-    // saved with output 0's limits; a document that brings no limits is
-    // stored even when its change time could not be saved.
+    // Saves the configuration (the caller no longer changes it) to its file,
+    // records the change time in the settings, and output 0's limits when it
+    // is the image controller's output, and stores it, in one step: no
+    // reader sees the document without its limits, nor before its file holds
+    // it. Readers go on while the file's new content is written; other
+    // changes wait. True when the configuration was stored. False, with
+    // nothing stored and the configuration file and the settings as they
+    // were, for a null one and when either file could not be saved.
     virtual bool set_config(const std::shared_ptr<VpCfg::CConfig>& config) = 0;
     // The stored configuration as get_config gives it, a new deep copy at
     // every call (null when the cache holds none). A change that replaces
@@ -70,12 +71,12 @@ public:
     virtual settings_and_config get_backup() = 0;
     // Restores a backup record in one step: replaces the settings by a copy
     // of the given ones, with their own limits and change time, which the
-    // configuration is served with from then on, then stores the
-    // configuration (the caller no longer changes it) and wakes the writer.
-    // No reader and no change of the configuration comes in between. True
-    // when both were stored; false, with nothing stored, for a null
-    // configuration or null settings, and when the settings file could not
-    // be saved.
+    // configuration is served with from then on, and saves and stores the
+    // configuration (the caller no longer changes it) as set_config does. No
+    // reader and no change of the configuration comes in between. True
+    // when both were stored; false, with nothing stored and both files as
+    // they were, for a null configuration or null settings, and when either
+    // file could not be saved.
     virtual bool restore_backup(const std::shared_ptr<VpCfg::CConfig>& config,
                                 const std::shared_ptr<qm4420::Config>& settings) = 0;
     // Stores a copy of the status.
@@ -84,8 +85,9 @@ public:
     // The configuration as XML text, as get_config gives it; empty when the
     // cache holds none.
     std::string save_config_to_string();
-    // Checks and parses a configuration in XML text and stores it; false,
-    // with nothing stored, when the text is refused.
+    // Checks and parses a configuration in XML text and stores it as
+    // set_config does; false, with nothing stored, when the text is refused
+    // or set_config refuses the document.
     bool parse_config_from_string(const std::string& text);
 };
 
@@ -103,7 +105,7 @@ std::string config_text(const std::shared_ptr<VpCfg::CConfig>& config);
 std::shared_ptr<VpCfg::CConfig> parse_config_text(const std::string& text);
 
 // Builds the cache stack over the settings store; loads the configuration
-// file and starts the writer thread.
+// file.
 std::shared_ptr<cache> buildCache(const std::shared_ptr<app_config>& settings,
                                   const std::string& config_path = config_file_path);
 

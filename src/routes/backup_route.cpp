@@ -58,7 +58,8 @@ bool BackupRoute::handlePut(CivetServer*, mg_connection* connection)
     tulvar::Log(tulvar::TraceLevel::Info) << "loading config from backup";
     // The document and exactly the record's settings, with its limits and
     // change time, in one step: no configuration change lands in between.
-    // When the settings file cannot be saved, neither is stored.
+    // When the settings file or the configuration file cannot be saved,
+    // neither is stored.
     if (!cache_->restore_backup(config, restored)) {
         write_response(connection, 500);
         return true;

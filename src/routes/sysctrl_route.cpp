@@ -172,8 +172,9 @@ int SysCtrlRoute::finish_change(bool stored, int status)
         notifier_->raise();
         return status;
     }
-    // A document the change gave was refused by the cache: the settings that
-    // carry its limits could not be saved, so nothing was stored.
+    // A document the change gave was refused by the cache: its file, or the
+    // settings that carry its limits and change time, could not be saved, so
+    // nothing was stored.
     return status == 200 ? 500 : status;
 }
 

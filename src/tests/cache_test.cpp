@@ -55,7 +55,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(dir.path().empty());
-        settings = build_app_config(dir.file("qm4420.conf"));
+        settings = build_app_config(settings_file);
     }
 
     void build() { store = buildCache(settings, config_path); }
@@ -85,9 +85,30 @@ protected:
         return dynamic_cast<const VpCfg::CVessix6Output&>(*config.Outputs[0]).Dimming;
     }
 
+    // What a refused change leaves as it was: the document served and the
+    // settings, in the store and in their file.
+    struct Kept
+    {
+        std::string served;
+        std::string settings;
+        std::string settings_file;
+    };
+    Kept kept() const
+    {
+        return {store->save_config_to_string(), settings->get()->SerializeAsString(),
+                read_bytes(settings_file)};
+    }
+    void expect_kept(const Kept& before) const
+    {
+        EXPECT_EQ(before.served, store->save_config_to_string());
+        EXPECT_EQ(before.settings, settings->get()->SerializeAsString());
+        EXPECT_EQ(before.settings_file, read_bytes(settings_file));
+    }
+
     const qm_test::TempDir dir{"core_tests"};
     qm_test::ScopedLogCapture logs{TraceLevel::Debug, "core_tests"};
     const std::string config_path = dir.file("qm4420.d/config.xml");
+    const std::string settings_file = dir.file("qm4420.conf");
     std::shared_ptr<app_config> settings;
     std::shared_ptr<cache> store;
 };
@@ -104,7 +125,8 @@ TEST_F(CacheTest, FreshStartHoldsNothingAndWritesNoFile)
 }
 
 // A configuration accepted while the directory of the file is missing is
-// still saved: the writer makes the directory (0755, whatever the umask).
+// saved by the time it is reported stored: the save makes the directory
+// (0755, whatever the umask).
 TEST_F(CacheTest, AcceptedConfigurationIsSavedIntoANewDirectory)
 {
     build();
@@ -112,12 +134,12 @@ TEST_F(CacheTest, AcceptedConfigurationIsSavedIntoANewDirectory)
     {
         const qm_test::UmaskScope mask(077);
         EXPECT_TRUE(store->parse_config_from_string(text_of(*config)));
-        ASSERT_TRUE(wait_until([&] { return file_holds(text_of(*config)); }));
+        EXPECT_TRUE(file_holds(text_of(*config)));
     }
     struct stat info = {};
     ASSERT_EQ(0, ::stat(dir.file("qm4420.d").c_str(), &info));
     EXPECT_EQ(0755u, info.st_mode & 07777);
-    EXPECT_TRUE(wait_until([&] { return logs->count(TraceLevel::Debug, "saved config.xml to disk") == 1; }));
+    EXPECT_EQ(1u, logs->count(TraceLevel::Debug, "saved config.xml to disk"));
 
     // The limits reach the settings as whole numbers, with the change time;
     // the stored document keeps its own values, and copies show the settings'.
@@ -185,7 +207,7 @@ TEST_F(CacheTest, RefusedConfigurationStoresNothing)
     build();
     const auto first = make_config(OutputShape{true, 30.0f, 70.0f, 0, 50.0f, clusters(1)});
     ASSERT_TRUE(store->parse_config_from_string(text_of(*first)));
-    ASSERT_TRUE(wait_until([&] { return file_holds(text_of(*first)); }));
+    ASSERT_TRUE(file_holds(text_of(*first)));
     const std::string settings_before = settings->get()->SerializeAsString();
     const std::string served_before = store->save_config_to_string();
     logs->clear();
@@ -236,29 +258,31 @@ TEST_F(CacheTest, DocumentWithoutImageControllerOutputIsStoredAndReportedSo)
     const auto limits_before = limits();
     const auto empty = make_config(std::vector<OutputShape>{});
     EXPECT_TRUE(store->parse_config_from_string(text_of(*empty)));
-    ASSERT_TRUE(wait_until([&] { return file_holds(text_of(*empty)); }));
+    EXPECT_TRUE(file_holds(text_of(*empty)));
     ASSERT_NE(nullptr, store->get_config());
     EXPECT_TRUE(store->get_config()->Outputs.empty());
     EXPECT_THAT(settings->get()->xml_cfg_modified(), MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z"));
 
     const auto sign = make_config(OutputShape{false, 10.0f, 90.0f, 0, 50.0f, clusters(1)});
     EXPECT_TRUE(store->set_config(sign));
-    ASSERT_TRUE(wait_until([&] { return file_holds(*sign); }));
+    EXPECT_TRUE(file_holds(*sign));
     EXPECT_EQ(limits_before, limits());
     EXPECT_FALSE(store->set_config(nullptr));
     EXPECT_EQ(as_parsed(text_of(*sign)), store->save_config_to_string());
 }
 
-// A settings file that cannot be saved refuses every change that brings
-// settings with the document, in whichever way it comes: nothing is stored,
-// the settings stay as they were, and the document stored before is still
-// the one served. A document that brings no limits is stored all the same,
-// and its change time, which could not be saved, is not recorded.
+// A settings file that cannot be saved refuses every change of the
+// document, in whichever way it comes, since each brings its change time
+// and most their limits: nothing is stored, the settings and the
+// configuration file stay as they were, and the document stored before is
+// still the one served, and the one a new start serves.
 TEST_F(CacheTest, SettingsThatCannotBeSavedLeaveTheDocumentAsItWas)
 {
     build();
-    ASSERT_TRUE(store->set_config(make_config(OutputShape{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)})));
+    const auto first = make_config(OutputShape{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)});
+    ASSERT_TRUE(store->set_config(first));
     // A directory in place of the file: no save can replace it, not even as root.
+    const std::string settings_before = settings->get()->SerializeAsString();
     ASSERT_EQ(0, ::unlink(dir.file("qm4420.conf").c_str()));
     ASSERT_EQ(0, ::mkdir(dir.file("qm4420.conf").c_str(), 0755));
     const auto changed = [] { return make_config(OutputShape{true, 30.0f, 70.0f, 0, 50.0f, clusters(2)}); };
@@ -278,30 +302,30 @@ TEST_F(CacheTest, SettingsThatCannotBeSavedLeaveTheDocumentAsItWas)
         {"a change",
          [&] { return store->update_config([&](const cache::config_reader&) { return changed(); }); }},
         {"a restore", [&] { return store->restore_backup(changed(), record); }},
+        {"a document without outputs, which brings only its change time",
+         [&] { return store->set_config(make_config(std::vector<OutputShape>{})); }},
     };
     const std::string served_before = store->save_config_to_string();
-    const std::string settings_before = settings->get()->SerializeAsString();
     for (const Case& c : cases) {
         logs->clear();
         EXPECT_FALSE(c.change()) << c.name;
         EXPECT_EQ(1u, logs->count(TraceLevel::Error, "Failed to save config to disk")) << c.name;
         EXPECT_EQ(served_before, store->save_config_to_string()) << c.name;
         EXPECT_EQ(settings_before, settings->get()->SerializeAsString()) << c.name;
+        EXPECT_TRUE(file_holds(*first)) << c.name;
+        EXPECT_EQ(std::vector<std::string>{"config.xml"}, qm_test::directory_entries(dir.file("qm4420.d")))
+            << c.name;
     }
-
-    const auto without_limits = make_config(std::vector<OutputShape>{});
-    EXPECT_TRUE(store->set_config(without_limits));
-    EXPECT_EQ(as_parsed(text_of(*without_limits)), store->save_config_to_string());
-    EXPECT_EQ(settings_before, settings->get()->SerializeAsString());
     store.reset();
-    EXPECT_TRUE(file_holds(*without_limits));
+    EXPECT_TRUE(file_holds(*first));
+    build();
+    EXPECT_EQ(served_before, store->save_config_to_string());
 }
 
 // A configuration file and a settings file that are links to a device node
 // (an administrator's way to throw writes away) are never replaced: every
-// save fails and is logged, and the node and the links stay as they are. A
-// document that brings limits, which the settings cannot be saved with, is
-// refused; one without them is stored and in use all the same.
+// save fails and is logged, every change of the document is refused, and
+// the node and the links stay as they are.
 TEST_F(CacheTest, FilesLinkedToADeviceNodeAreLeftAsTheyAre)
 {
     if (::geteuid() != 0) {
@@ -320,7 +344,8 @@ TEST_F(CacheTest, FilesLinkedToADeviceNodeAreLeftAsTheyAre)
     build();
     EXPECT_FALSE(store->set_config(make_config(OutputShape{true, 30.0f, 70.0f, 0, 50.0f, clusters(1)})));
     EXPECT_EQ(20u, settings->get()->min_brightness());
-    EXPECT_TRUE(store->set_config(make_config(std::vector<OutputShape>{})));
+    EXPECT_FALSE(store->set_config(make_config(std::vector<OutputShape>{})));
+    EXPECT_EQ(nullptr, store->get_config());
     store.reset();
     settings.reset();
     EXPECT_GE(logs->count(TraceLevel::Error, "Failed to save config.xml to disk"), 1u);
@@ -413,9 +438,10 @@ std::size_t cluster_count(const VpCfg::CConfig& config)
     return dynamic_cast<const VpCfg::CVessix6Output&>(*config.Outputs[0]).DisplayInterfaces.size();
 }
 
-// A change of the configuration holds every other change and every reader
-// until what it returns is stored. The first change is held inside the
-// change; the second comes from its own thread, and the first is let go
+// A change of the configuration holds every other change until what it
+// returns is stored; a reader goes on meanwhile and sees the document stored
+// before, which is the one its file holds. The first change is held inside
+// the change; the second comes from its own thread, and the first is let go
 // once the second waits or is done.
 TEST_F(CacheTest, ChangesOfTheConfigurationTakeTurns)
 {
@@ -452,7 +478,7 @@ TEST_F(CacheTest, ChangesOfTheConfigurationTakeTurns)
          60.0f, 2, 60.0f},
         {"a reader",
          [](cache& documents, float& seen) { seen = dimming(*documents.get_config()).ManualLevel; }, 60.0f, 1,
-         60.0f},
+         40.0f},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(store->set_config(make_config(OutputShape{true, 20.0f, 80.0f, 1, 40.0f, clusters(1)})));
@@ -758,7 +784,7 @@ TEST_F(CacheTest, CopiesTakeTheLimitsOfTheSettings)
     build();
     const auto config = make_config(OutputShape{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)});
     ASSERT_TRUE(store->set_config(config));
-    ASSERT_TRUE(wait_until([&] { return file_holds(*config); }));
+    ASSERT_TRUE(file_holds(*config));
     auto changed = settings->get();
     changed->set_min_brightness(30);
     changed->set_max_brightness(70);
@@ -805,41 +831,189 @@ TEST_F(CacheTest, AbsurdLimitsReachTheSettingsAsDefinedWholeNumbers)
     }
 }
 
-// The writer saves after each change without a caller waiting for it; the
-// destruction saves once more, so the file always ends with the last
-// document, and a file removed meanwhile is written again.
-TEST_F(CacheTest, WriterEndsWithTheLastDocumentOnDisk)
+// Every change is on disk when it is reported stored; the destruction saves
+// once more, so a file removed meanwhile is written again.
+TEST_F(CacheTest, EveryChangeIsOnDiskWhenItIsReportedStored)
 {
     build();
     std::shared_ptr<VpCfg::CConfig> last;
     for (int i = 0; i < 10; ++i) {
         last = make_config(OutputShape{true, 20.0f, 80.0f, 1, static_cast<float>(i), clusters(1 + i % 3)});
         ASSERT_TRUE(store->set_config(last));
+        ASSERT_TRUE(file_holds(*last)) << "change " << i;
     }
-    ASSERT_TRUE(wait_until([&] { return file_holds(*last); }));
+    EXPECT_EQ(10u, logs->count(TraceLevel::Debug, "saved config.xml to disk"));
 
     ASSERT_EQ(0, ::unlink(config_path.c_str()));
     store.reset();
     EXPECT_TRUE(file_holds(*last));
-    // One to ten saves for the changes, and the one at the end.
-    const auto saves = logs->count(TraceLevel::Debug, "saved config.xml to disk");
-    EXPECT_GE(saves, 2u);
-    EXPECT_LE(saves, 11u);
+    EXPECT_EQ(11u, logs->count(TraceLevel::Debug, "saved config.xml to disk"));
 }
 
-TEST_F(CacheTest, FailedSaveIsLoggedAndRetriedWithTheNextChange)
+// Every way in which a document is stored, with the same new document (or a
+// restore record with its settings); each row builds its own call.
+struct DocumentChange
 {
-    // A directory where the file should be: every save fails.
-    ASSERT_EQ(0, ::mkdir(dir.file("qm4420.d").c_str(), 0755));
-    ASSERT_EQ(0, ::mkdir(config_path.c_str(), 0755));
+    const char* name;
+    std::function<bool(cache&)> change;
+};
+
+std::vector<DocumentChange> every_document_change(const std::shared_ptr<qm4420::Config>& record)
+{
+    const auto changed = [] { return make_config(OutputShape{true, 30.0f, 70.0f, 0, 50.0f, clusters(2)}); };
+    return {
+        {"a stored document", [changed](cache& store) { return store.set_config(changed()); }},
+        {"a document from its text",
+         [changed](cache& store) { return store.parse_config_from_string(text_of(*changed())); }},
+        {"a change",
+         [](cache& store) {
+             return store.update_config([&](const cache::config_reader& read) {
+                 auto current = read();
+                 dynamic_cast<VpCfg::CVessix6Output&>(*current->Outputs[0]).Dimming.MinLevel = 30.0f;
+                 return current;
+             });
+         }},
+        {"a restore", [changed, record](cache& store) { return store.restore_backup(changed(), record); }},
+        {"a document without outputs",
+         [](cache& store) { return store.set_config(make_config(std::vector<OutputShape>{})); }},
+    };
+}
+
+// A backup record's settings: other limits, another port and change time.
+std::shared_ptr<qm4420::Config> restore_record(const app_config& settings)
+{
+    auto record = settings.get();
+    record->set_min_brightness(30);
+    record->set_max_brightness(70);
+    record->set_serial_port("/dev/ttyS5");
+    record->set_xml_cfg_modified("2021-12-03T14:05:09Z");
+    return record;
+}
+
+// A configuration file that cannot be saved refuses every change of the
+// document: the failure is logged, and the document served, the settings
+// and both files stay as they were, with nothing left beside the document's
+// file; a new start serves the old document. Two causes: a directory holding
+// a file at the name the new content is written under, and a disk too full
+// for the document (a cap on the size of the files the process writes,
+// below the size of any document and above that of the settings).
+TEST_F(CacheTest, ChangeWhoseFileCannotBeSavedChangesNothing)
+{
     build();
-    ASSERT_TRUE(store->set_config(make_config(OutputShape{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)})));
-    ASSERT_TRUE(
-        wait_until([&] { return logs->count(TraceLevel::Error, "Failed to save config.xml to disk") == 1; }));
-    ASSERT_EQ(0, ::rmdir(config_path.c_str()));
-    const auto config = make_config(OutputShape{true, 25.0f, 75.0f, 0, 50.0f, clusters(2)});
-    ASSERT_TRUE(store->set_config(config));
-    ASSERT_TRUE(wait_until([&] { return file_holds(*config); }));
+    const auto first = make_config(OutputShape{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)});
+    ASSERT_TRUE(store->set_config(first));
+    const Kept before = kept();
+    const std::string temporary = tulvar::atomic_temporary_path(config_path);
+    const std::size_t size_cap = text_of(*make_config(std::vector<OutputShape>{})).size() / 2;
+    ASSERT_GT(size_cap, 2 * before.settings_file.size());
+
+    for (const bool disk_full : {false, true}) {
+        const char* cause = disk_full ? "a full disk" : "a directory at the temporary name";
+        std::unique_ptr<qm_test::FileSizeLimit> cap;
+        std::vector<std::string> beside = {"config.xml"};
+        if (disk_full) {
+            cap = std::make_unique<qm_test::FileSizeLimit>(size_cap);
+        } else {
+            ASSERT_EQ(0, ::mkdir(temporary.c_str(), 0755));
+            qm_test::write_bytes(temporary + "/inside", "someone's");
+            beside.insert(beside.begin(), ".config.xml.tmp");
+        }
+        for (const DocumentChange& c : every_document_change(restore_record(*settings))) {
+            SCOPED_TRACE(std::string(cause) + ", " + c.name);
+            logs->clear();
+            EXPECT_FALSE(c.change(*store));
+            EXPECT_EQ(1u, logs->count(TraceLevel::Error, "Failed to save config.xml to disk"));
+            expect_kept(before);
+            EXPECT_TRUE(file_holds(*first));
+            EXPECT_EQ(beside, qm_test::directory_entries(dir.file("qm4420.d")));
+        }
+        if (!disk_full) {
+            ASSERT_EQ(0, ::unlink((temporary + "/inside").c_str()));
+            ASSERT_EQ(0, ::rmdir(temporary.c_str()));
+        }
+    }
+
+    store.reset();
+    settings = build_app_config(settings_file);
+    build();
+    expect_kept(before);
+    // Once the file can be saved again, the next change is.
+    const auto next = make_config(OutputShape{true, 25.0f, 75.0f, 0, 50.0f, clusters(2)});
+    EXPECT_TRUE(store->set_config(next));
+    EXPECT_TRUE(file_holds(*next));
+}
+
+// A settings store that, once armed, puts a directory in place of the
+// configuration file just after it saved settings, the file moved aside: the
+// change that saved them then cannot put its file in place.
+class FileTakenAfterTheSettingsSave : public ForwardingSettings
+{
+public:
+    FileTakenAfterTheSettingsSave(std::shared_ptr<app_config> store, std::string file)
+        : ForwardingSettings(std::move(store)), file_(std::move(file))
+    {
+    }
+
+    bool update(const std::function<bool(qm4420::Config&)>& change) override
+    {
+        const bool saved = store_->update(change);
+        take_file_if_armed(saved);
+        return saved;
+    }
+    bool set(const std::shared_ptr<qm4420::Config>& settings) override
+    {
+        const bool saved = store_->set(settings);
+        take_file_if_armed(saved);
+        return saved;
+    }
+
+    // Puts the file back in place of the directory.
+    void give_file_back() const
+    {
+        EXPECT_EQ(0, ::unlink((file_ + "/inside").c_str()));
+        EXPECT_EQ(0, ::rmdir(file_.c_str()));
+        EXPECT_EQ(0, ::rename(aside().c_str(), file_.c_str()));
+    }
+
+    std::atomic<bool> armed{false};
+
+private:
+    std::string aside() const { return file_ + ".aside"; }
+    void take_file_if_armed(bool saved)
+    {
+        if (saved && armed.exchange(false)) {
+            EXPECT_EQ(0, ::rename(file_.c_str(), aside().c_str()));
+            EXPECT_EQ(0, ::mkdir(file_.c_str(), 0755));
+            qm_test::write_bytes(file_ + "/inside", "someone's");
+        }
+    }
+
+    const std::string file_;
+};
+
+// When the configuration file cannot be put in place after the settings the
+// change brings were saved, the settings are put back as they were, in the
+// store and in their file, and nothing else changes either.
+TEST_F(CacheTest, FileThatCannotBePutInPlacePutsTheSettingsBack)
+{
+    const auto taken = std::make_shared<FileTakenAfterTheSettingsSave>(settings, config_path);
+    store = buildCache(taken, config_path);
+    const auto first = make_config(OutputShape{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)});
+    ASSERT_TRUE(store->set_config(first));
+    const Kept before = kept();
+
+    for (const DocumentChange& c : every_document_change(restore_record(*settings))) {
+        SCOPED_TRACE(c.name);
+        logs->clear();
+        taken->armed = true;
+        EXPECT_FALSE(c.change(*store));
+        EXPECT_FALSE(taken->armed) << "the settings were not saved";
+        EXPECT_EQ(1u, logs->count(TraceLevel::Error, "Failed to save config.xml to disk"));
+        expect_kept(before);
+        taken->give_file_back();
+        EXPECT_TRUE(file_holds(*first));
+        EXPECT_EQ(std::vector<std::string>{"config.xml"}, qm_test::directory_entries(dir.file("qm4420.d")));
+    }
 }
 
 // Holds the saves of one file at their last step, before the file is put in
@@ -901,67 +1075,46 @@ private:
     const std::shared_ptr<qm_test::HeldStep> step_ = std::make_shared<qm_test::HeldStep>();
 };
 
-// The writer saves holding none of the cache's locks: while a save cannot
-// finish (it is held before it puts its file in place), every operation of
-// the cache goes on, and the change stored meanwhile is saved by the next
-// pass of the writer.
-TEST_F(CacheTest, CallersNeverWaitForASaveInProgress)
+// A change is reported stored only once its file holds it, and the document
+// is served from then on, not before. While its save cannot finish (it is
+// held before the new content leaves its temporary name), readers of both
+// documents and of the backup, and the status's writer, go on and see the
+// old document; another change waits its turn, and is stored after it.
+TEST_F(CacheTest, ReadersGoOnWhileAChangeIsSavedAndSeeItOnlyOnceSaved)
 {
     build();
     const auto first = make_config(OutputShape{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)});
     ASSERT_TRUE(store->set_config(first));
-    ASSERT_TRUE(wait_until([&] { return file_holds(*first); }));
+    const std::string served_before = store->save_config_to_string();
 
     HeldSaves held(config_path);
-    ASSERT_TRUE(store->set_config(make_config(OutputShape{true, 21.0f, 80.0f, 0, 50.0f, clusters(2)})));
-    ASSERT_TRUE(held.wait_arrived()) << "the writer never started its save";
+    const auto second = make_config(OutputShape{true, 21.0f, 80.0f, 0, 50.0f, clusters(2)});
+    std::future<bool> saving = std::async(std::launch::async, [&] { return store->set_config(second); });
+    ASSERT_TRUE(held.wait_arrived()) << "the change never started its save";
 
-    const auto last = make_config(OutputShape{true, 22.0f, 80.0f, 0, 50.0f, clusters(3)});
-    auto calls = std::async(std::launch::async, [&] {
-        bool ok = store->set_config(last);
-        ok = store->set_status(std::make_shared<VpSts::CStatus>()) && ok;
-        ok = store->get_status() != nullptr && ok;
-        return store->get_config() != nullptr && ok;
+    auto reads = std::async(std::launch::async, [&] {
+        bool same = store->save_config_to_string() == served_before;
+        const auto backup = store->get_backup();
+        same = backup.config && text_of(*backup.config) == served_before && same;
+        same = store->set_status(std::make_shared<VpSts::CStatus>()) && same;
+        return store->get_status() != nullptr && same;
     });
-    const bool finished = calls.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-    held.release();
-    ASSERT_TRUE(finished) << "a cache operation waited for the save";
-    EXPECT_TRUE(calls.get());
-    ASSERT_TRUE(wait_until([&] { return file_holds(*last); }));
-}
-
-// A change stored while the writer saves, followed at once by the cache's
-// destruction, still reaches the file: a stop that comes during a save ends
-// the writer only after it has saved what is pending.
-TEST_F(CacheTest, ChangeStoredDuringASaveIsSavedByTheDestruction)
-{
-    build();
-    const auto first = make_config(OutputShape{true, 20.0f, 80.0f, 0, 50.0f, clusters(1)});
-    ASSERT_TRUE(store->set_config(first));
-    ASSERT_TRUE(wait_until([&] { return file_holds(*first); }));
-
-    // The writer's next save is held before it puts its file in place; the
-    // end of the scope lets it go on, even when an assertion ends the test
-    // early.
-    HeldSaves held(config_path);
-    ASSERT_TRUE(store->set_config(make_config(OutputShape{true, 21.0f, 80.0f, 0, 50.0f, clusters(2)})));
-    ASSERT_TRUE(held.wait_arrived()) << "the writer never started its save";
+    const bool finished = reads.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     const auto last = make_config(OutputShape{true, 22.0f, 80.0f, 0, 50.0f, clusters(3)});
-    ASSERT_TRUE(store->set_config(last));
-
-    // The destruction sets the stop and then waits for the writer: its only
-    // futex wait is that join, so the save is let go only once the stop is
-    // set.
-    std::atomic<pid_t> destroyer{0};
-    std::thread destruction([&] {
-        destroyer = ::gettid();
-        store.reset();
-    });
-    const bool joining = wait_until([&] { return destroyer != 0 && qm_test::waits_in_futex(destroyer); });
+    qm_test::TryingThread next([&] { store->set_config(last); });
+    const bool next_waits = next.wait_blocked_or_done() && !next.done();
+    const bool answered_before_saved = saving.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    const bool file_had_it = file_holds(*second);
     held.release();
-    destruction.join();
-    ASSERT_TRUE(joining) << "the destruction never waited for the writer";
+    ASSERT_TRUE(finished) << "a reader waited for the save";
+    EXPECT_TRUE(reads.get()) << "a reader saw the document before its file held it";
+    EXPECT_FALSE(answered_before_saved) << "the change was reported before its file held it";
+    EXPECT_FALSE(file_had_it);
+    EXPECT_TRUE(next_waits) << "another change did not wait for the one being saved";
+    EXPECT_TRUE(saving.get());
+    next.join();
     EXPECT_TRUE(file_holds(*last));
+    EXPECT_EQ(3u, cluster_count(*store->get_config()));
 }
 
 } // namespace

@@ -64,7 +64,7 @@ TEST_F(HeldTemporary, LockedLeftOverTemporariesStallNeitherTheServiceNorItsSaves
     EXPECT_EQ(exported.read_all(), settings.body);
     exported.wait();
 
-    // A configuration change: answered, and the writer puts it on the disk.
+    // A configuration change: answered once it is on the disk.
     const std::string before = read_bytes(host->config_file());
     EXPECT_EQ(
         host->http("PUT", std::string(kSysctrl) + "configuration", text_of(*display_config(7, 128, 64))).code,

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tulvar {
@@ -410,21 +411,20 @@ bool is_file_name(const std::string& path)
     return true;
 }
 
-// Writes the data into the temporary file for `target` and puts it in place
-// from the writer's own name: renamed over the old file, which hands on its
-// owner and mode, or linked under the target name only when that name is
-// free, with `mode`. Only what may_replace allows is replaced; a FIFO or
-// socket only when the target was not reached `through_link`.
-bool put_in_place(const std::string& target, absl::string_view data, mode_t mode, bool replace,
-                  bool through_link)
+// Writes the data into the temporary file for `target`, moves it to the
+// writer's own name, syncs it and gives it the owner and mode it is to have:
+// those of the file it replaces when `replace`, else `mode`. On success the
+// open file, whose lock it holds, and its own name are given out; on
+// failure false with errno set, and nothing is left behind.
+bool prepare_own_file(const std::string& target, absl::string_view data, mode_t mode, bool replace, Fd& file,
+                      std::string& own)
 {
     const std::string temporary = temporary_for(target);
-    const std::string directory = directory_of(target);
     // First, so that a crash leaves no more than one file behind.
-    remove_leftovers(directory, temporary);
+    remove_leftovers(directory_of(target), temporary);
     // The descriptor stays open, and so its lock held, until the file is in
     // place or removed.
-    const Fd temporary_file = open_temporary(temporary);
+    Fd temporary_file = open_temporary(temporary);
     if (!temporary_file.valid()) {
         return false;
     }
@@ -442,28 +442,21 @@ bool put_in_place(const std::string& target, absl::string_view data, mode_t mode
     }
     // The temporary name is held no longer than writing the data takes: the
     // sync, which may wait for the disk, comes under the writer's own name.
-    const std::string own = own_name_for(temporary);
-    if (!move_to_own_name(fd, temporary, own)) {
+    std::string own_name = own_name_for(temporary);
+    if (!move_to_own_name(fd, temporary, own_name)) {
         return false;
     }
-    bool placed = fsync_retrying(fd);
-    // Readable by others, as the file it replaces, only now.
-    if (placed) {
-        placed = replace ? take_over_attributes(fd, target, mode) : ::fchmod(fd, mode) == 0;
-    }
-    if (placed) {
-        // The target is checked again as late as it can be, just before the
-        // rename, in case it was swapped while the temporary was written.
-        placed = replace ? tulvar_internal::may_replace(AT_FDCWD, target.c_str(), !through_link) &&
-                               ::rename(own.c_str(), target.c_str()) == 0
-                         : ::link(own.c_str(), target.c_str()) == 0;
-    }
-    // A linked file keeps its data under the target name alone.
-    if (!placed || !replace) {
+    // Readable by others, as the file it replaces, only once synced.
+    const bool ready =
+        fsync_retrying(fd) && (replace ? take_over_attributes(fd, target, mode) : ::fchmod(fd, mode) == 0);
+    if (!ready) {
         ErrnoKeeper keep;
-        ::unlink(own.c_str());
+        ::unlink(own_name.c_str());
+        return false;
     }
-    return placed && sync_directory(directory);
+    file = std::move(temporary_file);
+    own = std::move(own_name);
+    return true;
 }
 
 } // namespace
@@ -475,27 +468,108 @@ std::string atomic_temporary_path(const std::string& path)
     return temporary_for(target);
 }
 
-bool write_file_atomically(const std::string& path, absl::string_view data, mode_t mode)
+FileReplacement prepare_file_replacement(const std::string& path, absl::string_view data, mode_t mode)
 {
     if (!is_file_name(path)) {
-        return false;
+        return FileReplacement();
     }
     std::string target = path;
     if (!follow_links(target)) {
-        return false;
+        return FileReplacement();
     }
     // Following changes the name only when `path` is a link (a link that
     // leads back to its own name is a loop).
     const bool through_link = target != path;
     // A target that may not be replaced is refused before anything is made
     // beside it.
-    return tulvar_internal::may_replace(AT_FDCWD, target.c_str(), !through_link) &&
-           put_in_place(target, data, mode, true, through_link);
+    Fd file;
+    std::string own;
+    if (!tulvar_internal::may_replace(AT_FDCWD, target.c_str(), !through_link) ||
+        !prepare_own_file(target, data, mode, true, file, own)) {
+        return FileReplacement();
+    }
+    return FileReplacement(std::move(target), std::move(own), file.release(), through_link);
+}
+
+FileReplacement::FileReplacement(std::string target, std::string own, int fd, bool through_link)
+    : target_(std::move(target)), own_(std::move(own)), fd_(fd), through_link_(through_link)
+{
+}
+
+FileReplacement::~FileReplacement()
+{
+    release();
+}
+
+FileReplacement::FileReplacement(FileReplacement&& other) noexcept
+    : target_(std::move(other.target_)), own_(std::move(other.own_)), fd_(std::exchange(other.fd_, -1)),
+      through_link_(other.through_link_)
+{
+}
+
+FileReplacement& FileReplacement::operator=(FileReplacement&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        target_ = std::move(other.target_);
+        own_ = std::move(other.own_);
+        fd_ = std::exchange(other.fd_, -1);
+        through_link_ = other.through_link_;
+    }
+    return *this;
+}
+
+bool FileReplacement::place()
+{
+    if (!prepared()) {
+        errno = EINVAL;
+        return false;
+    }
+    // The target is checked again as late as it can be, just before the
+    // rename, in case it was swapped while the new content was written.
+    const bool placed = tulvar_internal::may_replace(AT_FDCWD, target_.c_str(), !through_link_) &&
+                        ::rename(own_.c_str(), target_.c_str()) == 0;
+    if (placed) {
+        own_.clear(); // the name is the target's now
+    }
+    release();
+    return placed && sync_directory(directory_of(target_));
+}
+
+void FileReplacement::release()
+{
+    if (!prepared()) {
+        return;
+    }
+    ErrnoKeeper keep;
+    // Closed last, so the lock is held until the name is gone.
+    const Fd file(std::exchange(fd_, -1));
+    if (!own_.empty()) {
+        ::unlink(own_.c_str());
+    }
+}
+
+bool write_file_atomically(const std::string& path, absl::string_view data, mode_t mode)
+{
+    FileReplacement replacement = prepare_file_replacement(path, data, mode);
+    return replacement.prepared() && replacement.place();
 }
 
 bool create_file_atomically(const std::string& path, absl::string_view data, mode_t mode)
 {
-    return is_file_name(path) && put_in_place(path, data, mode, false, false);
+    Fd file;
+    std::string own;
+    if (!is_file_name(path) || !prepare_own_file(path, data, mode, false, file, own)) {
+        return false;
+    }
+    // Linked, not renamed, so that a name taken meanwhile is never replaced;
+    // the file then keeps its data under the target name alone.
+    const bool placed = ::link(own.c_str(), path.c_str()) == 0;
+    {
+        ErrnoKeeper keep;
+        ::unlink(own.c_str());
+    }
+    return placed && sync_directory(directory_of(path));
 }
 
 namespace tulvar_internal {

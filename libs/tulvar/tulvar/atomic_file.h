@@ -56,6 +56,62 @@ namespace tulvar {
 // of the directory (the rename may then not survive a power loss).
 bool write_file_atomically(const std::string& path, absl::string_view data, mode_t mode = 0644);
 
+// The two steps of write_file_atomically apart, for a caller that has more to
+// do between writing the new content, which may take long, and replacing the
+// file, which is quick (such as saving another file that belongs with it, so
+// that either both change or neither does).
+//
+// A replacement holds the new content written and synced beside the target,
+// under the writer's own name, with the owner and mode it is to have; the
+// old file is untouched. place() renames it over the target. A replacement
+// that is destroyed, or assigned to, before it is placed removes its file,
+// and the target keeps its old content. Move-only. It is meant to be placed
+// within moments: content held for a minute under a writer's own name counts
+// as left over for the next writer of the target.
+class FileReplacement
+{
+public:
+    // Holds nothing: prepared() is false.
+    FileReplacement() = default;
+    ~FileReplacement();
+    FileReplacement(FileReplacement&& other) noexcept;
+    FileReplacement& operator=(FileReplacement&& other) noexcept;
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // Whether a new content waits to be placed.
+    bool prepared() const { return fd_ >= 0; }
+
+    // Checks once more that the target may be replaced, renames the new
+    // content over it and syncs the directory. Afterwards nothing is held,
+    // whatever the outcome. True on success. On failure false with errno set
+    // (EINVAL when nothing was prepared); the new content is removed and the
+    // old file is left whole, but for a failed sync of the directory, as for
+    // write_file_atomically.
+    bool place();
+
+private:
+    friend FileReplacement prepare_file_replacement(const std::string& path, absl::string_view data,
+                                                    mode_t mode);
+    FileReplacement(std::string target, std::string own, int fd, bool through_link);
+    // Removes the new content when it was not placed and closes it.
+    void release();
+
+    std::string target_;
+    // The writer's own name of the new content.
+    std::string own_;
+    // Open on the new content, whose lock it holds, so no other writer
+    // takes it for a left-over; -1 when nothing is held.
+    int fd_ = -1;
+    bool through_link_ = false;
+};
+
+// The first step of write_file_atomically: everything up to the rename over
+// the target, with the same checks, links followed and attributes taken
+// over. What it returns is not prepared(), with errno set, when the save
+// would have failed at that step; nothing is then left behind.
+FileReplacement prepare_file_replacement(const std::string& path, absl::string_view data, mode_t mode = 0644);
+
 // Creates `path` with `data` only when no file of that name exists, whole or
 // not at all: the temporary file is prepared as above, given `mode` and then
 // linked from the writer's own name under the target name, which fails with

@@ -222,37 +222,38 @@ TEST_F(Backups, RecordWithoutOutputsIsRestoredWhole)
     EXPECT_TRUE(server.settings_changed->take());
 }
 
-// A backup read while a configuration change is held inside its step waits
-// for it, and then holds the new document with the new settings: never the
-// settings from before the change beside the document from after it.
+// A backup read while a configuration change is held inside its step does
+// not wait for it: it holds the document from before the change with the
+// settings of that document. Once the change is answered, a backup holds
+// the new document with the new settings: never the settings of one
+// document beside the other.
 TEST_F(BackupsBesideChanges, ReadDuringAChangeHoldsTheSettingsOfItsDocument)
 {
+    const auto expect_pair = [](const route_test::Reply& reply, std::size_t clusters, unsigned min,
+                                unsigned max, const char* when) {
+        ASSERT_EQ(reply.status, 200) << when;
+        qm4420::Backup record;
+        ASSERT_TRUE(record.ParseFromString(reply.body)) << when;
+        VpCfg::CConfig config;
+        ASSERT_EQ(config.Load(record.xml().data(), static_cast<unsigned>(record.xml().size())), 0) << when;
+        EXPECT_EQ(cluster_count(config), clusters) << when;
+        EXPECT_EQ(dimming(config).MinLevel, static_cast<float>(min)) << when;
+        EXPECT_EQ(dimming(config).MaxLevel, static_cast<float>(max)) << when;
+        EXPECT_EQ(record.config().min_brightness(), min) << when;
+        EXPECT_EQ(record.config().max_brightness(), max) << when;
+    };
     holding->armed = true;
     auto change = std::async(std::launch::async,
                              [&] { return put_configuration(route_test::sample_config(30.0f, 70.0f, 3)); });
     ASSERT_TRUE(holding->held.wait_arrived());
-    holding->reader = 0;
-    auto backup =
+    auto during =
         std::async(std::launch::async, [&] { return request("GET", server.url("/qm4420/backup.bin")); });
-    const auto answered = [&backup] {
-        return backup.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    };
-    EXPECT_TRUE(qm_test::wait_blocked_or_done(0, [&] { return holding->reader != 0 || answered(); }));
-    EXPECT_TRUE(qm_test::wait_blocked_or_done(holding->reader, answered));
+    const bool answered = during.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     holding->held.release();
+    ASSERT_TRUE(answered) << "the backup read waited for the change";
+    expect_pair(during.get(), 2, 10, 95, "during the change");
     EXPECT_EQ(change.get().status, 200);
-
-    const auto reply = backup.get();
-    ASSERT_EQ(reply.status, 200);
-    qm4420::Backup record;
-    ASSERT_TRUE(record.ParseFromString(reply.body));
-    VpCfg::CConfig config;
-    ASSERT_EQ(config.Load(record.xml().data(), static_cast<unsigned>(record.xml().size())), 0);
-    EXPECT_EQ(cluster_count(config), 3u);
-    EXPECT_EQ(dimming(config).MinLevel, 30.0f);
-    EXPECT_EQ(dimming(config).MaxLevel, 70.0f);
-    EXPECT_EQ(record.config().min_brightness(), 30u);
-    EXPECT_EQ(record.config().max_brightness(), 70u);
+    expect_pair(request("GET", server.url("/qm4420/backup.bin")), 3, 30, 70, "after the change");
 }
 
 // A configuration change that comes once a restore has stored its document

@@ -249,10 +249,10 @@ TEST_F(SystemControl, DimmingOfASignOutputIsStoredAndAnnounced)
     EXPECT_EQ(server.settings->get()->max_brightness(), settings_before.max_brightness());
 }
 
-// What the service stores and uses is answered 200 and announced: a
-// document without outputs, also while the settings file cannot be written,
-// as it brings no limits (its change time is then not recorded). A document
-// whose limits cannot be saved is refused with 500 and not stored.
+// What the service stores and uses is answered 200 and announced, a
+// document without outputs too. While the settings file cannot be written,
+// every document is refused with 500 and not stored: one with limits, and
+// one without outputs, whose change time cannot be saved.
 TEST_F(SystemControl, StoredConfigurationsAreAnsweredAsStored)
 {
     ASSERT_EQ(put("configuration", route_test::sample_config(10.0f, 90.0f)).status, 200);
@@ -273,9 +273,9 @@ TEST_F(SystemControl, StoredConfigurationsAreAnsweredAsStored)
     server.expect_unchanged(settings_before, "a document with limits");
     EXPECT_GE(log->count(tulvar::TraceLevel::Error, "Failed to save config to disk"), 1u);
 
-    EXPECT_EQ(put("configuration", "<Config><Outputs/></Config>").status, 200);
-    EXPECT_TRUE(server.config_changed->take());
-    EXPECT_TRUE(server.documents->get_config()->Outputs.empty());
+    EXPECT_EQ(put("configuration", "<Config><Description>new</Description><Outputs/></Config>").status, 500);
+    EXPECT_FALSE(server.config_changed->take());
+    EXPECT_NE(server.documents->get_config()->Description, "new");
     server.expect_unchanged(settings_before, "a document without limits");
 }
 

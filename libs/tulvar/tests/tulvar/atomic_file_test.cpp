@@ -22,6 +22,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -656,6 +657,119 @@ TEST_F(AtomicFile, LeftOverOwnNamesGoUnlessTheirWriterRuns)
     const std::vector<std::string> left = {".app.conf.tmp.w2.00000000000000bb", ".app.conf.tmp.w3",
                                            ".app.conf.tmp.w4.0123", "app.conf"};
     EXPECT_EQ(left, qm_test::directory_entries(dir_.path()));
+}
+
+// The two steps of a save apart: a new content prepared beside the file,
+// then put in place or dropped.
+
+// Until it is placed, a prepared content changes nothing a reader of the
+// file sees, and it sits beside the file under one name of its writer's own.
+// Dropped (destroyed, or assigned over), it leaves the old file whole and
+// nothing behind; placed, it replaces the file with the old file's mode. A
+// moved replacement is placed by its new holder only.
+TEST_F(AtomicFile, PreparedReplacementIsPlacedOrDroppedWhole)
+{
+    struct Case
+    {
+        const char* name;
+        void (*end)(tulvar::FileReplacement&);
+        const char* content; // of the file at the end
+    };
+    const Case cases[] = {
+        {"destroyed",
+         [](tulvar::FileReplacement& replacement) { tulvar::FileReplacement gone(std::move(replacement)); },
+         "old"},
+        {"assigned over",
+         [](tulvar::FileReplacement& replacement) { replacement = tulvar::FileReplacement(); }, "old"},
+        {"placed", [](tulvar::FileReplacement& replacement) { EXPECT_TRUE(replacement.place()); }, "new"},
+        {"moved and placed",
+         [](tulvar::FileReplacement& replacement) {
+             tulvar::FileReplacement holder(std::move(replacement));
+             EXPECT_FALSE(replacement.prepared());
+             EXPECT_TRUE(holder.place());
+         },
+         "new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(path("app.conf"), "old");
+        ASSERT_EQ(0, ::chmod(path("app.conf").c_str(), 0640));
+        tulvar::FileReplacement replacement = tulvar::prepare_file_replacement(path("app.conf"), "new", 0644);
+        ASSERT_TRUE(replacement.prepared());
+        EXPECT_EQ("old", read_bytes(path("app.conf")));
+        const auto beside = qm_test::directory_entries(dir_.path());
+        ASSERT_EQ(2u, beside.size());
+        EXPECT_EQ(0u, beside[0].rfind(".app.conf.tmp.w", 0)) << beside[0];
+
+        c.end(replacement);
+        EXPECT_FALSE(replacement.prepared());
+        EXPECT_EQ(c.content, read_bytes(path("app.conf")));
+        EXPECT_EQ(0640u, mode_of(path("app.conf")));
+        EXPECT_EQ(std::vector<std::string>{"app.conf"}, qm_test::directory_entries(dir_.path()));
+        errno = 0;
+        EXPECT_FALSE(replacement.place()) << "placed twice";
+        EXPECT_EQ(EINVAL, errno);
+    }
+}
+
+// A prepared content of a file that does not exist yet makes the file when
+// placed, with the mode asked for, and nothing when dropped.
+TEST_F(AtomicFile, PreparedReplacementMakesANewFileOnlyWhenPlaced)
+{
+    {
+        const auto dropped = tulvar::prepare_file_replacement(path("new.conf"), "never", 0600);
+        ASSERT_TRUE(dropped.prepared());
+    }
+    EXPECT_EQ(std::vector<std::string>{}, qm_test::directory_entries(dir_.path()));
+    auto placed = tulvar::prepare_file_replacement(path("new.conf"), "made", 0600);
+    ASSERT_TRUE(placed.prepared());
+    EXPECT_NE(0, ::access(path("new.conf").c_str(), F_OK)) << "made before it was placed";
+    ASSERT_TRUE(placed.place());
+    EXPECT_EQ("made", read_bytes(path("new.conf")));
+    EXPECT_EQ(0600u, mode_of(path("new.conf")));
+}
+
+// A save that cannot be prepared gives nothing to place, with the reason in
+// errno; a target swapped for a directory after the content was prepared is
+// left as it is, and the prepared content goes.
+TEST_F(AtomicFile, ReplacementFailuresLeaveTheTargetAndNothingBehind)
+{
+    write_bytes(path("kept.conf"), "old");
+    const std::string temporary = tulvar::atomic_temporary_path(path("kept.conf"));
+    ASSERT_EQ(0, ::mkdir(temporary.c_str(), 0755));
+    write_bytes(temporary + "/inside", "someone's");
+    errno = 0;
+    auto refused = tulvar::prepare_file_replacement(path("kept.conf"), "new");
+    EXPECT_FALSE(refused.prepared());
+    EXPECT_EQ(ENOTEMPTY, errno);
+    EXPECT_EQ("old", read_bytes(path("kept.conf")));
+    ASSERT_EQ(0, ::unlink((temporary + "/inside").c_str()));
+    ASSERT_EQ(0, ::rmdir(temporary.c_str()));
+
+    auto replacement = tulvar::prepare_file_replacement(path("kept.conf"), "new");
+    ASSERT_TRUE(replacement.prepared());
+    ASSERT_EQ(0, ::rename(path("kept.conf").c_str(), path("aside").c_str()));
+    ASSERT_EQ(0, ::mkdir(path("kept.conf").c_str(), 0755));
+    errno = 0;
+    EXPECT_FALSE(replacement.place());
+    EXPECT_EQ(EISDIR, errno);
+    EXPECT_EQ((std::vector<std::string>{"aside", "kept.conf"}), qm_test::directory_entries(dir_.path()));
+    EXPECT_EQ("old", read_bytes(path("aside")));
+}
+
+// Another writer of the same target while a content is prepared does not
+// take the prepared content for one left behind: both are placed, the one
+// placed last is the file's content.
+TEST_F(AtomicFile, AnotherWriterLeavesAPreparedReplacementAlone)
+{
+    write_bytes(path("app.conf"), "old");
+    auto replacement = tulvar::prepare_file_replacement(path("app.conf"), "prepared first");
+    ASSERT_TRUE(replacement.prepared());
+    ASSERT_TRUE(tulvar::write_file_atomically(path("app.conf"), "written meanwhile"));
+    EXPECT_EQ("written meanwhile", read_bytes(path("app.conf")));
+    ASSERT_TRUE(replacement.place());
+    EXPECT_EQ("prepared first", read_bytes(path("app.conf")));
+    EXPECT_EQ(std::vector<std::string>{"app.conf"}, qm_test::directory_entries(dir_.path()));
 }
 
 } // namespace
