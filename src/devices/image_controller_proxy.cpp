@@ -69,10 +69,10 @@ private:
 } // namespace
 
 std::shared_ptr<image_controller_proxy>
-build_image_controller_proxy(const std::shared_ptr<app_config>& settings, std::function<bool()> give_up)
+build_image_controller_proxy(const std::shared_ptr<app_config>& settings, std::shared_ptr<give_way> way)
 {
     auto driver = std::make_shared<serial_driver_impl>(
-        morsk::make_serial_driver(nullptr, tulvar::Seconds(15)), std::move(give_up));
+        morsk::make_serial_driver(nullptr, tulvar::Seconds(15)), std::move(way));
     auto proxy = std::make_shared<image_controller_proxy_impl>(settings, driver);
     proxy->init();
     return proxy;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "devices/give_way.h"
 #include "devices/image_controller.h"
 
 #include "settings/app_config.h"
 
-#include <functional>
 #include <memory>
 
 // The one object through which the service core reaches the controller link:
@@ -34,7 +34,8 @@ public:
 
 // A proxy holding no image controller, whose exchange driver is set up from
 // the settings. Nothing is sent on the line. An exchange that gets no reply
-// makes no further attempt once `give_up` says so.
+// makes no further attempt once `way` asks it to give way, and notes there
+// that it did.
 std::shared_ptr<image_controller_proxy>
 build_image_controller_proxy(const std::shared_ptr<app_config>& settings,
-                             std::function<bool()> give_up = nullptr);
+                             std::shared_ptr<give_way> way = nullptr);

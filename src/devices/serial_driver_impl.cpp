@@ -34,13 +34,16 @@ std::string hex_dump(const char* direction, const std::vector<uint8_t>& bytes)
 }
 
 serial_driver_impl::serial_driver_impl(std::shared_ptr<morsk::SerialDriver> driver,
-                                       std::function<bool()> give_up)
-    : driver_(std::move(driver)), give_up_(std::move(give_up))
+                                       std::shared_ptr<give_way> way)
+    : driver_(std::move(driver)), way_(std::move(way))
 {
 }
 
 void serial_driver_impl::init(const std::string& port, unsigned timeout_ms, unsigned retries)
 {
+    if (port != port_ || timeout_ms != timeout_ms_ || retries != retries_) {
+        cut_short_.reset();
+    }
     port_ = port;
     timeout_ms_ = timeout_ms;
     retries_ = retries;
@@ -65,7 +68,12 @@ std::vector<uint8_t> serial_driver_impl::send(const std::vector<uint8_t>& reques
     const bool dump = dump_wanted();
     std::vector<uint8_t> reply;
     // Counted wider than `retries_`, so that the largest setting still ends.
-    for (uint64_t attempt = 0; attempt <= retries_; ++attempt) {
+    uint64_t attempt = 0;
+    if (cut_short_ && cut_short_->request == request && cut_short_->baud == baud) {
+        attempt = cut_short_->attempts;
+        cut_short_.reset();
+    }
+    for (; attempt <= retries_; ++attempt) {
         if (dump) {
             tulvar::Log(tulvar::TraceLevel::Debug) << hex_dump("TX", request);
         }
@@ -80,8 +88,11 @@ std::vector<uint8_t> serial_driver_impl::send(const std::vector<uint8_t>& reques
         tulvar::Log(tulvar::TraceLevel::Debug) << "timed out waiting for response";
         tulvar::Log(tulvar::TraceLevel::Debug) << "retry sending request";
         // Each attempt is one real question to the device; no further one is
-        // asked once the exchange is to give up.
-        if (give_up_ && give_up_()) {
+        // asked once the exchange is to give way. After the last one there is
+        // nothing left to go on with.
+        if (attempt < retries_ && way_ && way_->asked()) {
+            cut_short_ = cut_short_exchange{request, baud, attempt + 1};
+            way_->note_cut_short();
             break;
         }
     }

@@ -1,26 +1,33 @@
 #pragma once
 
+#include "devices/give_way.h"
 #include "devices/serial_driver.h"
 
 #include "morsk/serial_driver.h"
 
-#include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 // The exchange driver on a serial port of the serial-port library. The port
 // is opened at the start of each exchange and closed at its end. When the
 // environment variable "PRINTBYTES" is set, every request sent and every reply
 // read is logged as a hex dump at Debug.
 //
-// An exchange that gets no reply gives up early, between attempts, once
-// `give_up` says so (the service stops, or its settings changed and the
-// retries in force may no longer be what they say): however many retries
-// are set, it then ends after the attempt under way.
+// An exchange that gets no reply gives way early, between attempts, once
+// `way` asks it to (the service stops, or a change waits to be taken):
+// however many retries are set, it then ends after the attempt under way and
+// notes there that it was cut short. The attempts it made are not lost: when
+// the same request is sent next, at the same speed, it goes on from there,
+// so a silent device counts as silent after as many attempts in all as the
+// settings say, however often its exchange gives way. New port settings
+// start every exchange afresh.
 class serial_driver_impl : public serial_driver
 {
 public:
     explicit serial_driver_impl(std::shared_ptr<morsk::SerialDriver> driver,
-                                std::function<bool()> give_up = nullptr);
+                                std::shared_ptr<give_way> way = nullptr);
 
     void init(const std::string& port, unsigned timeout_ms, unsigned retries) override;
     std::vector<uint8_t> send(const std::vector<uint8_t>& request, unsigned baud) const override;
@@ -34,7 +41,16 @@ private:
     uint32_t timeout_ms_ = 0;
     uint32_t retries_ = 0;
     std::shared_ptr<morsk::SerialDriver> driver_;
-    std::function<bool()> give_up_;
+    std::shared_ptr<give_way> way_;
+
+    // The exchange that gave way last, with the attempts it made.
+    struct cut_short_exchange
+    {
+        std::vector<uint8_t> request;
+        unsigned baud = 0;
+        uint64_t attempts = 0;
+    };
+    mutable std::optional<cut_short_exchange> cut_short_;
 };
 
 // "TX" or "RX", ": " and each byte in lower-case hexadecimal with "0x" (a zero

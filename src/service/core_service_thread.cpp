@@ -4,6 +4,7 @@
 #include "cache.h"
 #include "change_notifier.h"
 #include "config/config_root.h"
+#include "devices/give_way.h"
 #include "devices/image_controller_proxy.h"
 #include "pixel_test.h"
 #include "pool.h"
@@ -20,6 +21,10 @@
 #include "tulvar/log.h"
 
 #include <CivetServer.h>
+
+#include <cstdint>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -41,6 +46,12 @@ std::unique_ptr<CivetServer> start_web_server()
     } catch (const CivetException&) {
         return nullptr;
     }
+}
+
+// What the exchanges on the line depend on: port, time-out and retries.
+std::tuple<std::string, std::uint32_t, std::uint32_t> serial_line_of(const qm4420::Config& settings)
+{
+    return {settings.serial_port(), settings.timeout_milliseconds(), settings.retries()};
 }
 
 } // namespace
@@ -105,15 +116,15 @@ void core_service::thread_entry()
 
     // An exchange with a silent controller makes one attempt per second for
     // as many retries as the settings say, which a settings file may set to
-    // days: it gives up between attempts once a stop is asked for, new
+    // days: it gives way between attempts once a stop is asked for, new
     // settings wait to be taken, or a configuration change waits while the
     // service is enabled. A disabled loop takes no configuration, so the
     // brightness write of a change to disabled is not cut short by one.
-    const auto giving_way = [this, settings_notifier, config_notifier, settings] {
+    const auto way = std::make_shared<give_way>([this, settings_notifier, config_notifier, settings] {
         return stop.load() || settings_notifier->raised() ||
                (config_notifier->raised() && settings->enabled());
-    };
-    auto proxy = build_image_controller_proxy(settings, giving_way);
+    });
+    auto proxy = build_image_controller_proxy(settings, way);
     if (enabled) {
         add_route(*server, sysctrl_path, sysctrl_route);
     }
@@ -138,9 +149,10 @@ void core_service::thread_entry()
 
     // The same changes end the readings step before its next controller, so
     // that the loop takes them at once rather than after every silent
-    // controller of the display.
+    // controller of the display; the next step goes on with the round.
     readings_pass readings({status, proxy, light_pool, brightness, documents}, readings_pass::sleep_fully,
-                           giving_way);
+                           way);
+    auto line = serial_line_of(*settings->get());
     while (!stop.load()) {
         if (settings_notifier->take()) {
             tulvar::Log(tulvar::TraceLevel::Info) << "settings changed, reloading";
@@ -159,10 +171,20 @@ void core_service::thread_entry()
             }
             enabled = now_enabled;
             proxy->init();
+            // Readings over another line, or with other retries, start a new
+            // round; other settings leave the round going on.
+            const auto new_line = serial_line_of(*settings->get());
+            if (new_line != line) {
+                line = new_line;
+                readings.start_new_round();
+            }
             // The configuration's brightness limits come from the settings.
             config_notifier->raise();
         }
         if (!settings->enabled()) {
+            // The display may change meanwhile: enabled again, it is read
+            // from the start.
+            readings.start_new_round();
             readings_pass::sleep_fully(readings_pass::idle_wait);
             continue;
         }

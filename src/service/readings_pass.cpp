@@ -58,8 +58,8 @@ std::uint32_t pixel_share(unsigned height, unsigned width, unsigned interfaces, 
     return share;
 }
 
-readings_pass::readings_pass(readings_inputs inputs, sleeper sleep_for, stop_check stop)
-    : in(std::move(inputs)), sleep(std::move(sleep_for)), stopping(std::move(stop))
+readings_pass::readings_pass(readings_inputs inputs, sleeper sleep_for, std::shared_ptr<give_way> give)
+    : in(std::move(inputs)), sleep(std::move(sleep_for)), way(std::move(give))
 {
 }
 
@@ -76,7 +76,7 @@ void readings_pass::put_back_content()
     }
 }
 
-bool readings_pass::end_stopped()
+bool readings_pass::give_way_now()
 {
     // The display never stays on the pixel test's content.
     put_back_content();
@@ -92,118 +92,182 @@ bool readings_pass::run(unsigned height, unsigned width, bool pixel_test, qm4420
 
     auto* output = dynamic_cast<VpSts::ImageControllerOutput*>(in.status->Outputs[0]);
     if (output == nullptr) {
+        round = {};
         sleep(idle_wait);
         return false;
     }
-
-    if (stop_asked()) {
-        return end_stopped();
-    }
-    const int brightness = in.controller->get_brightness();
-    output->Dimming.Mode = VpSts::DimmingModeType::Manual;
-    output->Dimming.Level = static_cast<float>(brightness);
-    output->Dimming.ActualLevel = static_cast<float>(in.brightness->level);
-    output->Dimming.ThermalScaler = 100.0f;
-
-    VpSts::CDisplayInterfaceList& interfaces = output->DisplayInterfaces;
-    const unsigned interface_count = interfaces.size();
+    // New cluster controllers come with a new output and display interfaces
+    // in the status document: what the round read went into the old ones.
     const auto clusters = in.controller->clusters();
-    for (unsigned k = 0; k < clusters.size(); ++k) {
-        // The sensors observer builds one cluster display interface per
-        // cluster controller at the same index; a cluster without one is
-        // not read.
-        auto* interface = dynamic_cast<VpSts::ClusterControllerDisplayInterface*>(interfaces[k]);
-        if (interface == nullptr) {
-            continue;
+    if (clusters != round.clusters) {
+        round = {};
+        round.clusters = clusters;
+    }
+    // A note left by an exchange of the pass before the readings (a
+    // brightness write) is not about a reading.
+    cut_short();
+
+    if (!round.brightness_read) {
+        if (way_asked()) {
+            return give_way_now();
         }
-        if (stop_asked()) {
-            return end_stopped();
+        const int brightness = in.controller->get_brightness();
+        if (cut_short()) {
+            return give_way_now();
         }
-        const auto status = clusters[k]->get_status();
-        if (!status) {
-            interface->ErrorStatus = true;
-            interface->PixelFailureCount = pixel_share(height, width, interface_count, k);
-            for_each_temperature_sensor(interface->Sensors, [](VpSts::CCANTempSensor& sensor) {
-                mark_disconnected(sensor);
-                sensor.TempC = 0;
-            });
-            continue;
+        output->Dimming.Mode = VpSts::DimmingModeType::Manual;
+        output->Dimming.Level = static_cast<float>(brightness);
+        output->Dimming.ActualLevel = static_cast<float>(in.brightness->level);
+        output->Dimming.ThermalScaler = 100.0f;
+        round.brightness_read = true;
+    }
+
+    if (pixel_test && round.led_counts_due.empty()) {
+        round.led_counts_due.assign(clusters.size(), true);
+    }
+    const unsigned read_before = round.next_cluster;
+    for (; round.next_cluster < clusters.size(); ++round.next_cluster) {
+        if (way_asked() || !read_cluster(round.next_cluster, height, width, pixel_test)) {
+            return give_way_now();
         }
-        interface->ErrorStatus = has_error(*status);
-        interface->Blank = status->error_temp_off();
-        if (pixel_test) {
-            if (const auto errors = clusters[k]->get_led_errors()) {
-                const int failed = std::max({errors->red_cnt(), errors->green_cnt(), errors->blue_cnt()});
-                interface->PixelFailureCount = static_cast<std::uint32_t>(failed);
-                interface->PixelFailureTimestamp = time_of_day();
-                if (failed > 0) {
-                    tulvar::Log(tulvar::TraceLevel::Info)
-                        << "led fail count: " << failed << " cluster: " << interface->number;
-                }
-            }
+    }
+    // A pixel test reads every cluster's LED error counts, also of those the
+    // round read before it began; what an earlier test of the round, cut
+    // short, has read is not read again, so that the round comes to its end.
+    for (unsigned k = 0; pixel_test && k < read_before; ++k) {
+        if (round.led_counts_due[k] && (way_asked() || !read_cluster(k, height, width, true))) {
+            return give_way_now();
         }
-        const float temperature = static_cast<float>(status->temp_celsius());
-        for_each_temperature_sensor(interface->Sensors, [temperature](VpSts::CCANTempSensor& sensor) {
-            sensor.SetConnected(true);
-            sensor.TempC = temperature;
-        });
     }
 
     put_back_content();
 
-    if (stop_asked()) {
+    if (way_asked()) {
         return false;
     }
-    VpSts::CSensorList& sensors = in.status->Sensors;
-    if (const auto status = in.controller->get_status()) {
-        output->ErrorStatus = has_error(*status);
-        for (unsigned i = 0; sensors[i] != nullptr; ++i) {
-            auto* sensor = dynamic_cast<VpSts::CCANSensor*>(sensors[i]);
-            if (sensor == nullptr) {
-                continue;
-            }
-            sensor->SetConnected(true);
-            if (auto* temperature = dynamic_cast<VpSts::CCANTempSensor*>(sensor)) {
-                temperature->TempC = static_cast<float>(status->temp_celsius());
-            } else if (auto* light = dynamic_cast<VpSts::CCANLightLuxSensor*>(sensor)) {
-                // Every light sensor of the list feeds the one pool.
-                const int level = status->light_sensor();
-                in.light_pool->add(level);
-                const int average = in.light_pool->average();
-                light->Level = static_cast<float>(level);
-                light->TenMinLevel = static_cast<float>(average);
-                light->LuxLevel = static_cast<float>(lux_for_level(level));
-                light->TenMinLuxLevel = static_cast<float>(lux_for_level(average));
-            }
-        }
+    const auto status = in.controller->get_status();
+    if (!status && cut_short()) {
+        return false;
+    }
+    if (status) {
+        write_controller_status(*status);
     } else {
-        output->ErrorStatus = true;
-        for (unsigned j = 0; j < interface_count; ++j) {
-            if (auto* interface = dynamic_cast<VpSts::ClusterControllerDisplayInterface*>(interfaces[j])) {
-                interface->PixelFailureCount = pixel_share(height, width, interface_count, j);
-            }
+        write_controller_silent(height, width);
+        // A change waiting is taken at once; the round is whole all the same.
+        if (!way_asked()) {
+            sleep(idle_wait);
         }
-        for (unsigned i = 0; sensors[i] != nullptr; ++i) {
-            auto* sensor = dynamic_cast<VpSts::CCANSensor*>(sensors[i]);
-            if (sensor == nullptr) {
-                continue;
-            }
-            mark_disconnected(*sensor);
-            if (auto* temperature = dynamic_cast<VpSts::CCANTempSensor*>(sensor)) {
-                temperature->TempC = 0;
-            } else if (auto* light = dynamic_cast<VpSts::CCANLightLuxSensor*>(sensor)) {
-                light->Level = 0;
-                light->LuxLevel = 0;
-                light->TenMinLevel = 0;
-                light->TenMinLuxLevel = 0;
-            }
-        }
-        if (stop_asked()) {
-            return false;
-        }
-        sleep(idle_wait);
     }
 
     in.documents->set_status(in.status);
+    round = {};
+    round.clusters = clusters;
     return true;
+}
+
+bool readings_pass::read_cluster(unsigned k, unsigned height, unsigned width, bool pixel_test)
+{
+    auto& output = dynamic_cast<VpSts::ImageControllerOutput&>(*in.status->Outputs[0]);
+    VpSts::CDisplayInterfaceList& interfaces = output.DisplayInterfaces;
+    // The sensors observer builds one cluster display interface per cluster
+    // controller at the same index; a cluster without one is not read.
+    auto* interface = dynamic_cast<VpSts::ClusterControllerDisplayInterface*>(interfaces[k]);
+    if (interface == nullptr) {
+        return true;
+    }
+    const auto& cluster = round.clusters[k];
+    const auto status = cluster->get_status();
+    if (!status && cut_short()) {
+        return false;
+    }
+    const bool count_leds = pixel_test && round.led_counts_due[k];
+    if (pixel_test) {
+        round.led_counts_due[k] = false;
+    }
+    if (!status) {
+        interface->ErrorStatus = true;
+        interface->PixelFailureCount = pixel_share(height, width, interfaces.size(), k);
+        for_each_temperature_sensor(interface->Sensors, [](VpSts::CCANTempSensor& sensor) {
+            mark_disconnected(sensor);
+            sensor.TempC = 0;
+        });
+        return true;
+    }
+    interface->ErrorStatus = has_error(*status);
+    interface->Blank = status->error_temp_off();
+    // Counts that do not come, or whose exchange gave way, leave the
+    // previous ones.
+    if (count_leds) {
+        if (const auto errors = cluster->get_led_errors()) {
+            const int failed = std::max({errors->red_cnt(), errors->green_cnt(), errors->blue_cnt()});
+            interface->PixelFailureCount = static_cast<std::uint32_t>(failed);
+            interface->PixelFailureTimestamp = time_of_day();
+            if (failed > 0) {
+                tulvar::Log(tulvar::TraceLevel::Info)
+                    << "led fail count: " << failed << " cluster: " << interface->number;
+            }
+        }
+        cut_short();
+    }
+    const float temperature = static_cast<float>(status->temp_celsius());
+    for_each_temperature_sensor(interface->Sensors, [temperature](VpSts::CCANTempSensor& sensor) {
+        sensor.SetConnected(true);
+        sensor.TempC = temperature;
+    });
+    return true;
+}
+
+void readings_pass::write_controller_status(const qm4420::ControllerStatus& status)
+{
+    auto& output = dynamic_cast<VpSts::ImageControllerOutput&>(*in.status->Outputs[0]);
+    output.ErrorStatus = has_error(status);
+    VpSts::CSensorList& sensors = in.status->Sensors;
+    for (unsigned i = 0; sensors[i] != nullptr; ++i) {
+        auto* sensor = dynamic_cast<VpSts::CCANSensor*>(sensors[i]);
+        if (sensor == nullptr) {
+            continue;
+        }
+        sensor->SetConnected(true);
+        if (auto* temperature = dynamic_cast<VpSts::CCANTempSensor*>(sensor)) {
+            temperature->TempC = static_cast<float>(status.temp_celsius());
+        } else if (auto* light = dynamic_cast<VpSts::CCANLightLuxSensor*>(sensor)) {
+            // Every light sensor of the list feeds the one pool.
+            const int level = status.light_sensor();
+            in.light_pool->add(level);
+            const int average = in.light_pool->average();
+            light->Level = static_cast<float>(level);
+            light->TenMinLevel = static_cast<float>(average);
+            light->LuxLevel = static_cast<float>(lux_for_level(level));
+            light->TenMinLuxLevel = static_cast<float>(lux_for_level(average));
+        }
+    }
+}
+
+void readings_pass::write_controller_silent(unsigned height, unsigned width)
+{
+    auto& output = dynamic_cast<VpSts::ImageControllerOutput&>(*in.status->Outputs[0]);
+    output.ErrorStatus = true;
+    VpSts::CDisplayInterfaceList& interfaces = output.DisplayInterfaces;
+    const unsigned interface_count = interfaces.size();
+    for (unsigned j = 0; j < interface_count; ++j) {
+        if (auto* interface = dynamic_cast<VpSts::ClusterControllerDisplayInterface*>(interfaces[j])) {
+            interface->PixelFailureCount = pixel_share(height, width, interface_count, j);
+        }
+    }
+    VpSts::CSensorList& sensors = in.status->Sensors;
+    for (unsigned i = 0; sensors[i] != nullptr; ++i) {
+        auto* sensor = dynamic_cast<VpSts::CCANSensor*>(sensors[i]);
+        if (sensor == nullptr) {
+            continue;
+        }
+        mark_disconnected(*sensor);
+        if (auto* temperature = dynamic_cast<VpSts::CCANTempSensor*>(sensor)) {
+            temperature->TempC = 0;
+        } else if (auto* light = dynamic_cast<VpSts::CCANLightLuxSensor*>(sensor)) {
+            light->Level = 0;
+            light->LuxLevel = 0;
+            light->TenMinLevel = 0;
+            light->TenMinLuxLevel = 0;
+        }
+    }
 }

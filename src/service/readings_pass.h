@@ -4,6 +4,7 @@
 // status (and, in a pixel-test pass, its LED error counts), writes them into
 // the loop's status document and hands the document to the cache.
 
+#include "devices/give_way.h"
 #include "service.pb.h"
 
 #include <chrono>
@@ -11,9 +12,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class brightness_observer;
 class cache;
+class cluster_controller;
 class image_controller;
 class pool;
 namespace VpSts {
@@ -45,23 +48,29 @@ public:
     // How long a pass waits when there is nothing to read from.
     static constexpr std::chrono::milliseconds idle_wait{5000};
 
-    // Asked before each reading; when it says so (the service stops, or new
-    // settings wait to be taken) the step ends at once without storing the
-    // status document, so that readings never taken are not stored as
-    // failures.
-    using stop_check = std::function<bool()>;
-
+    // A round of readings reads the image controller's brightness, every
+    // cluster controller and the image controller's status, and then stores
+    // the status document. Before each reading, and after an exchange that
+    // comes back empty, the step asks `way` whether to give way (the service
+    // stops, or a change waits to be taken); when it is to, it ends at once
+    // and stores nothing, so that readings never taken, or an exchange cut
+    // short, are not stored as failures. The round is kept: the next step
+    // goes on with the reading where this one gave way, with what it has read
+    // so far, so that a stream of changes, however fast, never keeps a
+    // controller from being read or the status from being stored.
     explicit readings_pass(readings_inputs inputs, sleeper sleep = sleep_fully,
-                           stop_check stopping = nullptr);
+                           std::shared_ptr<give_way> way = nullptr);
 
-    // One readings step for a display of height x width pixels. In a pixel
-    // test the LED error counts are read too and `saved_content` is written
-    // back to the display once the clusters are read. A write-back that the
-    // image controller does not accept is owed: every later step writes it
-    // again until it is accepted, unless a new pixel test takes its place.
-    // True when the status document was handed to the cache; false when it
-    // holds no image-controller output 0 (after a wait) or the step was
-    // stopped.
+    // One readings step for a display of height x width pixels: the rest of
+    // the round under way, or a new round. In a pixel test the LED error
+    // counts are read too and `saved_content` is written back to the display
+    // once the clusters are read. A write-back that the image controller does
+    // not accept is owed: every later step writes it again until it is
+    // accepted, unless a new pixel test takes its place. A round whose
+    // cluster controllers are no longer the proxy's starts again. True when
+    // the round was whole and the status document was handed to the cache;
+    // false when it holds no image-controller output 0 (after a wait) or the
+    // step gave way.
     bool run(unsigned height, unsigned width, bool pixel_test, qm4420::DisplayMode saved_content);
 
     // The content that a pixel test switched away from and that the image
@@ -72,16 +81,48 @@ public:
     // to the display when it ends.
     void put_back_content();
 
+    // The next step starts a new round: what the round under way has read
+    // was read over a line that is no longer the one in force.
+    void start_new_round() { round = {}; }
+
     static void sleep_fully(std::chrono::milliseconds duration);
 
 private:
+    // How far the round under way has come.
+    struct round_progress
+    {
+        // The cluster controllers the round reads.
+        std::vector<std::shared_ptr<cluster_controller>> clusters;
+        bool brightness_read = false;
+        // The index of the next cluster to read; all of them once the round
+        // is at the image controller's status.
+        unsigned next_cluster = 0;
+        // From the first pixel test of the round on: the clusters whose LED
+        // error counts that test, or one after it, has still to read.
+        std::vector<bool> led_counts_due;
+    };
+
     readings_inputs in;
     sleeper sleep;
-    stop_check stopping;
+    std::shared_ptr<give_way> way;
     std::optional<qm4420::DisplayMode> owed;
+    round_progress round;
 
-    bool stop_asked() const { return stopping && stopping(); }
-    // Ends a step that a stop cut short, after putting a pixel test's saved
-    // content back on the display; false.
-    bool end_stopped();
+    bool way_asked() const { return way && way->asked(); }
+    // Whether the exchange just made came back empty because it gave way
+    // rather than because the controller was silent.
+    bool cut_short() const { return way && way->take_cut_short(); }
+    // Ends a step that gives way, after putting a pixel test's saved content
+    // back on the display; false. The round is kept.
+    bool give_way_now();
+    // Reads cluster k of the round into its display interface, with its LED
+    // error counts in a pixel test when they are due; false when its
+    // exchange was cut short, and nothing was written.
+    bool read_cluster(unsigned k, unsigned height, unsigned width, bool pixel_test);
+    // The image controller's status into output 0 and the root sensors.
+    void write_controller_status(const qm4420::ControllerStatus& status);
+    // An image controller that does not answer: output 0 flagged, every
+    // cluster display interface counting its share of the pixels, the root
+    // sensors disconnected and zeroed.
+    void write_controller_silent(unsigned height, unsigned width);
 };

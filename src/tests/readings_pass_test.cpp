@@ -75,13 +75,13 @@ protected:
     {
         ASSERT_TRUE(simulator.ok()) << simulator.error();
         settings = settings_on_port(dir.file("qm4420.conf"), simulator.port());
-        proxy = build_image_controller_proxy(settings);
+        // The exchanges ask the same question as the step, as in the loop.
+        proxy = build_image_controller_proxy(settings, way);
         documents = buildCache(settings, dir.file("config.xml"));
         sensors = std::make_shared<sensors_observer>(status, proxy, settings);
         readings.emplace(
             readings_inputs{status, proxy, light_pool, brightness, documents},
-            [this](std::chrono::milliseconds wait) { waits.push_back(wait); },
-            [this] { return stop_at >= 0 && ++asked > stop_at; });
+            [this](std::chrono::milliseconds wait) { waits.push_back(wait); }, way);
     }
 
     void configure(const std::shared_ptr<VpCfg::CConfig>& config)
@@ -92,7 +92,7 @@ protected:
     }
 
     // One step of the one readings step object that the loop keeps from
-    // pass to pass, with a stop check that says "stop" from its
+    // pass to pass, with a check that says "give way" from its
     // `stop_from`-th question of this step on (never when negative).
     bool pass(bool pixel_test = false, qm4420::DisplayMode saved = qm4420::dvi, int stop_from = -1)
     {
@@ -149,6 +149,8 @@ protected:
     std::vector<std::chrono::milliseconds> waits;
     int asked = 0;
     int stop_at = -1;
+    std::shared_ptr<give_way> way =
+        std::make_shared<give_way>([this] { return stop_at >= 0 && ++asked > stop_at; });
     std::optional<readings_pass> readings;
 };
 
@@ -340,7 +342,8 @@ TEST_F(ReadingsPassTest, PixelTestTakesTheLargestLedCountLogsItAndRestoresTheCon
 // asked of the controllers, nothing is stored, and a pixel test's content is
 // back on the display all the same. The step asks before the brightness,
 // before each cluster and before the image controller's status; a stop that
-// comes at the last question stores no status document half read.
+// comes at the last question stores no status document half read. Each case
+// starts a round of its own.
 TEST_F(ReadingsPassTest, StopEndsTheStepAndPutsThePixelTestContentBack)
 {
     configure(display_config(3, 10, 10));
@@ -357,6 +360,7 @@ TEST_F(ReadingsPassTest, StopEndsTheStepAndPutsThePixelTestContentBack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
+        readings->start_new_round();
         simulator.set_display_content(line_code(qm4420::crash));
         simulator.clear_frames();
         EXPECT_FALSE(pass(true, qm4420::blue, c.stop_at));
@@ -365,6 +369,124 @@ TEST_F(ReadingsPassTest, StopEndsTheStepAndPutsThePixelTestContentBack)
         EXPECT_EQ(requests_of(kvrp2::status_command, kvrp2::image_baud), 0u);
         EXPECT_EQ(nullptr, documents->get_status());
     }
+}
+
+// A step that gives way keeps its round: the next step reads on from where
+// it stopped, with what it has read so far, and stores the round once it is
+// whole; the step after that starts a new round.
+TEST_F(ReadingsPassTest, StepThatGaveWayIsGoneOnWithByTheNext)
+{
+    configure(display_config(3, 10, 10));
+    struct Case
+    {
+        int stop_at;
+        const char* where;
+        std::size_t brightness_reads, cluster_reads;
+    };
+    const Case cases[] = {
+        {2, "before the second cluster", 0, 2},
+        {4, "before the image controller's status", 0, 0},
+        {0, "before the brightness", 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        readings->start_new_round();
+        ASSERT_FALSE(pass(false, qm4420::dvi, c.stop_at));
+        ASSERT_EQ(documents->get_status(), nullptr);
+        simulator.clear_frames();
+        ASSERT_TRUE(pass());
+        EXPECT_EQ(requests_of(kvrp2::get_brightness_command), c.brightness_reads);
+        EXPECT_EQ(requests_of(kvrp2::status_command, kvrp2::cluster_baud), c.cluster_reads);
+        EXPECT_EQ(requests_of(kvrp2::status_command, kvrp2::image_baud), 1u);
+        // The whole round was stored, the clusters read before included.
+        const auto stored = documents->get_status();
+        ASSERT_NE(stored, nullptr);
+        auto* stored_output = dynamic_cast<VpSts::ImageControllerOutput*>(stored->Outputs[0]);
+        ASSERT_NE(stored_output, nullptr);
+        for (unsigned k = 0; k < 3; ++k) {
+            const auto* interface =
+                dynamic_cast<VpSts::ClusterControllerDisplayInterface*>(stored_output->DisplayInterfaces[k]);
+            ASSERT_NE(interface, nullptr);
+            const auto* sensor = dynamic_cast<const VpSts::CCANTempSensor*>(interface->Sensors[0]);
+            ASSERT_NE(sensor, nullptr);
+            EXPECT_TRUE(sensor->Connected) << k;
+            EXPECT_EQ(sensor->TempC, cluster_temperature()) << k;
+        }
+        simulator.clear_frames();
+        ASSERT_TRUE(pass());
+        EXPECT_EQ(requests_of(kvrp2::get_brightness_command), 1u);
+        EXPECT_EQ(requests_of(kvrp2::status_command, kvrp2::cluster_baud), 3u);
+        documents = buildCache(settings, dir.file("config-" + std::to_string(c.stop_at) + ".xml"));
+        readings.emplace(
+            readings_inputs{status, proxy, light_pool, brightness, documents},
+            [this](std::chrono::milliseconds wait) { waits.push_back(wait); }, way);
+    }
+}
+
+// A pixel test that begins in the middle of a round reads the LED error
+// counts of every cluster, those the round read before it too. Pixel tests
+// that follow one another, each cut short after one reading, go on with the
+// counts still due rather than starting again: each cluster's counts are
+// read once and the round comes to its end.
+TEST_F(ReadingsPassTest, PixelTestsBegunInTheMiddleOfARoundReadEveryClustersCountsOnce)
+{
+    configure(display_config(3, 10, 10));
+    simulator.set_cluster_led_errors(1, {0, 3, 0, 7, 0, 5, 0, 0});
+    ASSERT_FALSE(pass(false, qm4420::dvi, 3)); // before the third cluster
+    simulator.clear_frames();
+    ASSERT_TRUE(pass(true, qm4420::blue));
+    EXPECT_EQ(requests_of(kvrp2::led_errors_command), 3u);
+    EXPECT_EQ(requests_of(kvrp2::status_command, kvrp2::cluster_baud), 3u);
+    EXPECT_EQ(interface(0).PixelFailureCount, 7u);
+    EXPECT_EQ(simulator.display_content(), line_code(qm4420::blue));
+
+    ASSERT_FALSE(pass(false, qm4420::dvi, 2)); // before the second cluster
+    simulator.clear_frames();
+    int steps = 0;
+    while (!pass(true, qm4420::blue, 1)) {
+        ASSERT_LT(++steps, 10) << "the round does not come to its end";
+    }
+    EXPECT_EQ(requests_of(kvrp2::led_errors_command), 3u);
+    EXPECT_EQ(requests_of(kvrp2::status_command, kvrp2::image_baud), 1u);
+    EXPECT_EQ(simulator.display_content(), line_code(qm4420::blue));
+}
+
+// An exchange with a silent cluster that gives way is no answer of the
+// cluster: nothing is written of it and nothing stored. The next step asks
+// it again, for the attempts the settings leave, and only then counts it as
+// silent, once.
+TEST_F(ReadingsPassTest, ExchangeThatGaveWayIsNoFailureAndGoesOnWithItsAttempts)
+{
+    auto stored = settings->get();
+    stored->set_retries(2);
+    ASSERT_TRUE(settings->set(stored));
+    proxy->init();
+    configure(display_config(3, 10, 10));
+    simulator.set_fault(Target::cluster(2), sim::Fault::silent);
+    const auto asked_of_cluster_2 = [&] {
+        std::size_t count = 0;
+        for (const auto& frame : simulator.frames()) {
+            count += frame.baud == kvrp2::cluster_baud && frame.bytes.at(1) == 2 ? 1 : 0;
+        }
+        return count;
+    };
+
+    // Asked before the brightness, the first and the second cluster; the
+    // fourth question comes after the second cluster's first attempt.
+    ASSERT_FALSE(pass(false, qm4420::dvi, 3));
+    EXPECT_EQ(asked_of_cluster_2(), 1u);
+    EXPECT_FALSE(interface(1).ErrorStatus);
+    EXPECT_EQ(interface_sensor(1).SyncLossCounter, 0);
+    EXPECT_EQ(interface(1).PixelFailureCount, 0u);
+    EXPECT_EQ(documents->get_status(), nullptr);
+
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(asked_of_cluster_2(), 3u);
+    EXPECT_TRUE(interface(1).ErrorStatus);
+    EXPECT_EQ(interface_sensor(1).SyncLossCounter, 1);
+    EXPECT_FALSE(interface_sensor(1).Connected);
+    EXPECT_TRUE(interface_sensor(2).Connected);
+    EXPECT_NE(documents->get_status(), nullptr);
 }
 
 // The image controller misses the write-back of a pixel test's content: it

@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -400,6 +401,26 @@ std::vector<Frame> frames_with(const std::vector<Frame>& frames, unsigned baud, 
     return found;
 }
 
+// The addresses of the clusters asked for their status in the frames.
+std::set<unsigned> clusters_asked(const std::vector<Frame>& frames)
+{
+    std::set<unsigned> asked;
+    for (const auto& frame : frames_with(frames, kvrp2::cluster_baud, kvrp2::status_command)) {
+        asked.insert(frame.address);
+    }
+    return asked;
+}
+
+// How often the text holds the part.
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
 // The image controller falls silent right after the switch to the pixel
 // test's content, and misses its write-back: the following passes write it
 // again, until the controller takes it. A new pixel test while it is still
@@ -457,7 +478,8 @@ std::shared_ptr<VpCfg::CConfig> pixel_test_display(unsigned clusters)
 // reads a silent cluster (new settings, a dimming change or a configuration)
 // ends it before the next cluster, as a stop does: the pixel test's content
 // goes back, no status document is stored, and the loop takes the change at
-// once, handling the configuration again with a new pixel test.
+// once, handling the configuration again with a new pixel test. The next
+// step goes on with the cluster where the step gave way.
 TEST_F(ServiceE2E, ChangesWaitingEndTheReadingsStepBeforeItsNextController)
 {
     SimulatorProgram simulator(QM_CONTROLLER_SIM, 3, host->scratch("ttyQM"));
@@ -467,13 +489,6 @@ TEST_F(ServiceE2E, ChangesWaitingEndTheReadingsStepBeforeItsNextController)
     host->write_config_file(text_of(*pixel_test_display(60)));
     start_service();
     const auto frames = [&] { return frames_of(simulator.command("frames")); };
-    const auto clusters_asked = [](const std::vector<Frame>& received) {
-        std::set<unsigned> asked;
-        for (const auto& frame : frames_with(received, kvrp2::cluster_baud, kvrp2::status_command)) {
-            asked.insert(frame.address);
-        }
-        return asked;
-    };
     struct Change
     {
         const char* what;
@@ -530,9 +545,142 @@ TEST_F(ServiceE2E, ChangesWaitingEndTheReadingsStepBeforeItsNextController)
         EXPECT_EQ(count_frames(before, 1, 0xD3, "04"), 1u) << change.what;
         EXPECT_TRUE(frames_with(before, kvrp2::image_baud, kvrp2::status_command).empty()) << change.what;
         EXPECT_EQ(served_status(), nullptr) << change.what;
-        // The new pixel-test step starts from the first cluster again.
         simulator.command("clear");
     }
+    EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
+}
+
+// Ten clusters configured, three of them answering, two retries a second
+// apart: a whole round of readings takes more than twenty seconds. A stream
+// of changes, one after every attempt on the line, much faster than a round,
+// is taken change by change, and the readings go on across them: every
+// cluster and the image controller are read and the status is stored while
+// the stream goes on. The settings that change keep the line as it is.
+TEST_F(ServiceE2E, AStreamOfChangesFasterThanARoundStillReadsEveryControllerAndStoresTheStatus)
+{
+    struct Row
+    {
+        const char* what;
+        const char* taken; // the loop's log line for a change it takes
+        std::function<int(unsigned)> send;
+    };
+    const Row rows[] = {
+        {"configuration changes", "tdzk config changed, reloading",
+         [&](unsigned n) {
+             auto config = display_config(10, 1920, 1080);
+             dynamic_cast<VpCfg::ImageControllerOutput&>(*config->Outputs[0]).Dimming.ManualLevel =
+                 static_cast<float>(40 + n % 2);
+             return host->http("PUT", std::string(kSysctrl) + "configuration", text_of(*config)).code;
+         }},
+        {"dimming changes", "tdzk config changed, reloading",
+         [&](unsigned n) {
+             return host
+                 ->http("PUT", std::string(kSysctrl) + "configuration/output/0/dimming",
+                        "<Dimming><MinLevel>" + std::to_string(30 + n % 2) + "</MinLevel></Dimming>")
+                 .code;
+         }},
+        {"new settings", "settings changed, reloading",
+         [&](unsigned n) {
+             return host
+                 ->http("PUT", "/qm4420/config",
+                        settings_with({"max_brightness: " + std::to_string(80 + n % 2)}),
+                        {"Content-Type: text/plain"})
+                 .code;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SimulatorProgram simulator(QM_CONTROLLER_SIM, 3, host->scratch("ttyQM"));
+        ASSERT_FALSE(simulator.port().empty());
+        write_settings_file(*host, simulator.port(), true, 2);
+        host->write_config_file(text_of(*display_config(10, 1920, 1080)));
+        start_service();
+        const auto frames = [&] { return frames_of(simulator.command("frames")); };
+        // The first round reads the first silent cluster.
+        ASSERT_TRUE(eventually([&] { return clusters_asked(frames()).count(4) == 1; }))
+            << read_bytes(host->log_file());
+        simulator.command("clear");
+        const std::size_t taken_before = occurrences(read_bytes(host->log_file()), row.taken);
+
+        unsigned sent = 0;
+        std::size_t attempts = 0;
+        while (sent < 60 && served_status() == nullptr) {
+            // One change after every attempt on the line.
+            ASSERT_TRUE(eventually([&] {
+                const std::size_t now =
+                    frames_with(frames(), kvrp2::cluster_baud, kvrp2::status_command).size();
+                return std::exchange(attempts, std::max(attempts, now)) < now;
+            })) << read_bytes(host->log_file());
+            ASSERT_EQ(row.send(sent), 200) << sent;
+            ++sent;
+        }
+        const auto status = served_status();
+        ASSERT_NE(status, nullptr) << "no status stored after " << sent
+                                   << " changes; clusters asked: " << clusters_asked(frames()).size() << "\n"
+                                   << read_bytes(host->log_file());
+        // The stream went on through the round, and the loop took its
+        // changes as they came.
+        EXPECT_GE(sent, 10u);
+        EXPECT_GE(occurrences(read_bytes(host->log_file()), row.taken) - taken_before, sent / 2);
+        const auto seen = frames();
+        // The round had read the clusters before the first silent one when
+        // the stream began; the next round may have begun since.
+        const auto asked = clusters_asked(seen);
+        for (unsigned address = 4; address <= 10; ++address) {
+            EXPECT_EQ(asked.count(address), 1u) << address;
+        }
+        EXPECT_FALSE(frames_with(seen, kvrp2::image_baud, kvrp2::status_command).empty());
+        for (unsigned k = 0; k < 10; ++k) {
+            const auto* interface = interface_of(*status, k);
+            ASSERT_NE(interface, nullptr) << k;
+            EXPECT_EQ(interface->ErrorStatus, k >= 3) << k;
+        }
+        EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
+    }
+}
+
+// A change to disabled writes automatic brightness 20..80 once, with the
+// retries the settings allow, even while a configuration change waits: the
+// disabled loop will not take it, so it does not cut the write short. The
+// image controller misses the first parameter write.
+TEST_F(ServiceE2E, ChangeToDisabledFinishesItsBrightnessWriteWhileAConfigurationChangeWaits)
+{
+    SimulatorProgram simulator(QM_CONTROLLER_SIM, 3, host->scratch("ttyQM"));
+    ASSERT_FALSE(simulator.port().empty());
+    write_settings_file(*host, simulator.port(), true, 2);
+    auto config = display_config(10, 1920, 1080);
+    auto& dimming = dynamic_cast<VpCfg::ImageControllerOutput&>(*config->Outputs[0]).Dimming;
+    dimming.MinLevel = 30;
+    dimming.MaxLevel = 70;
+    host->write_config_file(text_of(*config));
+    start_service();
+    const auto frames = [&] { return frames_of(simulator.command("frames")); };
+    // The loop reads a silent cluster.
+    ASSERT_TRUE(eventually([&] { return clusters_asked(frames()).count(4) == 1; }))
+        << read_bytes(host->log_file());
+    simulator.command("clear");
+    simulator.command("fault image silent command d1 times 1");
+
+    ASSERT_EQ(
+        host->http("PUT", "/qm4420/config", settings_with({"enabled: false"}), {"Content-Type: text/plain"})
+            .code,
+        200);
+    // Sent while the loop still finishes its attempt, before it takes the
+    // settings and removes the route.
+    ASSERT_EQ(host->http("PUT", std::string(kSysctrl) + "configuration/output/0/dimming",
+                         "<Dimming><ManualLevel>50</ManualLevel></Dimming>")
+                  .code,
+              200);
+    const auto automatic_20_to_80 = [](const Frame& frame) {
+        return frame.command == kvrp2::set_params_command && frame.data.size() == 14 &&
+               frame.data.substr(6, 4) == "1450";
+    };
+    EXPECT_TRUE(eventually([&] {
+        const auto seen = frames();
+        return std::count_if(seen.begin(), seen.end(), automatic_20_to_80) >= 2;
+    })) << "the write was cut short\n"
+        << read_bytes(host->log_file());
+    EXPECT_EQ(read_bytes(host->log_file()).find("failed to set brightness to auto"), std::string::npos);
     EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
 }
 

@@ -159,8 +159,9 @@ TEST_F(SerialDriverImplTest, SilentDeviceExchangeEndsAfterTheAttemptInWhichGivin
         sim->clear_frames();
         logs->clear();
         std::atomic<int> asked{0};
-        serial_driver_impl giving_up(morsk::make_serial_driver(nullptr, tulvar::Seconds(15)),
-                                     [&asked, asked_before_yes] { return asked++ >= asked_before_yes; });
+        serial_driver_impl giving_up(
+            morsk::make_serial_driver(nullptr, tulvar::Seconds(15)),
+            std::make_shared<give_way>([&asked, asked_before_yes] { return asked++ >= asked_before_yes; }));
         giving_up.init(sim->port(), 1000, 1000000);
         auto exchange =
             std::async(std::launch::async, [&] { return giving_up.send(status_request, 115200); });
@@ -175,6 +176,58 @@ TEST_F(SerialDriverImplTest, SilentDeviceExchangeEndsAfterTheAttemptInWhichGivin
         EXPECT_EQ(logs->lines(TraceLevel::Error), std::vector<std::string>{"failed to receive response"});
         sim->set_fault(sim::Target::image_controller(), sim::Fault::silent);
     }
+}
+
+// An exchange that gave way keeps the attempts it made: the same request,
+// sent next at the same speed, goes on with the attempts it has left, so a
+// silent device is asked retries + 1 times in all. Once they are spent, or
+// the device answered, the next exchange starts afresh; an exchange of
+// another request in between leaves the count alone, and new port settings
+// drop it.
+TEST_F(SerialDriverImplTest, ExchangeThatGaveWayGoesOnWithTheAttemptsItHasLeft)
+{
+    bool waiting = false;
+    const auto way = std::make_shared<give_way>([&waiting] { return waiting; });
+    serial_driver_impl giving_way(morsk::make_serial_driver(nullptr, tulvar::Seconds(15)), way);
+    giving_way.init(sim->port(), 1000, 2);
+    // The same bytes at the clusters' speed ask cluster 1.
+    for (const auto target : {sim::Target::image_controller(), sim::Target::cluster(1)}) {
+        sim->set_fault(target, sim::Fault::silent, 0, -1, kvrp2::status_command);
+    }
+    const auto status_requests = [&] {
+        std::size_t count = 0;
+        for (const auto& frame : sim->frames()) {
+            count += frame.bytes == status_request ? 1 : 0;
+        }
+        return count;
+    };
+    // Sends the status request, with a change waiting or not; the attempts
+    // it made, and whether it was cut short.
+    const auto exchange = [&](bool change_waiting, unsigned baud = 115200) {
+        waiting = change_waiting;
+        const std::size_t before = status_requests();
+        EXPECT_TRUE(giving_way.send(status_request, baud).empty());
+        return std::make_pair(status_requests() - before, way->take_cut_short());
+    };
+    using Made = std::pair<std::size_t, bool>;
+
+    EXPECT_EQ(exchange(true), Made(1, true));
+    EXPECT_EQ(exchange(true), Made(1, true));
+    EXPECT_EQ(exchange(false), Made(1, false)) << "the last of three attempts";
+    EXPECT_EQ(exchange(false), Made(3, false)) << "spent: a new exchange";
+
+    EXPECT_EQ(exchange(true), Made(1, true));
+    waiting = false;
+    EXPECT_FALSE(
+        giving_way.send(encode_pkt(kvrp2::image_address, kvrp2::get_brightness_command), 115200).empty());
+    EXPECT_EQ(exchange(false), Made(2, false)) << "another request in between";
+
+    EXPECT_EQ(exchange(true), Made(1, true));
+    EXPECT_EQ(exchange(false, 38400), Made(3, false)) << "another speed";
+
+    EXPECT_EQ(exchange(true), Made(1, true));
+    giving_way.init(sim->port(), 1000, 1);
+    EXPECT_EQ(exchange(false), Made(2, false)) << "new settings";
 }
 
 TEST_F(SerialDriverImplTest, PortThatCannotBeOpenedMakesNoAttempt)
