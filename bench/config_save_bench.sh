@@ -8,7 +8,8 @@
 # For each document, the median (beside the shortest and longest) of several
 # runs of:
 #   - a configuration PUT: time until it is answered, and until config.xml
-#     has been written again (the time the save ends, seen from outside);
+#     has been written again (the time the save ends, seen from outside; the
+#     time of the answer when the file had been replaced by then);
 #   - a dimming PUT of the document's output 0, timed the same way.
 # Each run changes the stored document (the runs alternate between two
 # descriptions, or two minimum levels), and waits for its save to end before
@@ -84,6 +85,10 @@ put_and_wait() { # path file
     answer=$(curl -s -o /dev/null -w '%{http_code} %{time_total}' -X PUT -H 'Content-Type: text/xml' \
         "${no_expect[@]}" --data-binary @"$2" "$configuration$1")
     [ "${answer%% *}" = 200 ] || { echo "PUT of $2 to $configuration$1 answered ${answer%% *}" >&2; exit 1; }
+    if [ "$(saved_mark)" != "$before" ]; then
+        echo "${answer#* } ${answer#* }" # saved by the time it was answered
+        return
+    fi
     until [ "$(saved_mark)" != "$before" ]; do sleep 0.005; done
     echo "${answer#* } $(seconds_since "$begin")"
 }
