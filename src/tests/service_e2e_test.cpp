@@ -550,94 +550,114 @@ TEST_F(ServiceE2E, ChangesWaitingEndTheReadingsStepBeforeItsNextController)
     EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
 }
 
+// The kinds of change in a stream.
+enum class StreamedChange
+{
+    configuration,
+    dimming,
+    settings,
+};
+
+class StreamOfChanges : public ServiceE2E, public ::testing::WithParamInterface<StreamedChange>
+{
+protected:
+    // The loop's log line for a change of this kind that it takes.
+    const char* taken() const
+    {
+        return GetParam() == StreamedChange::settings ? "settings changed, reloading"
+                                                      : "tdzk config changed, reloading";
+    }
+
+    // Sends the n-th change of the stream; its answer's code.
+    int send(unsigned n)
+    {
+        switch (GetParam()) {
+        case StreamedChange::configuration: {
+            auto config = display_config(10, 1920, 1080);
+            dynamic_cast<VpCfg::ImageControllerOutput&>(*config->Outputs[0]).Dimming.ManualLevel =
+                static_cast<float>(40 + n % 2);
+            return host->http("PUT", std::string(kSysctrl) + "configuration", text_of(*config)).code;
+        }
+        case StreamedChange::dimming:
+            return host
+                ->http("PUT", std::string(kSysctrl) + "configuration/output/0/dimming",
+                       "<Dimming><MinLevel>" + std::to_string(30 + n % 2) + "</MinLevel></Dimming>")
+                .code;
+        case StreamedChange::settings:
+            break;
+        }
+        return host
+            ->http("PUT", "/qm4420/config", settings_with({"max_brightness: " + std::to_string(80 + n % 2)}),
+                   {"Content-Type: text/plain"})
+            .code;
+    }
+};
+
 // Ten clusters configured, three of them answering, two retries a second
 // apart: a whole round of readings takes more than twenty seconds. A stream
 // of changes, one after every attempt on the line, much faster than a round,
 // is taken change by change, and the readings go on across them: every
 // cluster and the image controller are read and the status is stored while
 // the stream goes on. The settings that change keep the line as it is.
-TEST_F(ServiceE2E, AStreamOfChangesFasterThanARoundStillReadsEveryControllerAndStoresTheStatus)
+TEST_P(StreamOfChanges, FasterThanARoundStillReadsEveryControllerAndStoresTheStatus)
 {
-    struct Row
-    {
-        const char* what;
-        const char* taken; // the loop's log line for a change it takes
-        std::function<int(unsigned)> send;
-    };
-    const Row rows[] = {
-        {"configuration changes", "tdzk config changed, reloading",
-         [&](unsigned n) {
-             auto config = display_config(10, 1920, 1080);
-             dynamic_cast<VpCfg::ImageControllerOutput&>(*config->Outputs[0]).Dimming.ManualLevel =
-                 static_cast<float>(40 + n % 2);
-             return host->http("PUT", std::string(kSysctrl) + "configuration", text_of(*config)).code;
-         }},
-        {"dimming changes", "tdzk config changed, reloading",
-         [&](unsigned n) {
-             return host
-                 ->http("PUT", std::string(kSysctrl) + "configuration/output/0/dimming",
-                        "<Dimming><MinLevel>" + std::to_string(30 + n % 2) + "</MinLevel></Dimming>")
-                 .code;
-         }},
-        {"new settings", "settings changed, reloading",
-         [&](unsigned n) {
-             return host
-                 ->http("PUT", "/qm4420/config",
-                        settings_with({"max_brightness: " + std::to_string(80 + n % 2)}),
-                        {"Content-Type: text/plain"})
-                 .code;
-         }},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        SimulatorProgram simulator(QM_CONTROLLER_SIM, 3, host->scratch("ttyQM"));
-        ASSERT_FALSE(simulator.port().empty());
-        write_settings_file(*host, simulator.port(), true, 2);
-        host->write_config_file(text_of(*display_config(10, 1920, 1080)));
-        start_service();
-        const auto frames = [&] { return frames_of(simulator.command("frames")); };
-        // The first round reads the first silent cluster.
-        ASSERT_TRUE(eventually([&] { return clusters_asked(frames()).count(4) == 1; }))
-            << read_bytes(host->log_file());
-        simulator.command("clear");
-        const std::size_t taken_before = occurrences(read_bytes(host->log_file()), row.taken);
+    SimulatorProgram simulator(QM_CONTROLLER_SIM, 3, host->scratch("ttyQM"));
+    ASSERT_FALSE(simulator.port().empty());
+    write_settings_file(*host, simulator.port(), true, 2);
+    host->write_config_file(text_of(*display_config(10, 1920, 1080)));
+    start_service();
+    const auto frames = [&] { return frames_of(simulator.command("frames")); };
+    // The first round reads the first silent cluster.
+    ASSERT_TRUE(eventually([&] { return clusters_asked(frames()).count(4) == 1; }))
+        << read_bytes(host->log_file());
+    simulator.command("clear");
+    const std::size_t taken_before = occurrences(read_bytes(host->log_file()), taken());
 
-        unsigned sent = 0;
-        std::size_t attempts = 0;
-        while (sent < 60 && served_status() == nullptr) {
-            // One change after every attempt on the line.
-            ASSERT_TRUE(eventually([&] {
-                const std::size_t now =
-                    frames_with(frames(), kvrp2::cluster_baud, kvrp2::status_command).size();
-                return std::exchange(attempts, std::max(attempts, now)) < now;
-            })) << read_bytes(host->log_file());
-            ASSERT_EQ(row.send(sent), 200) << sent;
-            ++sent;
-        }
-        const auto status = served_status();
-        ASSERT_NE(status, nullptr) << "no status stored after " << sent
-                                   << " changes; clusters asked: " << clusters_asked(frames()).size() << "\n"
-                                   << read_bytes(host->log_file());
-        // The stream went on through the round, and the loop took its
-        // changes as they came.
-        EXPECT_GE(sent, 10u);
-        EXPECT_GE(occurrences(read_bytes(host->log_file()), row.taken) - taken_before, sent / 2);
-        const auto seen = frames();
-        // The round had read the clusters before the first silent one when
-        // the stream began; the next round may have begun since.
-        const auto asked = clusters_asked(seen);
-        for (unsigned address = 4; address <= 10; ++address) {
-            EXPECT_EQ(asked.count(address), 1u) << address;
-        }
-        EXPECT_FALSE(frames_with(seen, kvrp2::image_baud, kvrp2::status_command).empty());
-        for (unsigned k = 0; k < 10; ++k) {
-            const auto* interface = interface_of(*status, k);
-            ASSERT_NE(interface, nullptr) << k;
-            EXPECT_EQ(interface->ErrorStatus, k >= 3) << k;
-        }
-        EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
+    unsigned sent = 0;
+    std::size_t attempts = 0;
+    while (sent < 60 && served_status() == nullptr) {
+        // One change after every attempt on the line.
+        ASSERT_TRUE(eventually([&] {
+            const std::size_t now = frames_with(frames(), kvrp2::cluster_baud, kvrp2::status_command).size();
+            return std::exchange(attempts, std::max(attempts, now)) < now;
+        })) << read_bytes(host->log_file());
+        ASSERT_EQ(send(sent), 200) << sent;
+        ++sent;
     }
+    const auto status = served_status();
+    ASSERT_NE(status, nullptr) << "no status stored after " << sent
+                               << " changes; clusters asked: " << clusters_asked(frames()).size() << "\n"
+                               << read_bytes(host->log_file());
+    // The stream went on through the round, and the loop took its
+    // changes as they came.
+    EXPECT_GE(sent, 10u);
+    EXPECT_GE(occurrences(read_bytes(host->log_file()), taken()) - taken_before, sent / 2);
+    const auto seen = frames();
+    // The round had read the clusters before the first silent one when
+    // the stream began; the next round may have begun since.
+    const auto asked = clusters_asked(seen);
+    for (unsigned address = 4; address <= 10; ++address) {
+        EXPECT_EQ(asked.count(address), 1u) << address;
+    }
+    EXPECT_FALSE(frames_with(seen, kvrp2::image_baud, kvrp2::status_command).empty());
+    for (unsigned k = 0; k < 10; ++k) {
+        const auto* interface = interface_of(*status, k);
+        ASSERT_NE(interface, nullptr) << k;
+        EXPECT_EQ(interface->ErrorStatus, k >= 3) << k;
+    }
+    EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
 }
+
+std::string streamed_change_name(const ::testing::TestParamInfo<StreamedChange>& info)
+{
+    const char* names[] = {"Configuration", "Dimming", "Settings"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, StreamOfChanges,
+                         ::testing::Values(StreamedChange::configuration, StreamedChange::dimming,
+                                           StreamedChange::settings),
+                         streamed_change_name);
 
 // A change to disabled writes automatic brightness 20..80 once, with the
 // retries the settings allow, even while a configuration change waits: the
