@@ -662,45 +662,53 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, StreamOfChanges,
 // A change to disabled writes automatic brightness 20..80 once, with the
 // retries the settings allow, even while a configuration change waits: the
 // disabled loop will not take it, so it does not cut the write short. The
-// image controller misses the first parameter write.
+// image controller leaves its status unanswered, so each pass ends in a 5 s
+// wait after its last attempt; both changes come during that wait, and the
+// next pass takes the settings first. The image controller then misses the
+// first parameter write.
 TEST_F(ServiceE2E, ChangeToDisabledFinishesItsBrightnessWriteWhileAConfigurationChangeWaits)
 {
     SimulatorProgram simulator(QM_CONTROLLER_SIM, 3, host->scratch("ttyQM"));
     ASSERT_FALSE(simulator.port().empty());
-    write_settings_file(*host, simulator.port(), true, 2);
-    auto config = display_config(10, 1920, 1080);
+    simulator.command("fault image silent command 8b");
+    write_settings_file(*host, simulator.port(), true, 1);
+    auto config = display_config(3, 1920, 1080);
     auto& dimming = dynamic_cast<VpCfg::ImageControllerOutput&>(*config->Outputs[0]).Dimming;
     dimming.MinLevel = 30;
     dimming.MaxLevel = 70;
     host->write_config_file(text_of(*config));
     start_service();
-    const auto frames = [&] { return frames_of(simulator.command("frames")); };
-    // The loop reads a silent cluster.
-    ASSERT_TRUE(eventually([&] { return clusters_asked(frames()).count(4) == 1; }))
-        << read_bytes(host->log_file());
-    simulator.command("clear");
+    const auto unanswered = [&] {
+        return occurrences(read_bytes(host->log_file()), "failed to receive response");
+    };
+    // The end of a status exchange: the wait begins.
+    const std::size_t before = unanswered();
+    ASSERT_TRUE(eventually([&] { return unanswered() > before; })) << read_bytes(host->log_file());
     simulator.command("fault image silent command d1 times 1");
-
-    ASSERT_EQ(
-        host->http("PUT", "/qm4420/config", settings_with({"enabled: false"}), {"Content-Type: text/plain"})
-            .code,
-        200);
-    // Sent while the loop still finishes its attempt, before it takes the
-    // settings and removes the route.
+    simulator.command("clear");
     ASSERT_EQ(host->http("PUT", std::string(kSysctrl) + "configuration/output/0/dimming",
                          "<Dimming><ManualLevel>50</ManualLevel></Dimming>")
                   .code,
               200);
+    ASSERT_EQ(
+        host->http("PUT", "/qm4420/config", settings_with({"enabled: false"}), {"Content-Type: text/plain"})
+            .code,
+        200);
+
     const auto automatic_20_to_80 = [](const Frame& frame) {
         return frame.command == kvrp2::set_params_command && frame.data.size() == 14 &&
                frame.data.substr(6, 4) == "1450";
     };
+    const auto frames = [&] { return frames_of(simulator.command("frames")); };
     EXPECT_TRUE(eventually([&] {
         const auto seen = frames();
         return std::count_if(seen.begin(), seen.end(), automatic_20_to_80) >= 2;
     })) << "the write was cut short\n"
         << read_bytes(host->log_file());
     EXPECT_EQ(read_bytes(host->log_file()).find("failed to set brightness to auto"), std::string::npos);
+    // The configuration change was waiting: the loop, which handled the
+    // stored configuration at its start, never took it.
+    EXPECT_EQ(occurrences(read_bytes(host->log_file()), "tdzk config changed, reloading"), 0u);
     EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
 }
 
