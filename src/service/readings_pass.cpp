@@ -92,7 +92,7 @@ bool readings_pass::run(unsigned height, unsigned width, bool pixel_test, qm4420
 
     auto* output = dynamic_cast<VpSts::ImageControllerOutput*>(in.status->Outputs[0]);
     if (output == nullptr) {
-        round = {};
+        start_new_round();
         sleep(idle_wait);
         return false;
     }
@@ -127,7 +127,7 @@ bool readings_pass::run(unsigned height, unsigned width, bool pixel_test, qm4420
     }
     const unsigned read_before = round.next_cluster;
     for (; round.next_cluster < clusters.size(); ++round.next_cluster) {
-        if (way_asked() || !read_cluster(round.next_cluster, height, width, pixel_test)) {
+        if (way_asked() || !read_cluster(*output, round.next_cluster, height, width, pixel_test)) {
             return give_way_now();
         }
     }
@@ -135,7 +135,7 @@ bool readings_pass::run(unsigned height, unsigned width, bool pixel_test, qm4420
     // round read before it began; what an earlier test of the round, cut
     // short, has read is not read again, so that the round comes to its end.
     for (unsigned k = 0; pixel_test && k < read_before; ++k) {
-        if (round.led_counts_due[k] && (way_asked() || !read_cluster(k, height, width, true))) {
+        if (round.led_counts_due[k] && (way_asked() || !read_cluster(*output, k, height, width, true))) {
             return give_way_now();
         }
     }
@@ -150,9 +150,9 @@ bool readings_pass::run(unsigned height, unsigned width, bool pixel_test, qm4420
         return false;
     }
     if (status) {
-        write_controller_status(*status);
+        write_controller_status(*output, *status);
     } else {
-        write_controller_silent(height, width);
+        write_controller_silent(*output, height, width);
         // A change waiting is taken at once; the round is whole all the same.
         if (!way_asked()) {
             sleep(idle_wait);
@@ -160,14 +160,13 @@ bool readings_pass::run(unsigned height, unsigned width, bool pixel_test, qm4420
     }
 
     in.documents->set_status(in.status);
-    round = {};
-    round.clusters = clusters;
+    start_new_round();
     return true;
 }
 
-bool readings_pass::read_cluster(unsigned k, unsigned height, unsigned width, bool pixel_test)
+bool readings_pass::read_cluster(VpSts::ImageControllerOutput& output, unsigned k, unsigned height,
+                                 unsigned width, bool pixel_test)
 {
-    auto& output = dynamic_cast<VpSts::ImageControllerOutput&>(*in.status->Outputs[0]);
     VpSts::CDisplayInterfaceList& interfaces = output.DisplayInterfaces;
     // The sensors observer builds one cluster display interface per cluster
     // controller at the same index; a cluster without one is not read.
@@ -217,9 +216,9 @@ bool readings_pass::read_cluster(unsigned k, unsigned height, unsigned width, bo
     return true;
 }
 
-void readings_pass::write_controller_status(const qm4420::ControllerStatus& status)
+void readings_pass::write_controller_status(VpSts::ImageControllerOutput& output,
+                                            const qm4420::ControllerStatus& status)
 {
-    auto& output = dynamic_cast<VpSts::ImageControllerOutput&>(*in.status->Outputs[0]);
     output.ErrorStatus = has_error(status);
     VpSts::CSensorList& sensors = in.status->Sensors;
     for (unsigned i = 0; sensors[i] != nullptr; ++i) {
@@ -243,9 +242,9 @@ void readings_pass::write_controller_status(const qm4420::ControllerStatus& stat
     }
 }
 
-void readings_pass::write_controller_silent(unsigned height, unsigned width)
+void readings_pass::write_controller_silent(VpSts::ImageControllerOutput& output, unsigned height,
+                                            unsigned width)
 {
-    auto& output = dynamic_cast<VpSts::ImageControllerOutput&>(*in.status->Outputs[0]);
     output.ErrorStatus = true;
     VpSts::CDisplayInterfaceList& interfaces = output.DisplayInterfaces;
     const unsigned interface_count = interfaces.size();

@@ -21,7 +21,8 @@ class image_controller;
 class pool;
 namespace VpSts {
 class CStatus;
-}
+class ImageControllerOutput;
+} // namespace VpSts
 
 // The pixels that one display interface counts as failed when its cluster,
 // or the image controller, does not answer: an even share of height x width
@@ -115,14 +116,16 @@ private:
     // Ends a step that gives way, after putting a pixel test's saved content
     // back on the display; false. The round is kept.
     bool give_way_now();
-    // Reads cluster k of the round into its display interface, with its LED
-    // error counts in a pixel test when they are due; false when its
-    // exchange was cut short, and nothing was written.
-    bool read_cluster(unsigned k, unsigned height, unsigned width, bool pixel_test);
+    // Reads cluster k of the round into its display interface of output 0,
+    // with its LED error counts in a pixel test when they are due; false
+    // when its exchange was cut short, and nothing was written.
+    bool read_cluster(VpSts::ImageControllerOutput& output, unsigned k, unsigned height, unsigned width,
+                      bool pixel_test);
     // The image controller's status into output 0 and the root sensors.
-    void write_controller_status(const qm4420::ControllerStatus& status);
+    void write_controller_status(VpSts::ImageControllerOutput& output,
+                                 const qm4420::ControllerStatus& status);
     // An image controller that does not answer: output 0 flagged, every
     // cluster display interface counting its share of the pixels, the root
     // sensors disconnected and zeroed.
-    void write_controller_silent(unsigned height, unsigned width);
+    void write_controller_silent(VpSts::ImageControllerOutput& output, unsigned height, unsigned width);
 };

@@ -77,8 +77,14 @@ protected:
         settings = settings_on_port(dir.file("qm4420.conf"), simulator.port());
         // The exchanges ask the same question as the step, as in the loop.
         proxy = build_image_controller_proxy(settings, way);
-        documents = buildCache(settings, dir.file("config.xml"));
         sensors = std::make_shared<sensors_observer>(status, proxy, settings);
+        store_into("config.xml");
+    }
+
+    // A new readings step object storing into a new cache over the file.
+    void store_into(const std::string& config_file)
+    {
+        documents = buildCache(settings, dir.file(config_file));
         readings.emplace(
             readings_inputs{status, proxy, light_pool, brightness, documents},
             [this](std::chrono::milliseconds wait) { waits.push_back(wait); }, way);
@@ -416,10 +422,7 @@ TEST_F(ReadingsPassTest, StepThatGaveWayIsGoneOnWithByTheNext)
         ASSERT_TRUE(pass());
         EXPECT_EQ(requests_of(kvrp2::get_brightness_command), 1u);
         EXPECT_EQ(requests_of(kvrp2::status_command, kvrp2::cluster_baud), 3u);
-        documents = buildCache(settings, dir.file("config-" + std::to_string(c.stop_at) + ".xml"));
-        readings.emplace(
-            readings_inputs{status, proxy, light_pool, brightness, documents},
-            [this](std::chrono::milliseconds wait) { waits.push_back(wait); }, way);
+        store_into("config-" + std::to_string(c.stop_at) + ".xml");
     }
 }
 
