@@ -41,8 +41,8 @@ serial_driver_impl::serial_driver_impl(std::shared_ptr<morsk::SerialDriver> driv
 
 void serial_driver_impl::init(const std::string& port, unsigned timeout_ms, unsigned retries)
 {
-    if (port != port_ || timeout_ms != timeout_ms_ || retries != retries_) {
-        cut_short_.reset();
+    if (way_ && (port != port_ || timeout_ms != timeout_ms_ || retries != retries_)) {
+        way_->forget_kept_attempts();
     }
     port_ = port;
     timeout_ms_ = timeout_ms;
@@ -68,11 +68,7 @@ std::vector<uint8_t> serial_driver_impl::send(const std::vector<uint8_t>& reques
     const bool dump = dump_wanted();
     std::vector<uint8_t> reply;
     // Counted wider than `retries_`, so that the largest setting still ends.
-    uint64_t attempt = 0;
-    if (cut_short_ && cut_short_->request == request && cut_short_->baud == baud) {
-        attempt = cut_short_->attempts;
-        cut_short_.reset();
-    }
+    uint64_t attempt = way_ ? way_->take_kept_attempts(request, baud) : 0;
     for (; attempt <= retries_; ++attempt) {
         if (dump) {
             tulvar::Log(tulvar::TraceLevel::Debug) << hex_dump("TX", request);
@@ -91,7 +87,7 @@ std::vector<uint8_t> serial_driver_impl::send(const std::vector<uint8_t>& reques
         // asked once the exchange is to give way. After the last one there is
         // nothing left to go on with.
         if (attempt < retries_ && way_ && way_->asked()) {
-            cut_short_ = cut_short_exchange{request, baud, attempt + 1};
+            way_->keep_attempts(request, baud, attempt + 1);
             way_->note_cut_short();
             break;
         }

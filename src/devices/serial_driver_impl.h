@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 // The exchange driver on a serial port of the serial-port library. The port
@@ -18,11 +17,11 @@
 // An exchange that gets no reply gives way early, between attempts, once
 // `way` asks it to (the service stops, or a change waits to be taken):
 // however many retries are set, it then ends after the attempt under way and
-// notes there that it was cut short. The attempts it made are not lost: when
-// the same request is sent next, at the same speed, it goes on from there,
-// so a silent device counts as silent after as many attempts in all as the
-// settings say, however often its exchange gives way. New port settings
-// start every exchange afresh.
+// notes there that it was cut short. The attempts it made are kept there
+// too: when the same request is sent again at the same speed, whatever was
+// sent in between, it goes on from there, so a silent device counts as
+// silent after as many attempts in all as the settings say, however often
+// its exchange gives way. New port settings start every exchange afresh.
 class serial_driver_impl : public serial_driver
 {
 public:
@@ -42,15 +41,6 @@ private:
     uint32_t retries_ = 0;
     std::shared_ptr<morsk::SerialDriver> driver_;
     std::shared_ptr<give_way> way_;
-
-    // The exchange that gave way last, with the attempts it made.
-    struct cut_short_exchange
-    {
-        std::vector<uint8_t> request;
-        unsigned baud = 0;
-        uint64_t attempts = 0;
-    };
-    mutable std::optional<cut_short_exchange> cut_short_;
 };
 
 // "TX" or "RX", ": " and each byte in lower-case hexadecimal with "0x" (a zero

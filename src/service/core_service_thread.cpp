@@ -120,10 +120,11 @@ void core_service::thread_entry()
     // settings wait to be taken, or a configuration change waits while the
     // service is enabled. A disabled loop takes no configuration, so the
     // brightness write of a change to disabled is not cut short by one.
-    const auto way = std::make_shared<give_way>([this, settings_notifier, config_notifier, settings] {
-        return stop.load() || settings_notifier->raised() ||
-               (config_notifier->raised() && settings->enabled());
-    });
+    const auto way = std::make_shared<give_way>([this] { return stop.load(); },
+                                                [settings_notifier, config_notifier, settings] {
+                                                    return settings_notifier->raised() ||
+                                                           (config_notifier->raised() && settings->enabled());
+                                                });
     auto proxy = build_image_controller_proxy(settings, way);
     if (enabled) {
         add_route(*server, sysctrl_path, sysctrl_route);
@@ -149,7 +150,10 @@ void core_service::thread_entry()
 
     // The same changes end the readings step before its next controller, so
     // that the loop takes them at once rather than after every silent
-    // controller of the display; the next step goes on with the round.
+    // controller of the display; the next step goes on with the round. Each
+    // step asks at least one controller before it gives way to a change, so
+    // that what the pass sends the image controller first never takes the
+    // readings' turn.
     readings_pass readings({status, proxy, light_pool, brightness, documents}, readings_pass::sleep_fully,
                            way);
     auto line = serial_line_of(*settings->get());

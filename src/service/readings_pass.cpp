@@ -37,6 +37,13 @@ template <class Visit> void for_each_temperature_sensor(VpSts::CSensorList& sens
     }
 }
 
+// The cluster display interface at index k of the output, or null: the
+// sensors observer builds one per cluster controller at the same index.
+VpSts::ClusterControllerDisplayInterface* cluster_interface(VpSts::ImageControllerOutput& output, unsigned k)
+{
+    return dynamic_cast<VpSts::ClusterControllerDisplayInterface*>(output.DisplayInterfaces[k]);
+}
+
 void mark_disconnected(VpSts::CCANSensor& sensor)
 {
     sensor.SetConnected(false);
@@ -76,6 +83,19 @@ void readings_pass::put_back_content()
     }
 }
 
+void readings_pass::start_new_round()
+{
+    round = {};
+    if (way) {
+        way->forget_kept_attempts();
+    }
+}
+
+bool readings_pass::to_give_way() const
+{
+    return way && (way->stopping() || (step_has_read && way->change_waiting()));
+}
+
 bool readings_pass::give_way_now()
 {
     // The display never stays on the pixel test's content.
@@ -85,6 +105,7 @@ bool readings_pass::give_way_now()
 
 bool readings_pass::run(unsigned height, unsigned width, bool pixel_test, qm4420::DisplayMode saved_content)
 {
+    step_has_read = false;
     // A new pixel test's write-back takes the place of one still owed.
     if (pixel_test) {
         owed = saved_content;
@@ -100,18 +121,20 @@ bool readings_pass::run(unsigned height, unsigned width, bool pixel_test, qm4420
     // in the status document: what the round read went into the old ones.
     const auto clusters = in.controller->clusters();
     if (clusters != round.clusters) {
-        round = {};
+        start_new_round();
         round.clusters = clusters;
+        round.silent.assign(clusters.size(), false);
     }
     // A note left by an exchange of the pass before the readings (a
     // brightness write) is not about a reading.
     cut_short();
 
     if (!round.brightness_read) {
-        if (way_asked()) {
+        if (to_give_way()) {
             return give_way_now();
         }
         const int brightness = in.controller->get_brightness();
+        step_has_read = true;
         if (cut_short()) {
             return give_way_now();
         }
@@ -127,25 +150,35 @@ bool readings_pass::run(unsigned height, unsigned width, bool pixel_test, qm4420
     }
     const unsigned read_before = round.next_cluster;
     for (; round.next_cluster < clusters.size(); ++round.next_cluster) {
-        if (way_asked() || !read_cluster(*output, round.next_cluster, height, width, pixel_test)) {
+        const unsigned k = round.next_cluster;
+        if (to_give_way() || !read_cluster(*output, k, height, width)) {
+            return give_way_now();
+        }
+        // The counts are read with the status, while the test's content
+        // shows; when that exchange is cut short, they stay due and the
+        // status is not read again.
+        if (pixel_test && led_counts_to_read(*output, k) && !read_led_counts(*output, k)) {
+            ++round.next_cluster;
             return give_way_now();
         }
     }
     // A pixel test reads every cluster's LED error counts, also of those the
-    // round read before it began; what an earlier test of the round, cut
-    // short, has read is not read again, so that the round comes to its end.
+    // round read before it began, but for those it found silent; what an
+    // earlier test of the round, cut short, has read is not read again, so
+    // that the round comes to its end.
     for (unsigned k = 0; pixel_test && k < read_before; ++k) {
-        if (round.led_counts_due[k] && (way_asked() || !read_cluster(*output, k, height, width, true))) {
+        if (led_counts_to_read(*output, k) && (to_give_way() || !read_led_counts(*output, k))) {
             return give_way_now();
         }
     }
 
     put_back_content();
 
-    if (way_asked()) {
+    if (to_give_way()) {
         return false;
     }
     const auto status = in.controller->get_status();
+    step_has_read = true;
     if (!status && cut_short()) {
         return false;
     }
@@ -154,66 +187,87 @@ bool readings_pass::run(unsigned height, unsigned width, bool pixel_test, qm4420
     } else {
         write_controller_silent(*output, height, width);
         // A change waiting is taken at once; the round is whole all the same.
-        if (!way_asked()) {
+        if (!(way && way->asked())) {
             sleep(idle_wait);
         }
     }
 
+    count_sync_losses(*output);
     in.documents->set_status(in.status);
     start_new_round();
     return true;
 }
 
 bool readings_pass::read_cluster(VpSts::ImageControllerOutput& output, unsigned k, unsigned height,
-                                 unsigned width, bool pixel_test)
+                                 unsigned width)
 {
-    VpSts::CDisplayInterfaceList& interfaces = output.DisplayInterfaces;
-    // The sensors observer builds one cluster display interface per cluster
-    // controller at the same index; a cluster without one is not read.
-    auto* interface = dynamic_cast<VpSts::ClusterControllerDisplayInterface*>(interfaces[k]);
+    auto* interface = cluster_interface(output, k);
     if (interface == nullptr) {
         return true;
     }
-    const auto& cluster = round.clusters[k];
-    const auto status = cluster->get_status();
+    const auto status = round.clusters[k]->get_status();
+    step_has_read = true;
     if (!status && cut_short()) {
         return false;
     }
-    const bool count_leds = pixel_test && round.led_counts_due[k];
-    if (pixel_test) {
-        round.led_counts_due[k] = false;
-    }
     if (!status) {
+        round.silent[k] = true;
         interface->ErrorStatus = true;
-        interface->PixelFailureCount = pixel_share(height, width, interfaces.size(), k);
+        interface->PixelFailureCount = pixel_share(height, width, output.DisplayInterfaces.size(), k);
         for_each_temperature_sensor(interface->Sensors, [](VpSts::CCANTempSensor& sensor) {
-            mark_disconnected(sensor);
+            sensor.SetConnected(false);
             sensor.TempC = 0;
         });
         return true;
     }
     interface->ErrorStatus = has_error(*status);
     interface->Blank = status->error_temp_off();
-    // Counts that do not come, or whose exchange gave way, leave the
-    // previous ones.
-    if (count_leds) {
-        if (const auto errors = cluster->get_led_errors()) {
-            const int failed = std::max({errors->red_cnt(), errors->green_cnt(), errors->blue_cnt()});
-            interface->PixelFailureCount = static_cast<std::uint32_t>(failed);
-            interface->PixelFailureTimestamp = time_of_day();
-            if (failed > 0) {
-                tulvar::Log(tulvar::TraceLevel::Info)
-                    << "led fail count: " << failed << " cluster: " << interface->number;
-            }
-        }
-        cut_short();
-    }
     const float temperature = static_cast<float>(status->temp_celsius());
     for_each_temperature_sensor(interface->Sensors, [temperature](VpSts::CCANTempSensor& sensor) {
         sensor.SetConnected(true);
         sensor.TempC = temperature;
     });
     return true;
+}
+
+bool readings_pass::led_counts_to_read(VpSts::ImageControllerOutput& output, unsigned k)
+{
+    if (round.led_counts_due[k] && (round.silent[k] || cluster_interface(output, k) == nullptr)) {
+        round.led_counts_due[k] = false;
+    }
+    return round.led_counts_due[k];
+}
+
+bool readings_pass::read_led_counts(VpSts::ImageControllerOutput& output, unsigned k)
+{
+    const auto errors = round.clusters[k]->get_led_errors();
+    step_has_read = true;
+    if (!errors && cut_short()) {
+        return false;
+    }
+    round.led_counts_due[k] = false;
+    // Counts that do not come leave the previous ones.
+    if (errors) {
+        auto* interface = cluster_interface(output, k);
+        const int failed = std::max({errors->red_cnt(), errors->green_cnt(), errors->blue_cnt()});
+        interface->PixelFailureCount = static_cast<std::uint32_t>(failed);
+        interface->PixelFailureTimestamp = time_of_day();
+        if (failed > 0) {
+            tulvar::Log(tulvar::TraceLevel::Info)
+                << "led fail count: " << failed << " cluster: " << interface->number;
+        }
+    }
+    return true;
+}
+
+void readings_pass::count_sync_losses(VpSts::ImageControllerOutput& output)
+{
+    for (unsigned k = 0; k < round.silent.size(); ++k) {
+        if (auto* interface = round.silent[k] ? cluster_interface(output, k) : nullptr) {
+            for_each_temperature_sensor(interface->Sensors,
+                                        [](VpSts::CCANTempSensor& sensor) { ++sensor.SyncLossCounter; });
+        }
+    }
 }
 
 void readings_pass::write_controller_status(VpSts::ImageControllerOutput& output,
@@ -249,7 +303,7 @@ void readings_pass::write_controller_silent(VpSts::ImageControllerOutput& output
     VpSts::CDisplayInterfaceList& interfaces = output.DisplayInterfaces;
     const unsigned interface_count = interfaces.size();
     for (unsigned j = 0; j < interface_count; ++j) {
-        if (auto* interface = dynamic_cast<VpSts::ClusterControllerDisplayInterface*>(interfaces[j])) {
+        if (auto* interface = cluster_interface(output, j)) {
             interface->PixelFailureCount = pixel_share(height, width, interface_count, j);
         }
     }

@@ -52,13 +52,18 @@ public:
     // A round of readings reads the image controller's brightness, every
     // cluster controller and the image controller's status, and then stores
     // the status document. Before each reading, and after an exchange that
-    // comes back empty, the step asks `way` whether to give way (the service
-    // stops, or a change waits to be taken); when it is to, it ends at once
-    // and stores nothing, so that readings never taken, or an exchange cut
-    // short, are not stored as failures. The round is kept: the next step
-    // goes on with the reading where this one gave way, with what it has read
-    // so far, so that a stream of changes, however fast, never keeps a
-    // controller from being read or the status from being stored.
+    // comes back empty, the step asks `way` whether to give way; when it is
+    // to, it ends at once and stores nothing, so that readings never taken,
+    // or an exchange cut short, are not stored as failures. A stop ends the
+    // step before any reading; a change waiting to be taken ends it only once
+    // it has asked a controller, so that each step takes the round at least
+    // one attempt further, however much of the pass the work before the
+    // readings took. The round is kept: the next step goes on with the
+    // reading where this one gave way, with what it has read so far, so that
+    // a stream of changes, however fast, never keeps a controller from being
+    // read or the status from being stored. A cluster found silent in the
+    // round is not asked again in it, and its loss of sync is counted once,
+    // when the round is stored.
     explicit readings_pass(readings_inputs inputs, sleeper sleep = sleep_fully,
                            std::shared_ptr<give_way> way = nullptr);
 
@@ -82,9 +87,10 @@ public:
     // to the display when it ends.
     void put_back_content();
 
-    // The next step starts a new round: what the round under way has read
-    // was read over a line that is no longer the one in force.
-    void start_new_round() { round = {}; }
+    // The next step starts a new round, and every exchange afresh: what the
+    // round under way has read, and the attempts its exchanges made, were
+    // made over a line, or of a display, that is no longer the one in force.
+    void start_new_round();
 
     static void sleep_fully(std::chrono::milliseconds duration);
 
@@ -98,6 +104,8 @@ private:
         // The index of the next cluster to read; all of them once the round
         // is at the image controller's status.
         unsigned next_cluster = 0;
+        // The clusters the round found silent, by index.
+        std::vector<bool> silent;
         // From the first pixel test of the round on: the clusters whose LED
         // error counts that test, or one after it, has still to read.
         std::vector<bool> led_counts_due;
@@ -108,19 +116,32 @@ private:
     std::shared_ptr<give_way> way;
     std::optional<qm4420::DisplayMode> owed;
     round_progress round;
+    // Whether the step under way has asked a controller for a reading.
+    bool step_has_read = false;
 
-    bool way_asked() const { return way && way->asked(); }
+    // Whether the step is to end before its next reading: at once for a stop,
+    // for a change once it has read.
+    bool to_give_way() const;
     // Whether the exchange just made came back empty because it gave way
     // rather than because the controller was silent.
     bool cut_short() const { return way && way->take_cut_short(); }
     // Ends a step that gives way, after putting a pixel test's saved content
     // back on the display; false. The round is kept.
     bool give_way_now();
-    // Reads cluster k of the round into its display interface of output 0,
-    // with its LED error counts in a pixel test when they are due; false
-    // when its exchange was cut short, and nothing was written.
-    bool read_cluster(VpSts::ImageControllerOutput& output, unsigned k, unsigned height, unsigned width,
-                      bool pixel_test);
+    // Reads the status of cluster k of the round into its display interface
+    // of output 0; a cluster without one is not read. False when its exchange
+    // was cut short, and nothing was written.
+    bool read_cluster(VpSts::ImageControllerOutput& output, unsigned k, unsigned height, unsigned width);
+    // Whether the LED error counts of cluster k are still to be read in this
+    // round: due, of a cluster with a display interface that was not found
+    // silent. Counts that no longer can be are no longer due.
+    bool led_counts_to_read(VpSts::ImageControllerOutput& output, unsigned k);
+    // Reads the LED error counts of cluster k when they are due; false when
+    // the exchange was cut short, and they stay due.
+    bool read_led_counts(VpSts::ImageControllerOutput& output, unsigned k);
+    // Counts one loss of sync on the sensors of each cluster the round found
+    // silent.
+    void count_sync_losses(VpSts::ImageControllerOutput& output);
     // The image controller's status into output 0 and the root sensors.
     void write_controller_status(VpSts::ImageControllerOutput& output,
                                  const qm4420::ControllerStatus& status);

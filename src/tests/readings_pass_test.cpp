@@ -140,6 +140,28 @@ protected:
         return count;
     }
 
+    // The requests of cluster `address` with the command, at the clusters'
+    // line speed.
+    std::size_t requests_to_cluster(std::uint8_t address, std::uint8_t command)
+    {
+        std::size_t count = 0;
+        for (const auto& frame : simulator.frames()) {
+            count += frame.baud == kvrp2::cluster_baud && frame.bytes.size() > 2 &&
+                             frame.bytes[1] == address && frame.bytes[2] == command
+                         ? 1
+                         : 0;
+        }
+        return count;
+    }
+
+    void set_retries(unsigned retries)
+    {
+        auto stored = settings->get();
+        stored->set_retries(retries);
+        ASSERT_TRUE(settings->set(stored));
+        proxy->init();
+    }
+
     const qm_test::TempDir dir{"core_tests"};
     qm_test::ScopedLogCapture logs{TraceLevel::Info, "core_tests"};
     ControllerSimulator simulator{kClusters};
@@ -155,8 +177,10 @@ protected:
     std::vector<std::chrono::milliseconds> waits;
     int asked = 0;
     int stop_at = -1;
-    std::shared_ptr<give_way> way =
-        std::make_shared<give_way>([this] { return stop_at >= 0 && ++asked > stop_at; });
+    // Whether a change waits to be taken, for every question of the step.
+    bool change_waiting = false;
+    std::shared_ptr<give_way> way = std::make_shared<give_way>(
+        [this] { return stop_at >= 0 && ++asked > stop_at; }, [this] { return change_waiting; });
     std::optional<readings_pass> readings;
 };
 
@@ -427,7 +451,8 @@ TEST_F(ReadingsPassTest, StepThatGaveWayIsGoneOnWithByTheNext)
 }
 
 // A pixel test that begins in the middle of a round reads the LED error
-// counts of every cluster, those the round read before it too. Pixel tests
+// counts of every cluster, those the round read before it too, without
+// reading their status again. Pixel tests
 // that follow one another, each cut short after one reading, go on with the
 // counts still due rather than starting again: each cluster's counts are
 // read once and the round comes to its end.
@@ -439,7 +464,8 @@ TEST_F(ReadingsPassTest, PixelTestsBegunInTheMiddleOfARoundReadEveryClustersCoun
     simulator.clear_frames();
     ASSERT_TRUE(pass(true, qm4420::blue));
     EXPECT_EQ(requests_of(kvrp2::led_errors_command), 3u);
-    EXPECT_EQ(requests_of(kvrp2::status_command, kvrp2::cluster_baud), 3u);
+    // The clusters read before are asked for their counts only.
+    EXPECT_EQ(requests_of(kvrp2::status_command, kvrp2::cluster_baud), 1u);
     EXPECT_EQ(interface(0).PixelFailureCount, 7u);
     EXPECT_EQ(simulator.display_content(), line_code(qm4420::blue));
 
@@ -460,19 +486,10 @@ TEST_F(ReadingsPassTest, PixelTestsBegunInTheMiddleOfARoundReadEveryClustersCoun
 // silent, once.
 TEST_F(ReadingsPassTest, ExchangeThatGaveWayIsNoFailureAndGoesOnWithItsAttempts)
 {
-    auto stored = settings->get();
-    stored->set_retries(2);
-    ASSERT_TRUE(settings->set(stored));
-    proxy->init();
+    set_retries(2);
     configure(display_config(3, 10, 10));
     simulator.set_fault(Target::cluster(2), sim::Fault::silent);
-    const auto asked_of_cluster_2 = [&] {
-        std::size_t count = 0;
-        for (const auto& frame : simulator.frames()) {
-            count += frame.baud == kvrp2::cluster_baud && frame.bytes.at(1) == 2 ? 1 : 0;
-        }
-        return count;
-    };
+    const auto asked_of_cluster_2 = [&] { return requests_to_cluster(2, kvrp2::status_command); };
 
     // Asked before the brightness, the first and the second cluster; the
     // fourth question comes after the second cluster's first attempt.
@@ -490,6 +507,177 @@ TEST_F(ReadingsPassTest, ExchangeThatGaveWayIsNoFailureAndGoesOnWithItsAttempts)
     EXPECT_FALSE(interface_sensor(1).Connected);
     EXPECT_TRUE(interface_sensor(2).Connected);
     EXPECT_NE(documents->get_status(), nullptr);
+}
+
+// A change waits at every question, as under a stream of changes faster than
+// any exchange, and every pass first writes the brightness to an image
+// controller that has fallen silent, as the loop does after each change: that
+// write makes one attempt a pass, and every step still asks one controller
+// once. So the round comes to its end after as many steps as it has
+// attempts, and stores the image controller as silent, every cluster read
+// and the silent cluster asked as often as the retries say.
+TEST_F(ReadingsPassTest, ChangeWaitingAtEveryQuestionStillTakesTheRoundOneAttemptFurtherEachStep)
+{
+    set_retries(2);
+    const auto config = display_config(4, 10, 10);
+    configure(config);
+    ASSERT_TRUE(pass());
+    ASSERT_FALSE(output().ErrorStatus);
+    simulator.set_fault(Target::image_controller(), sim::Fault::silent);
+    simulator.set_fault(Target::cluster(3), sim::Fault::silent);
+    simulator.clear_frames();
+    change_waiting = true;
+
+    // The brightness and the image controller's status, three attempts each;
+    // three attempts of the silent cluster, one of each other.
+    const unsigned attempts_in_round = 3 + 3 + 3 + 3;
+    unsigned steps = 0;
+    bool stored = false;
+    while (!stored && steps < 3 * attempts_in_round) {
+        brightness->handle(config);
+        brightness->update(proxy);
+        stored = pass();
+        ++steps;
+    }
+    ASSERT_TRUE(stored) << "no status stored after " << steps << " steps";
+    EXPECT_EQ(steps, attempts_in_round);
+    EXPECT_EQ(requests_of(kvrp2::get_params_command), steps);
+    EXPECT_EQ(requests_of(kvrp2::get_brightness_command), 3u);
+    EXPECT_EQ(requests_of(kvrp2::status_command, kvrp2::image_baud), 3u);
+    for (std::uint8_t address = 1; address <= 4; ++address) {
+        EXPECT_EQ(requests_to_cluster(address, kvrp2::status_command), address == 3 ? 3u : 1u) << +address;
+    }
+    EXPECT_TRUE(waits.empty());
+
+    const auto stored_status = documents->get_status();
+    ASSERT_NE(stored_status, nullptr);
+    auto* stored_output = dynamic_cast<VpSts::ImageControllerOutput*>(stored_status->Outputs[0]);
+    ASSERT_NE(stored_output, nullptr);
+    EXPECT_TRUE(stored_output->ErrorStatus);
+    for (unsigned k = 0; k < 4; ++k) {
+        const auto* interface =
+            dynamic_cast<VpSts::ClusterControllerDisplayInterface*>(stored_output->DisplayInterfaces[k]);
+        ASSERT_NE(interface, nullptr);
+        EXPECT_EQ(interface->PixelFailureCount, 25u) << k;
+        EXPECT_EQ(interface->ErrorStatus, k == 2) << k;
+    }
+    EXPECT_EQ(interface_sensor(2).SyncLossCounter, 1);
+    EXPECT_FALSE(root_temperature().Connected);
+}
+
+// In every stored round a silent controller is asked as often as the
+// retries say, and its loss of sync counts once, whatever came before the
+// round or in its middle: a pixel test begun after the round found the
+// cluster silent does not ask it again; a round started again by a pass
+// while disabled counts nothing of the round it ends; the attempts of an
+// exchange cut short are not carried into a new round, whether the round
+// was started again by a pass while disabled or by new cluster controllers
+// at the same addresses, which are read from the start; and LED error counts
+// cut short in a pixel test, and not asked again in their round, are asked
+// afresh in the next.
+TEST_F(ReadingsPassTest, SilentClusterIsAskedAsTheRetriesSayInEveryRound)
+{
+    set_retries(2);
+    const auto display = [] { return display_config(3, 10, 10); };
+    // The loss-of-sync count of cluster k's sensor in the stored status.
+    const auto stored_loss_count = [&](unsigned k) {
+        const auto stored = documents->get_status();
+        const auto* stored_output =
+            stored ? dynamic_cast<VpSts::ImageControllerOutput*>(stored->Outputs[0]) : nullptr;
+        const auto* interface =
+            stored_output
+                ? dynamic_cast<VpSts::ClusterControllerDisplayInterface*>(stored_output->DisplayInterfaces[k])
+                : nullptr;
+        const auto* sensor =
+            interface ? dynamic_cast<const VpSts::CCANTempSensor*>(interface->Sensors[0]) : nullptr;
+        return sensor ? sensor->SyncLossCounter : -1;
+    };
+    struct Case
+    {
+        const char* name;
+        // Cluster 2 is silent, or cluster 1 for its LED error counts only.
+        bool leds_only;
+        // Whether what comes before builds new display interfaces, which
+        // count from 0.
+        bool new_interfaces;
+        // What comes before the round that is counted.
+        std::function<void()> before;
+        // The steps of the counted round; true once it is stored.
+        std::function<bool()> round;
+    };
+    const Case cases[] = {
+        {"a pixel test begun after the round found it silent", false, false, [] {},
+         [&] {
+             // The sixth question comes before the third cluster.
+             EXPECT_FALSE(pass(false, qm4420::dvi, 5));
+             return pass(true, qm4420::blue);
+         }},
+        {"a pass while disabled after the round found it silent", false, false,
+         [&] {
+             EXPECT_FALSE(pass(false, qm4420::dvi, 5));
+             readings->start_new_round();
+         },
+         [&] { return pass(); }},
+        {"a pass while disabled after an exchange cut short", false, false,
+         [&] {
+             // The fourth question comes after the second cluster's first attempt.
+             EXPECT_FALSE(pass(false, qm4420::dvi, 3));
+             readings->start_new_round();
+         },
+         [&] { return pass(); }},
+        {"new cluster controllers at the same addresses after an exchange cut short", false, true,
+         [&] {
+             EXPECT_FALSE(pass(false, qm4420::dvi, 3));
+             auto changed = display();
+             dynamic_cast<VpCfg::ImageControllerOutput&>(*changed->Outputs[0]).DisplayInterfaces[0]->Address =
+                 7;
+             configure(changed);
+         },
+         [&] { return pass(); }},
+        {"LED counts cut short and not asked again in their round", true, false,
+         [&] {
+             // The third question comes after the first cluster's first
+             // attempt at its counts; the next step ends the round.
+             EXPECT_FALSE(pass(true, qm4420::blue, 2));
+             EXPECT_TRUE(pass());
+         },
+         [&] { return pass(true, qm4420::blue); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        simulator.set_fault(Target::cluster(1), sim::Fault::none);
+        simulator.set_fault(Target::cluster(2), sim::Fault::none);
+        configure(display());
+        readings->start_new_round();
+        if (c.leds_only) {
+            simulator.set_fault(Target::cluster(1), sim::Fault::silent, 0, -1, kvrp2::led_errors_command);
+        } else {
+            simulator.set_fault(Target::cluster(2), sim::Fault::silent);
+        }
+        // The count of the last stored round.
+        ASSERT_TRUE(pass());
+        const int losses_before = c.new_interfaces ? 0 : stored_loss_count(1);
+        c.before();
+        simulator.clear_frames();
+
+        int steps = 0;
+        while (!c.round()) {
+            ASSERT_LT(++steps, 10) << "the round does not come to its end";
+        }
+        // Read from the start: the brightness once, and every cluster.
+        EXPECT_EQ(requests_of(kvrp2::get_brightness_command), 1u);
+        for (std::uint8_t address = 1; address <= 3; ++address) {
+            EXPECT_GE(requests_to_cluster(address, kvrp2::status_command), 1u) << +address;
+        }
+        if (c.leds_only) {
+            EXPECT_EQ(requests_to_cluster(1, kvrp2::led_errors_command), 3u);
+        } else {
+            EXPECT_EQ(requests_to_cluster(2, kvrp2::status_command), 3u);
+            EXPECT_EQ(requests_to_cluster(2, kvrp2::led_errors_command), 0u);
+            EXPECT_EQ(stored_loss_count(1), losses_before + 1);
+            EXPECT_TRUE(interface(1).ErrorStatus);
+        }
+    }
 }
 
 // The image controller misses the write-back of a pixel test's content: it

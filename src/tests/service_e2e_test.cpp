@@ -550,6 +550,17 @@ TEST_F(ServiceE2E, ChangesWaitingEndTheReadingsStepBeforeItsNextController)
     EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
 }
 
+// Waits until more than `seen` requests have been sent on the line since
+// the simulator's frames were last cleared; the count seen is kept in `seen`.
+// False when no further request comes.
+bool next_request_on_line(SimulatorProgram& simulator, std::size_t& seen)
+{
+    return eventually([&] {
+        const std::size_t now = frames_of(simulator.command("frames")).size();
+        return std::exchange(seen, std::max(seen, now)) < now;
+    });
+}
+
 // The kinds of change in a stream.
 enum class StreamedChange
 {
@@ -573,7 +584,7 @@ protected:
     {
         switch (GetParam()) {
         case StreamedChange::configuration: {
-            auto config = display_config(10, 1920, 1080);
+            auto config = display_config(clusters, 1920, 1080);
             dynamic_cast<VpCfg::ImageControllerOutput&>(*config->Outputs[0]).Dimming.ManualLevel =
                 static_cast<float>(40 + n % 2);
             return host->http("PUT", std::string(kSysctrl) + "configuration", text_of(*config)).code;
@@ -591,6 +602,37 @@ protected:
                    {"Content-Type: text/plain"})
             .code;
     }
+
+    // Sends one change after every request that appears on the line until
+    // the served status, and the frames on the line, satisfy the condition,
+    // or until `most` changes were sent; the status that satisfied it, or
+    // null.
+    std::shared_ptr<VpSts::CStatus>
+    stream_until(SimulatorProgram& simulator,
+                 const std::function<bool(VpSts::CStatus&, const std::vector<Frame>&)>& condition,
+                 unsigned most = 200)
+    {
+        const auto frames = [&] { return frames_of(simulator.command("frames")); };
+        std::size_t seen = frames().size();
+        for (unsigned n = 0; n < most; ++n) {
+            auto status = served_status();
+            if (status && condition(*status, frames())) {
+                return status;
+            }
+            if (!next_request_on_line(simulator, seen)) {
+                ADD_FAILURE() << "nothing more was sent on the line";
+                return nullptr;
+            }
+            EXPECT_EQ(send(sent), 200) << sent;
+            ++sent;
+        }
+        return nullptr;
+    }
+
+    // The cluster controllers of the configurations sent.
+    unsigned clusters = 10;
+    // The changes sent so far.
+    unsigned sent = 0;
 };
 
 // Ten clusters configured, three of them answering, two retries a second
@@ -613,7 +655,6 @@ TEST_P(StreamOfChanges, FasterThanARoundStillReadsEveryControllerAndStoresTheSta
     simulator.command("clear");
     const std::size_t taken_before = occurrences(read_bytes(host->log_file()), taken());
 
-    unsigned sent = 0;
     std::size_t attempts = 0;
     while (sent < 60 && served_status() == nullptr) {
         // One change after every attempt on the line.
@@ -648,6 +689,64 @@ TEST_P(StreamOfChanges, FasterThanARoundStillReadsEveryControllerAndStoresTheSta
     EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
 }
 
+// The image controller silent from the start, then answering, then falling
+// silent, under a stream of changes, one after every request on the line,
+// much faster than a round; one cluster is silent too. Each time, while the
+// stream goes on, every cluster is asked and a status that shows the image
+// controller as it is gets stored: silent, its output is in error and each
+// cluster counts its share of the pixels. What each pass sends the image
+// controller before the readings (the brightness, after every change) never
+// takes the readings' turn, and the loop takes the changes as they come.
+TEST_P(StreamOfChanges, SilentImageControllerIsShownFromTheStartAndWhenItFallsSilent)
+{
+    SimulatorProgram simulator(QM_CONTROLLER_SIM, 3, host->scratch("ttyQM"));
+    ASSERT_FALSE(simulator.port().empty());
+    simulator.command("fault image silent");
+    write_settings_file(*host, simulator.port(), true, 1);
+    clusters = 4;
+    host->write_config_file(text_of(*display_config(clusters, 1920, 1080)));
+    start_service();
+    const std::set<unsigned> every_cluster = {1, 2, 3, 4};
+    struct Phase
+    {
+        const char* name;
+        // The simulator's command that brings the phase.
+        const char* command;
+        bool silent;
+    };
+    const Phase phases[] = {
+        {"silent from the start", nullptr, true},
+        {"answering", "fault image none", false},
+        {"fallen silent", "fault image silent", true},
+    };
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.name);
+        if (phase.command != nullptr) {
+            simulator.command(phase.command);
+        }
+        simulator.command("clear");
+        const auto status =
+            stream_until(simulator, [&](VpSts::CStatus& served, const std::vector<Frame>& seen) {
+                const auto* output = output_of(served);
+                return output != nullptr && output->ErrorStatus == phase.silent &&
+                       clusters_asked(seen) == every_cluster;
+            });
+        ASSERT_NE(status, nullptr) << "not shown after " << sent << " changes; clusters asked: "
+                                   << clusters_asked(frames_of(simulator.command("frames"))).size() << "\n"
+                                   << read_bytes(host->log_file());
+        for (unsigned k = 0; k < clusters; ++k) {
+            const auto* interface = interface_of(*status, k);
+            ASSERT_NE(interface, nullptr) << k;
+            EXPECT_EQ(interface->ErrorStatus, k == 3) << k;
+            if (phase.silent) {
+                EXPECT_EQ(interface->PixelFailureCount, 1920u * 1080u / 4) << k;
+            }
+        }
+    }
+    EXPECT_GE(occurrences(read_bytes(host->log_file()), taken()), sent / 2);
+    EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
+}
+
 std::string streamed_change_name(const ::testing::TestParamInfo<StreamedChange>& info)
 {
     const char* names[] = {"Configuration", "Dimming", "Settings"};
@@ -658,6 +757,71 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, StreamOfChanges,
                          ::testing::Values(StreamedChange::configuration, StreamedChange::dimming,
                                            StreamedChange::settings),
                          streamed_change_name);
+
+// Configuration changes, one after every request on the line, alternately
+// with and without a pixel test, so that pixel tests begin in the middle of
+// rounds; the image controller answers and two clusters are silent. Each
+// image-controller status request ends a round and stores it. In every
+// round each silent cluster is asked for its status as often as the retries
+// say, and never for its LED error counts, and its loss of sync counts once
+// a round.
+TEST_F(ServiceE2E, StreamOfPixelTestsAsksEachSilentClusterAsTheRetriesSayInEveryRound)
+{
+    SimulatorProgram simulator(QM_CONTROLLER_SIM, 3, host->scratch("ttyQM"));
+    ASSERT_FALSE(simulator.port().empty());
+    write_settings_file(*host, simulator.port(), true, 2);
+    host->write_config_file(text_of(*display_config(5, 1920, 1080)));
+    start_service();
+    const auto frames = [&] { return frames_of(simulator.command("frames")); };
+    const auto rounds = [](const std::vector<Frame>& seen) {
+        return frames_with(seen, kvrp2::image_baud, kvrp2::status_command).size();
+    };
+
+    unsigned sent = 0;
+    std::size_t seen = 0;
+    while (rounds(frames()) < 4 && sent < 300) {
+        ASSERT_TRUE(next_request_on_line(simulator, seen)) << read_bytes(host->log_file());
+        const auto config = sent % 2 == 0 ? pixel_test_display(5) : display_config(5, 1920, 1080);
+        ASSERT_EQ(host->http("PUT", std::string(kSysctrl) + "configuration", text_of(*config)).code, 200)
+            << sent;
+        ++sent;
+    }
+    ASSERT_GE(rounds(frames()), 4u) << "after " << sent << " changes\n" << read_bytes(host->log_file());
+
+    // The status stored by the last round on the line.
+    std::shared_ptr<VpSts::CStatus> status;
+    std::vector<Frame> all;
+    ASSERT_TRUE(eventually([&] {
+        status = served_status();
+        all = frames();
+        const auto* sensor = status ? cluster_sensor(*status, 3) : nullptr;
+        return sensor != nullptr && static_cast<std::size_t>(sensor->SyncLossCounter) == rounds(all);
+    })) << read_bytes(host->log_file());
+    for (const unsigned k : {3u, 4u}) {
+        EXPECT_EQ(static_cast<std::size_t>(cluster_sensor(*status, k)->SyncLossCounter), rounds(all)) << k;
+    }
+    EXPECT_GE(count_frames(all, kvrp2::image_address, kvrp2::set_content_command, "01"), 2u);
+
+    // Every round from the start to the last image-controller status request.
+    std::vector<Frame> round;
+    unsigned whole = 0;
+    for (const Frame& frame : all) {
+        round.push_back(frame);
+        if (frame.baud != kvrp2::image_baud || frame.command != kvrp2::status_command) {
+            continue;
+        }
+        SCOPED_TRACE("round " + std::to_string(++whole));
+        const auto statuses = frames_with(round, kvrp2::cluster_baud, kvrp2::status_command);
+        for (const unsigned address : {4u, 5u}) {
+            EXPECT_EQ(count_frames(statuses, address, kvrp2::status_command, ""), 3u) << address;
+        }
+        for (const Frame& asked : frames_with(round, kvrp2::cluster_baud, kvrp2::led_errors_command)) {
+            EXPECT_LE(asked.address, 3u) << "a silent cluster was asked for its LED error counts";
+        }
+        round.clear();
+    }
+    EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
+}
 
 // A change to disabled writes automatic brightness 20..80 once, with the
 // retries the settings allow, even while a configuration change waits: the

@@ -187,7 +187,7 @@ TEST_F(SerialDriverImplTest, SilentDeviceExchangeEndsAfterTheAttemptInWhichGivin
 TEST_F(SerialDriverImplTest, ExchangeThatGaveWayGoesOnWithTheAttemptsItHasLeft)
 {
     bool waiting = false;
-    const auto way = std::make_shared<give_way>([&waiting] { return waiting; });
+    const auto way = std::make_shared<give_way>(nullptr, [&waiting] { return waiting; });
     serial_driver_impl giving_way(morsk::make_serial_driver(nullptr, tulvar::Seconds(15)), way);
     giving_way.init(sim->port(), 1000, 2);
     // The same bytes at the clusters' speed ask cluster 1.
@@ -213,7 +213,9 @@ TEST_F(SerialDriverImplTest, ExchangeThatGaveWayGoesOnWithTheAttemptsItHasLeft)
 
     EXPECT_EQ(exchange(true), Made(1, true));
     EXPECT_EQ(exchange(true), Made(1, true));
-    EXPECT_EQ(exchange(false), Made(1, false)) << "the last of three attempts";
+    // The last attempt is never cut short, a change waiting or not: the
+    // device counts as silent, and the next exchange asks it afresh.
+    EXPECT_EQ(exchange(true), Made(1, false)) << "the last of three attempts";
     EXPECT_EQ(exchange(false), Made(3, false)) << "spent: a new exchange";
 
     EXPECT_EQ(exchange(true), Made(1, true));
@@ -222,8 +224,17 @@ TEST_F(SerialDriverImplTest, ExchangeThatGaveWayGoesOnWithTheAttemptsItHasLeft)
         giving_way.send(encode_pkt(kvrp2::image_address, kvrp2::get_brightness_command), 115200).empty());
     EXPECT_EQ(exchange(false), Made(2, false)) << "another request in between";
 
+    // Each request keeps its own attempts: another one cut short in between
+    // takes none of them.
     EXPECT_EQ(exchange(true), Made(1, true));
-    EXPECT_EQ(exchange(false, 38400), Made(3, false)) << "another speed";
+    EXPECT_EQ(exchange(true, 38400), Made(1, true));
+    EXPECT_EQ(exchange(false), Made(2, false)) << "another request cut short in between";
+    EXPECT_EQ(exchange(false, 38400), Made(2, false)) << "another speed";
+
+    // A new round of readings, or new port settings, start afresh.
+    EXPECT_EQ(exchange(true), Made(1, true));
+    way->forget_kept_attempts();
+    EXPECT_EQ(exchange(false), Made(3, false)) << "a new round";
 
     EXPECT_EQ(exchange(true), Made(1, true));
     giving_way.init(sim->port(), 1000, 1);
