@@ -2,6 +2,7 @@
 
 #include "settings/regular_file.h"
 #include "settings/settings_checks.h"
+#include "settings/settings_put_back.h"
 #include "version.h"
 #include "whole_numbers.h"
 
@@ -329,8 +330,10 @@ private:
 // first, beside the file; then the settings are saved, the file is put in
 // place and the document stored in one step. When the settings cannot be
 // saved, the new content is dropped; when the file cannot be put in place,
-// the settings are put back. Nothing is then stored, and what is served and
-// both files stay as they were.
+// the settings are put back: each field that still holds what the change
+// saved gets its old value again, while a value that another client stored
+// meanwhile stays. Nothing is then stored, and what is served and both
+// files stay as they were, but for such a settings change of another client.
 //
 // Two locks: a change holds the change lock from start to end, so changes
 // take turns; readers take the short readers' lock, which a change takes
@@ -391,18 +394,14 @@ public:
             return false;
         }
         std::lock_guard<std::mutex> lock(change_mutex_);
-        return store(config, [this, &settings]() -> settings_undo {
-            const auto before = settings_->get();
-            if (!settings_->set(settings)) {
-                return nullptr;
-            }
-            return [this, before] { return settings_->set(before); };
+        return store(config, [this, &settings] {
+            return change_settings([&settings](qm4420::Config& stored) { stored = *settings; });
         });
     }
 
 private:
-    // Puts the settings back as they were before a change saved them; false
-    // when that could not be saved.
+    // Puts back the settings a change saved, where no other value was stored
+    // since; false when that could not be saved.
     using settings_undo = std::function<bool()>;
 
     // The service's UUID and the time of the last configuration change, from
@@ -464,36 +463,43 @@ private:
     }
 
     // Saves output 0's limits, when it is the image controller's output, and
-    // the change time into the settings, in one change of the settings. What
-    // puts those fields back, or null when the settings could not be saved;
-    // they are then as they were.
+    // the change time into the settings, as change_settings saves them.
     settings_undo record_in_settings(const VpCfg::CConfig& config) const
     {
         const VpCfg::ImageControllerOutput* output = image_controller_output(config);
-        const bool limits = output != nullptr;
         const std::string now = time_of_day();
-        qm4420::Config before;
-        const bool saved = settings_->update([&](qm4420::Config& settings) {
-            before = settings;
+        return change_settings([output, &now](qm4420::Config& settings) {
             if (output != nullptr) {
                 settings.set_min_brightness(truncate_to_unsigned_field(output->Dimming.MinLevel));
                 settings.set_max_brightness(truncate_to_unsigned_field(output->Dimming.MaxLevel));
             }
             settings.set_xml_cfg_modified(now);
+        });
+    }
+
+    // Saves the settings as `change` changes them, in one change of the
+    // settings. What puts them back, or null when they could not be saved;
+    // they are then as they were. The put-back is one change of the settings
+    // too, so nothing comes between what it compares and what it stores: a
+    // field that still holds what this change wrote gets its value from
+    // before it again, and a value that another client stored meanwhile
+    // stays.
+    settings_undo change_settings(const std::function<void(qm4420::Config&)>& change) const
+    {
+        qm4420::Config before;
+        qm4420::Config written;
+        const bool saved = settings_->update([&](qm4420::Config& settings) {
+            before = settings;
+            change(settings);
+            written = settings;
             return true;
         });
         if (!saved) {
             return nullptr;
         }
-        // Only the fields this change wrote go back, so a settings change
-        // that another client stored meanwhile is kept.
-        return [this, limits, before] {
+        return [this, before, written] {
             return settings_->update([&](qm4420::Config& settings) {
-                if (limits) {
-                    settings.set_min_brightness(before.min_brightness());
-                    settings.set_max_brightness(before.max_brightness());
-                }
-                settings.set_xml_cfg_modified(before.xml_cfg_modified());
+                put_back_unchanged_fields(settings, before, written);
                 return true;
             });
         };

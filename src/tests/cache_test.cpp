@@ -506,9 +506,8 @@ TEST_F(CacheTest, ChangesOfTheConfigurationTakeTurns)
     }
 }
 
-// A settings store that holds the first change of the settings made after it
-// is armed, or the first replacement of them (`set`) made after it is armed
-// to replace, until the test lets it go.
+// A settings store that holds the first change or replacement (`set`) of the
+// settings made after it is armed, until the test lets it go.
 class SettingsChangeHeld : public ForwardingSettings
 {
 public:
@@ -521,12 +520,11 @@ public:
     }
     bool set(const std::shared_ptr<qm4420::Config>& settings) override
     {
-        held.hold_if_armed(armed_to_replace);
+        held.hold_if_armed(armed);
         return store_->set(settings);
     }
 
     std::atomic<bool> armed{false};
-    std::atomic<bool> armed_to_replace{false};
     qm_test::HeldStep held;
 };
 
@@ -639,7 +637,7 @@ TEST_F(CacheTest, BackupsAreReadAndRestoredInOneStep)
         store = buildCache(held, config_path);
         ASSERT_TRUE(store->set_config(document(1)));
 
-        (c.first_restores ? held->armed_to_replace : held->armed) = true;
+        held->armed = true;
         std::future<bool> first = std::async(std::launch::async, [&] {
             return c.first_restores ? store->restore_backup(document(2), record)
                                     : store->set_config(document(3));
@@ -1013,6 +1011,114 @@ TEST_F(CacheTest, FileThatCannotBePutInPlacePutsTheSettingsBack)
         taken->give_file_back();
         EXPECT_TRUE(file_holds(*first));
         EXPECT_EQ(std::vector<std::string>{"config.xml"}, qm_test::directory_entries(dir.file("qm4420.d")));
+    }
+}
+
+// Besides taking the configuration file away after the armed save, lets
+// another client's settings change land just after that save, from a thread
+// of its own: between the save of the settings a change brings and their
+// put-back.
+class SettingsChangedAfterTheSave : public FileTakenAfterTheSettingsSave
+{
+public:
+    using FileTakenAfterTheSettingsSave::FileTakenAfterTheSettingsSave;
+
+    bool update(const std::function<bool(qm4420::Config&)>& change) override
+    {
+        const bool was_armed = armed;
+        const bool saved = FileTakenAfterTheSettingsSave::update(change);
+        other_client_changes_if(was_armed && saved);
+        return saved;
+    }
+    bool set(const std::shared_ptr<qm4420::Config>& settings) override
+    {
+        const bool was_armed = armed;
+        const bool saved = FileTakenAfterTheSettingsSave::set(settings);
+        other_client_changes_if(was_armed && saved);
+        return saved;
+    }
+
+    // What the other client stores: other limits and another port.
+    static void other_client_change(qm4420::Config& settings)
+    {
+        settings.set_min_brightness(33);
+        settings.set_max_brightness(44);
+        settings.set_serial_port("/dev/ttyUSB3");
+    }
+
+    std::atomic<bool> other_client_stored{false};
+
+private:
+    void other_client_changes_if(bool after_the_armed_save)
+    {
+        if (!after_the_armed_save) {
+            return;
+        }
+        std::thread([this] {
+            other_client_stored = store_->update([](qm4420::Config& settings) {
+                other_client_change(settings);
+                return true;
+            });
+        }).join();
+    }
+};
+
+// When the configuration file cannot be put in place and, after the change
+// saved its settings, another client stored a settings change, the put-back
+// keeps what the other client stored and puts back only what nobody else
+// stored since (here the change time): in the store, in the settings file
+// and after a new start. The document served is still the one stored
+// before, with the other client's limits.
+TEST_F(CacheTest, PutBackKeepsASettingsChangeStoredMeanwhile)
+{
+    const auto first = make_config(OutputShape{true, 5.0f, 90.0f, 0, 50.0f, clusters(1)});
+    build();
+    ASSERT_TRUE(store->set_config(first));
+    store.reset();
+
+    for (const DocumentChange& c : every_document_change(restore_record(*settings))) {
+        SCOPED_TRACE(c.name);
+        // Every change starts from the same settings, with a change time that
+        // no change writes.
+        ASSERT_TRUE(settings->update([](qm4420::Config& stored) {
+            stored.set_min_brightness(5);
+            stored.set_max_brightness(90);
+            stored.set_serial_port("/dev/ttyACM0");
+            stored.set_xml_cfg_modified("2020-01-02T03:04:05Z");
+            return true;
+        }));
+        qm4420::Config expected = *settings->get();
+        SettingsChangedAfterTheSave::other_client_change(expected);
+        auto meanwhile = std::make_shared<SettingsChangedAfterTheSave>(settings, config_path);
+        store = buildCache(meanwhile, config_path);
+        const auto expect_served_and_stored = [&](const char* when) {
+            EXPECT_EQ(expected.ShortDebugString(), settings->get()->ShortDebugString()) << when;
+            const auto served = store->get_config();
+            ASSERT_NE(nullptr, served) << when;
+            EXPECT_EQ(1u, cluster_count(*served)) << when;
+            EXPECT_EQ(33.0f, dimming(*served).MinLevel) << when;
+            EXPECT_EQ(44.0f, dimming(*served).MaxLevel) << when;
+        };
+
+        const std::string file_before = read_bytes(config_path);
+        meanwhile->armed = true;
+        logs->clear();
+        EXPECT_FALSE(c.change(*store));
+        EXPECT_TRUE(meanwhile->other_client_stored) << "the other client's change did not land in between";
+        EXPECT_EQ(1u, logs->count(TraceLevel::Error, "Failed to save config.xml to disk"));
+        expect_served_and_stored("at once");
+        EXPECT_EQ(expected.ShortDebugString(), build_app_config(settings_file)->get()->ShortDebugString())
+            << "in the settings file";
+        meanwhile->give_file_back();
+        EXPECT_EQ(file_before, read_bytes(config_path));
+
+        store.reset();
+        meanwhile.reset();
+        settings.reset();
+        settings = build_app_config(settings_file);
+        build();
+        expect_served_and_stored("after a new start");
+        store.reset();
     }
 }
 
