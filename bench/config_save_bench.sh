@@ -24,21 +24,17 @@
 # The program is <build-dir>/src/qm4420, or the program given itself; the
 # script runs against any build of the tree, the one it is in or another.
 set -euo pipefail
-if [ -f "${1:?build directory or program}" ]; then
-    program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-else
-    program=$(cd "$1" && pwd)/src/qm4420
-fi
+root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/private_namespaces.sh
+. "$root"/bench/private_namespaces.sh
+program=$(program_of "${1:?build directory or program}")
 runs=${2:-5}
 shift $(($# < 2 ? $# : 2))
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(0 6000 148000)
-root=$(cd "$(dirname "$0")/.." && pwd)
 [ "$(id -u)" = 0 ] || { echo "needs root for the namespaces" >&2; exit 1; }
 [ -x "$program" ] || { echo "no program $program: build qm4420 first" >&2; exit 1; }
 
-# shellcheck source=bench/private_namespaces.sh
-. "$root"/bench/private_namespaces.sh
 in_private_namespaces "$0" "$program" "$runs" "${counts[@]}"
 url=http://127.0.0.1:85
 configuration=$url/quellorn/syscontrol/1.0/configuration
@@ -100,8 +96,7 @@ settle() {
     while sleep 0.5 && [ "$(saved_mark)" != "$mark" ]; do mark=$(saved_mark); done
 }
 
-"$program" >"$s"/service.log 2>&1 &
-service=$!
+start_program
 enable_without_controller
 
 echo "program: $program"
@@ -164,5 +159,4 @@ echo "configuration GET during a PUT of $largest sensors: $(printf '%s\n' "${get
 
 echo "load average at the end: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 
-kill -TERM "$service"
-wait "$service" || true
+stop_program

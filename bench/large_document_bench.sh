@@ -60,15 +60,6 @@ for kind in "${kinds[@]}"; do
     done
 done
 
-start_program() {
-    "$program" >>"$s"/service.log 2>&1 &
-    service=$!
-}
-stop_program() {
-    kill -TERM "$service"
-    wait "$service" || true
-}
-
 median() { sort -n | sed -n 2p; } # of three
 # curl asks for "100 Continue" before a body above 1 MiB and, as the program
 # sends none, waits a second for it; the PUTs go without the question, so that

@@ -26,16 +26,44 @@ in_private_namespaces() {
     mount --bind "$s"/home /home
 }
 
-# Waits until the program at http://127.0.0.1:85 answers, then enables it on a
-# port that does not exist, so that the system-control route is there and the
-# loop sends nothing, and waits for that route.
-enable_without_controller() {
+# Waits until the program at http://127.0.0.1:85 answers, then enables it on
+# the serial port with exchanges of 1000 ms and the given retries, and waits
+# for the system-control route.
+enable_on() { # port retries
     local url=http://127.0.0.1:85
     until curl -s -o /dev/null "$url/qm4420/config"; do sleep 0.01; done
     curl -s -o /dev/null -X PUT -H 'Content-Type: application/json' \
-        --data '{"enabled":true,"serialPort":"/dev/ttyNone","timeoutMilliseconds":1000,"retries":0}' \
+        --data "{\"enabled\":true,\"serialPort\":\"$1\",\"timeoutMilliseconds\":1000,\"retries\":$2}" \
         "$url/qm4420/config"
     until [ "$(curl -s -o /dev/null -w '%{http_code}' "$url/quellorn/syscontrol/1.0/testpatternlist")" = 200 ]; do
         sleep 0.1
     done
+}
+
+# Enables the program on a port that does not exist, so that the
+# system-control route is there and the loop sends nothing.
+enable_without_controller() {
+    enable_on /dev/ttyNone 0
+}
+
+# A build directory or a program -> the program's absolute path:
+# <build-dir>/src/qm4420, or the program given itself.
+program_of() {
+    if [ -f "$1" ]; then
+        echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+    else
+        echo "$(cd "$1" && pwd)/src/qm4420"
+    fi
+}
+
+# Starts the program $program in the background, its output added to
+# "$s"/service.log, and sets $service to it; stop_program ends it with SIGTERM
+# and waits for it.
+start_program() {
+    "$program" >>"$s"/service.log 2>&1 &
+    service=$!
+}
+stop_program() {
+    kill -TERM "$service"
+    wait "$service" || true
 }

@@ -22,6 +22,8 @@ simulator=$build/src/devices/tests/qm4420_controller_sim
 
 # shellcheck source=bench/private_namespaces.sh
 . "$root"/bench/private_namespaces.sh
+# shellcheck source=bench/controller_simulator.sh
+. "$root"/bench/controller_simulator.sh
 in_private_namespaces "$0" "$build" "$idle" "$window"
 cp "$root"/assets/* /usr/share/javascript/jquery/jquery.min.js /srv/qsp/us/qm4420/
 url=http://127.0.0.1:85
@@ -49,19 +51,7 @@ cpu_over() { # seconds -> CPU percent of one core
 }
 echo "CPU over ${idle} s idle, disabled: $(cpu_over "$idle")"
 
-# The simulator reads commands from a pipe and answers into a file.
-mkfifo "$s"/sim-in
-"$simulator" --clusters 7 <"$s"/sim-in >"$s"/sim-out 2>&1 &
-exec 3>"$s"/sim-in
-until grep -q '^port ' "$s"/sim-out; do sleep 0.01; done
-port=$(sed -n 's/^port //p' "$s"/sim-out)
-sim() { # command -> its answer lines, up to "ok"
-    local seen
-    seen=$(wc -l <"$s"/sim-out)
-    echo "$1" >&3
-    until tail -n +$((seen + 1)) "$s"/sim-out | grep -q '^ok$'; do sleep 0.02; done
-    tail -n +$((seen + 1)) "$s"/sim-out | grep -v '^ok$' || true
-}
+start_simulator "$simulator" 7
 # A display of seven clusters of 1920 x 1080 pixels, dimmed automatically
 # between 20 and 80 percent.
 config=$(cat "$root"/bench/seven_clusters.xml)
@@ -73,15 +63,11 @@ code=$(curl -s -o /dev/null -w '%{http_code}' -X PUT --data-binary "$config" "$u
 until curl -s "$url/quellorn/syscontrol/1.0/status" | grep -q 'ClusterControllerType'; do sleep 0.1; done
 sleep 2
 
-sim clear >/dev/null
-sleep "$window"
-# One capture of the window, so both counts cover the same frames.
-frames=$(sim frames)
-passes=$(grep -c '^frame 115200 02018b' <<<"$frames" || true)
-exchanges=$(grep -c '^frame' <<<"$frames" || true)
+frames=$(frames_over "$window")
+passes=$(count_frames 115200 01 8b <<<"$frames")
+exchanges=$(count_frames '[0-9]*' .. .. <<<"$frames")
 echo "enabled loop: $passes passes, $exchanges exchanges in ${window} s:" \
-    "$(awk -v p="$passes" -v w="$window" 'BEGIN {printf "%.1f ms per pass", 1000 * w / p}')," \
-    "$(awk -v e="$exchanges" -v w="$window" 'BEGIN {printf "%.1f ms per exchange", 1000 * w / e}')"
+    "$(mean_ms "$window" "$passes") ms per pass, $(mean_ms "$window" "$exchanges") ms per exchange"
 echo "CPU over ${idle} s idle, enabled (polling): $(cpu_over "$idle")"
 
 echo "resident memory before the requests: $(rss_kb "$service") kB"
