@@ -1,10 +1,12 @@
 // The program qm4420 as a black box: started as an owner starts it, driven
 // over HTTP with curl, polling the controller simulator on a
 // pseudo-terminal, stopped with SIGTERM.
+#include "frozen_thread.h"
 #include "service_fixture.h"
 
 #include "config/config_root.h"
 #include "devices/kvrp2_commands.h"
+#include "readings_pass.h"
 #include "service.pb.h"
 #include "status/status.h"
 #include "tulvar/md5.h"
@@ -827,9 +829,11 @@ TEST_F(ServiceE2E, StreamOfPixelTestsAsksEachSilentClusterAsTheRetriesSayInEvery
 // retries the settings allow, even while a configuration change waits: the
 // disabled loop will not take it, so it does not cut the write short. The
 // image controller leaves its status unanswered, so each pass ends in a 5 s
-// wait after its last attempt; both changes come during that wait, and the
-// next pass takes the settings first. The image controller then misses the
-// first parameter write.
+// wait after its last attempt. The loop's thread is frozen inside that wait
+// while both changes come (the web server's threads answer them), so once let
+// go it finishes the wait and its next pass takes the settings first, however
+// slow the machine. The image controller then misses the first parameter
+// write.
 TEST_F(ServiceE2E, ChangeToDisabledFinishesItsBrightnessWriteWhileAConfigurationChangeWaits)
 {
     SimulatorProgram simulator(QM_CONTROLLER_SIM, 3, host->scratch("ttyQM"));
@@ -842,22 +846,23 @@ TEST_F(ServiceE2E, ChangeToDisabledFinishesItsBrightnessWriteWhileAConfiguration
     dimming.MaxLevel = 70;
     host->write_config_file(text_of(*config));
     start_service();
-    const auto unanswered = [&] {
-        return occurrences(read_bytes(host->log_file()), "failed to receive response");
-    };
-    // The end of a status exchange: the wait begins.
-    const std::size_t before = unanswered();
-    ASSERT_TRUE(eventually([&] { return unanswered() > before; })) << read_bytes(host->log_file());
-    simulator.command("fault image silent command d1 times 1");
-    simulator.command("clear");
-    ASSERT_EQ(host->http("PUT", std::string(kSysctrl) + "configuration/output/0/dimming",
-                         "<Dimming><ManualLevel>50</ManualLevel></Dimming>")
-                  .code,
-              200);
-    ASSERT_EQ(
-        host->http("PUT", "/qm4420/config", settings_with({"enabled: false"}), {"Content-Type: text/plain"})
-            .code,
-        200);
+    {
+        // Frozen until the end of this block; the loop's other sleeps, the
+        // serial line's pauses, are far shorter than the wait.
+        const auto frozen = freeze_inside_wait(service_pid, readings_pass::idle_wait);
+        ASSERT_NE(frozen, nullptr) << "the loop was not frozen inside its wait\n"
+                                   << read_bytes(host->log_file());
+        simulator.command("fault image silent command d1 times 1");
+        simulator.command("clear");
+        ASSERT_EQ(host->http("PUT", std::string(kSysctrl) + "configuration/output/0/dimming",
+                             "<Dimming><ManualLevel>50</ManualLevel></Dimming>")
+                      .code,
+                  200);
+        ASSERT_EQ(host->http("PUT", "/qm4420/config", settings_with({"enabled: false"}),
+                             {"Content-Type: text/plain"})
+                      .code,
+                  200);
+    }
 
     const auto automatic_20_to_80 = [](const Frame& frame) {
         return frame.command == kvrp2::set_params_command && frame.data.size() == 14 &&

@@ -1,0 +1,64 @@
+#include "sleep_call.h"
+
+#include <sys/syscall.h>
+#include <sys/uio.h>
+
+#include <ctime>
+#include <fstream>
+#include <string>
+
+namespace service_test {
+
+std::optional<SystemCall> system_call_of(pid_t tid)
+{
+    // "running", "-1 <sp> <pc>" outside a call, or the number, the six
+    // arguments in hexadecimal, the stack pointer and the program counter.
+    std::ifstream line("/proc/" + std::to_string(tid) + "/syscall");
+    std::string word;
+    if (!(line >> word) || word == "running") {
+        return std::nullopt;
+    }
+    SystemCall call;
+    call.number = std::stol(word);
+    if (call.number < 0) {
+        return std::nullopt;
+    }
+    for (auto& argument : call.arguments) {
+        if (!(line >> word)) {
+            return std::nullopt;
+        }
+        argument = std::stoull(word, nullptr, 16);
+    }
+    return call;
+}
+
+std::optional<std::chrono::nanoseconds> sleep_time_in(pid_t pid, const SystemCall& call)
+{
+    std::uint64_t request = 0;
+    std::uint64_t left = 0;
+    const auto& arguments = call.arguments;
+    // clock_nanosleep(clock, flags, request, left), relative with no flags.
+    if (call.number == SYS_clock_nanosleep && arguments[1] == 0) {
+        request = arguments[2];
+        left = arguments[3];
+    }
+#ifdef SYS_nanosleep
+    // nanosleep(request, left)
+    if (call.number == SYS_nanosleep) {
+        request = arguments[0];
+        left = arguments[1];
+    }
+#endif
+    if (request == 0 || left != request) {
+        return std::nullopt;
+    }
+    timespec time{};
+    iovec into{&time, sizeof time};
+    iovec from{reinterpret_cast<void*>(request), sizeof time};
+    if (process_vm_readv(pid, &into, 1, &from, 1, 0) != static_cast<ssize_t>(sizeof time)) {
+        return std::nullopt;
+    }
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
+
+} // namespace service_test
