@@ -311,6 +311,15 @@ void write_settings_file(const ServiceHost& host, const std::string& port, bool 
 }
 
 // The settings and configuration files for a service enabled on the port
+// with the retries, driving a display of `clusters` cluster controllers.
+void write_enabled_display(const ServiceHost& host, const std::string& port, unsigned retries,
+                           unsigned clusters)
+{
+    write_settings_file(host, port, true, retries);
+    host.write_config_file(text_of(*display_config(clusters, 1920, 1080)));
+}
+
+// The settings and configuration files for a service enabled on the port
 // with a million retries of a second each. A settings file may hold any
 // number of retries: only clients and imports are held to the settings
 // page's limit.
@@ -647,8 +656,7 @@ TEST_P(StreamOfChanges, FasterThanARoundStillReadsEveryControllerAndStoresTheSta
 {
     SimulatorProgram simulator(QM_CONTROLLER_SIM, 3, host->scratch("ttyQM"));
     ASSERT_FALSE(simulator.port().empty());
-    write_settings_file(*host, simulator.port(), true, 2);
-    host->write_config_file(text_of(*display_config(10, 1920, 1080)));
+    write_enabled_display(*host, simulator.port(), 2, 10);
     start_service();
     const auto frames = [&] { return frames_of(simulator.command("frames")); };
     // The first round reads the first silent cluster.
@@ -704,9 +712,8 @@ TEST_P(StreamOfChanges, SilentImageControllerIsShownFromTheStartAndWhenItFallsSi
     SimulatorProgram simulator(QM_CONTROLLER_SIM, 3, host->scratch("ttyQM"));
     ASSERT_FALSE(simulator.port().empty());
     simulator.command("fault image silent");
-    write_settings_file(*host, simulator.port(), true, 1);
     clusters = 4;
-    host->write_config_file(text_of(*display_config(clusters, 1920, 1080)));
+    write_enabled_display(*host, simulator.port(), 1, clusters);
     start_service();
     const std::set<unsigned> every_cluster = {1, 2, 3, 4};
     struct Phase
@@ -771,8 +778,7 @@ TEST_F(ServiceE2E, StreamOfPixelTestsAsksEachSilentClusterAsTheRetriesSayInEvery
 {
     SimulatorProgram simulator(QM_CONTROLLER_SIM, 3, host->scratch("ttyQM"));
     ASSERT_FALSE(simulator.port().empty());
-    write_settings_file(*host, simulator.port(), true, 2);
-    host->write_config_file(text_of(*display_config(5, 1920, 1080)));
+    write_enabled_display(*host, simulator.port(), 2, 5);
     start_service();
     const auto frames = [&] { return frames_of(simulator.command("frames")); };
     const auto rounds = [](const std::vector<Frame>& seen) {
