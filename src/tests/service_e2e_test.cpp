@@ -767,13 +767,12 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, StreamOfChanges,
                                            StreamedChange::settings),
                          streamed_change_name);
 
-// Configuration changes, one after every request on the line, alternately
-// with and without a pixel test, so that pixel tests begin in the middle of
-// rounds; the image controller answers and two clusters are silent. Each
-// image-controller status request ends a round and stores it. In every
-// round each silent cluster is asked for its status as often as the retries
-// say, and never for its LED error counts, and its loss of sync counts once
-// a round.
+// Configuration changes, one after every request on the line once the loop
+// has taken the one before, alternately with and without a pixel test, so
+// that pixel tests begin in the middle of rounds; the image controller answers and two clusters are silent.
+// Each image-controller status request ends a round and stores it. In every round each silent cluster is
+// asked for its status as often as the retries say, and never for its LED error counts, and its loss of sync
+// counts once a round.
 TEST_F(ServiceE2E, StreamOfPixelTestsAsksEachSilentClusterAsTheRetriesSayInEveryRound)
 {
     SimulatorProgram simulator(QM_CONTROLLER_SIM, 3, host->scratch("ttyQM"));
@@ -790,9 +789,15 @@ TEST_F(ServiceE2E, StreamOfPixelTestsAsksEachSilentClusterAsTheRetriesSayInEvery
     while (rounds(frames()) < 4 && sent < 300) {
         ASSERT_TRUE(next_request_on_line(simulator, seen)) << read_bytes(host->log_file());
         const auto config = sent % 2 == 0 ? pixel_test_display(5) : display_config(5, 1920, 1080);
+        const std::size_t taken = occurrences(read_bytes(host->log_file()), "tdzk config changed, reloading");
         ASSERT_EQ(host->http("PUT", std::string(kSysctrl) + "configuration", text_of(*config)).code, 200)
             << sent;
         ++sent;
+        // Each change is taken before the next is sent, so that every other
+        // pass the loop takes is a pixel test's.
+        ASSERT_TRUE(eventually([&] {
+            return occurrences(read_bytes(host->log_file()), "tdzk config changed, reloading") > taken;
+        })) << read_bytes(host->log_file());
     }
     ASSERT_GE(rounds(frames()), 4u) << "after " << sent << " changes\n" << read_bytes(host->log_file());
 
