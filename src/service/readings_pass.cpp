@@ -149,16 +149,16 @@ bool readings_pass::run(unsigned height, unsigned width, bool pixel_test, qm4420
         round.led_counts_due.assign(clusters.size(), true);
     }
     const unsigned read_before = round.next_cluster;
-    for (; round.next_cluster < clusters.size(); ++round.next_cluster) {
+    while (round.next_cluster < clusters.size()) {
         const unsigned k = round.next_cluster;
         if (to_give_way() || !read_cluster(*output, k, height, width)) {
             return give_way_now();
         }
+        ++round.next_cluster;
         // The counts are read with the status, while the test's content
         // shows; when that exchange is cut short, they stay due and the
         // status is not read again.
         if (pixel_test && led_counts_to_read(*output, k) && !read_led_counts(*output, k)) {
-            ++round.next_cluster;
             return give_way_now();
         }
     }

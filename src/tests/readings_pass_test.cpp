@@ -9,6 +9,7 @@
 #include "content_codes.h"
 #include "display_config.h"
 #include "link_settings.h"
+#include "status_parts.h"
 
 #include "config/config_root.h"
 #include "controller_simulator.h"
@@ -30,7 +31,10 @@
 
 namespace {
 
+using service_test::cluster_sensor;
 using service_test::display_config;
+using service_test::interface_of;
+using service_test::output_of;
 using sim::ControllerSimulator;
 using sim::Target;
 using tulvar::TraceLevel;
@@ -431,13 +435,8 @@ TEST_F(ReadingsPassTest, StepThatGaveWayIsGoneOnWithByTheNext)
         // The whole round was stored, the clusters read before included.
         const auto stored = documents->get_status();
         ASSERT_NE(stored, nullptr);
-        auto* stored_output = dynamic_cast<VpSts::ImageControllerOutput*>(stored->Outputs[0]);
-        ASSERT_NE(stored_output, nullptr);
         for (unsigned k = 0; k < 3; ++k) {
-            const auto* interface =
-                dynamic_cast<VpSts::ClusterControllerDisplayInterface*>(stored_output->DisplayInterfaces[k]);
-            ASSERT_NE(interface, nullptr);
-            const auto* sensor = dynamic_cast<const VpSts::CCANTempSensor*>(interface->Sensors[0]);
+            const auto* sensor = cluster_sensor(*stored, k);
             ASSERT_NE(sensor, nullptr);
             EXPECT_TRUE(sensor->Connected) << k;
             EXPECT_EQ(sensor->TempC, cluster_temperature()) << k;
@@ -551,12 +550,10 @@ TEST_F(ReadingsPassTest, ChangeWaitingAtEveryQuestionStillTakesTheRoundOneAttemp
 
     const auto stored_status = documents->get_status();
     ASSERT_NE(stored_status, nullptr);
-    auto* stored_output = dynamic_cast<VpSts::ImageControllerOutput*>(stored_status->Outputs[0]);
-    ASSERT_NE(stored_output, nullptr);
-    EXPECT_TRUE(stored_output->ErrorStatus);
+    ASSERT_NE(output_of(*stored_status), nullptr);
+    EXPECT_TRUE(output_of(*stored_status)->ErrorStatus);
     for (unsigned k = 0; k < 4; ++k) {
-        const auto* interface =
-            dynamic_cast<VpSts::ClusterControllerDisplayInterface*>(stored_output->DisplayInterfaces[k]);
+        const auto* interface = interface_of(*stored_status, k);
         ASSERT_NE(interface, nullptr);
         EXPECT_EQ(interface->PixelFailureCount, 25u) << k;
         EXPECT_EQ(interface->ErrorStatus, k == 2) << k;
@@ -582,14 +579,7 @@ TEST_F(ReadingsPassTest, SilentClusterIsAskedAsTheRetriesSayInEveryRound)
     // The loss-of-sync count of cluster k's sensor in the stored status.
     const auto stored_loss_count = [&](unsigned k) {
         const auto stored = documents->get_status();
-        const auto* stored_output =
-            stored ? dynamic_cast<VpSts::ImageControllerOutput*>(stored->Outputs[0]) : nullptr;
-        const auto* interface =
-            stored_output
-                ? dynamic_cast<VpSts::ClusterControllerDisplayInterface*>(stored_output->DisplayInterfaces[k])
-                : nullptr;
-        const auto* sensor =
-            interface ? dynamic_cast<const VpSts::CCANTempSensor*>(interface->Sensors[0]) : nullptr;
+        const auto* sensor = stored ? cluster_sensor(*stored, k) : nullptr;
         return sensor ? sensor->SyncLossCounter : -1;
     };
     struct Case

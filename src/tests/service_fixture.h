@@ -6,6 +6,7 @@
 #include "display_config.h"
 #include "documents.h"
 #include "service_host.h"
+#include "status_parts.h"
 
 #include "config/config_root.h"
 #include "status/status.h"
@@ -194,23 +195,6 @@ protected:
             return nullptr;
         }
         return status;
-    }
-
-    static VpSts::ImageControllerOutput* output_of(VpSts::CStatus& status)
-    {
-        return dynamic_cast<VpSts::ImageControllerOutput*>(status.Outputs[0]);
-    }
-    static VpSts::ClusterControllerDisplayInterface* interface_of(VpSts::CStatus& status, unsigned index)
-    {
-        auto* output = output_of(status);
-        return output
-                   ? dynamic_cast<VpSts::ClusterControllerDisplayInterface*>(output->DisplayInterfaces[index])
-                   : nullptr;
-    }
-    static VpSts::CCANTempSensor* cluster_sensor(VpSts::CStatus& status, unsigned index)
-    {
-        auto* interface = interface_of(status, index);
-        return interface ? dynamic_cast<VpSts::CCANTempSensor*>(interface->Sensors[0]) : nullptr;
     }
 
     // Waits until the served status document satisfies the condition.
