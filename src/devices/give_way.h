@@ -1,9 +1,9 @@
 #pragma once
-// What the work on the controller link gives way to, whether an exchange
-// just did, and the attempts that exchanges cut short have made so far. The
+// What the work on the controller link gives way to, whether the last
+// exchange did, and the attempts that exchanges cut short have made so far. The
 // service loop asks for it: a stop, or a change waiting to be taken (new
 // settings, or a configuration change). An exchange that retries asks it
-// between two attempts and, when it ends early for it, says so here, so that
+// between two attempts and says here whether it ended early for it, so that
 // the readings can tell a reply never fully waited for from a silent
 // controller, and keeps here the attempts it made, so that the same request
 // goes on with those it has left. They are kept for the round of readings
@@ -37,11 +37,16 @@ public:
     // Whether a change waits to be taken.
     bool change_waiting() const { return change_waiting_ && change_waiting_(); }
 
-    // Noted by an exchange that ended before its last attempt because it was
-    // asked to give way.
+    // Whether an exchange was cut short is of that exchange alone: each one
+    // clears the note as it begins, and notes it when it ends before its
+    // last attempt because it was asked to give way. So what is found after
+    // an exchange is never what an exchange before it left, such as a write
+    // cut short just before a reading whose last attempt went unanswered.
+    void exchange_begins() { cut_short_ = false; }
     void note_cut_short() { cut_short_ = true; }
 
-    // Whether an exchange was cut short since the last call; clears it.
+    // Whether the last exchange was cut short; clears it, so that a reading
+    // that made no exchange finds nothing.
     bool take_cut_short() { return std::exchange(cut_short_, false); }
 
     // The attempts an exchange of this request at this line speed made before

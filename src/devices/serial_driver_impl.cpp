@@ -62,6 +62,9 @@ bool serial_driver_impl::open_port(unsigned baud) const
 
 std::vector<uint8_t> serial_driver_impl::send(const std::vector<uint8_t>& request, unsigned baud) const
 {
+    if (way_) {
+        way_->exchange_begins();
+    }
     if (!open_port(baud)) {
         return {};
     }

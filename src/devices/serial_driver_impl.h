@@ -17,7 +17,8 @@
 // An exchange that gets no reply gives way early, between attempts, once
 // `way` asks it to (the service stops, or a change waits to be taken):
 // however many retries are set, it then ends after the attempt under way and
-// notes there that it was cut short. The attempts it made are kept there
+// notes there that it was cut short. Every exchange clears that note as it
+// begins, so the note is always of the last exchange. The attempts it made are kept there
 // too: when the same request is sent again at the same speed, whatever was
 // sent in between, it goes on from there, so a silent device counts as
 // silent after as many attempts in all as the settings say, however often

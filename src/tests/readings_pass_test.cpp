@@ -562,6 +562,75 @@ TEST_F(ReadingsPassTest, ChangeWaitingAtEveryQuestionStillTakesTheRoundOneAttemp
     EXPECT_FALSE(root_temperature().Connected);
 }
 
+// A pixel test's write-back is owed to an image controller that then falls
+// silent, and a change waits at every question: each step writes the content
+// again (one attempt, cut short) and makes one reading attempt. However the
+// write-back's attempts fall against the status's, the status's last
+// attempt, unanswered, counts the image controller as silent: the round is
+// stored once it has made all its attempts, the image controller's status
+// asked exactly as the retries say. The displays are chosen so that the
+// write-back is cut short just before that last attempt.
+TEST_F(ReadingsPassTest, OwedWriteBackCutShortDoesNotHideASilentImageControllersLastAttempt)
+{
+    set_retries(2);
+    const Target image = Target::image_controller();
+    struct Case
+    {
+        const char* name;
+        unsigned clusters;
+    };
+    // The write-back's attempts run one and two ahead of the status's.
+    const Case cases[] = {
+        {"four clusters", 4},
+        {"five clusters", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        change_waiting = false;
+        simulator.set_fault(image, sim::Fault::none);
+        configure(display_config(c.clusters, 10, 10));
+        readings->start_new_round();
+        // The pixel test's round is stored with the image controller
+        // answering, all but the write-back, which is owed.
+        simulator.set_fault(image, sim::Fault::silent, 0, -1, kvrp2::set_content_command);
+        ASSERT_TRUE(pass(true, qm4420::blue));
+        ASSERT_FALSE(output().ErrorStatus);
+        ASSERT_EQ(readings->owed_content(), qm4420::blue);
+        simulator.set_fault(image, sim::Fault::silent);
+        simulator.clear_frames();
+        waits.clear();
+        change_waiting = true;
+
+        // One step an attempt: the brightness and the status three each,
+        // every cluster one.
+        const unsigned steps_in_round = 3 + c.clusters + 3;
+        unsigned steps = 0;
+        bool stored = false;
+        while (!stored && steps < 3 * steps_in_round) {
+            stored = pass();
+            ++steps;
+        }
+        ASSERT_TRUE(stored) << "no status stored after " << steps << " steps; image status asked "
+                            << requests_of(kvrp2::status_command, kvrp2::image_baud) << " times";
+        EXPECT_EQ(steps, steps_in_round);
+        EXPECT_EQ(requests_of(kvrp2::status_command, kvrp2::image_baud), 3u);
+        EXPECT_EQ(requests_of(kvrp2::set_content_command), steps);
+        EXPECT_EQ(readings->owed_content(), qm4420::blue);
+        EXPECT_TRUE(waits.empty());
+
+        const auto stored_status = documents->get_status();
+        ASSERT_NE(stored_status, nullptr);
+        ASSERT_NE(output_of(*stored_status), nullptr);
+        EXPECT_TRUE(output_of(*stored_status)->ErrorStatus);
+        for (unsigned k = 0; k < c.clusters; ++k) {
+            const auto* interface = interface_of(*stored_status, k);
+            ASSERT_NE(interface, nullptr) << k;
+            EXPECT_EQ(interface->PixelFailureCount, pixel_share(10, 10, c.clusters, k)) << k;
+            EXPECT_FALSE(interface->ErrorStatus) << k;
+        }
+    }
+}
+
 // In every stored round a silent controller is asked as often as the
 // retries say, and its loss of sync counts once, whatever came before the
 // round or in its middle: a pixel test begun after the round found the
@@ -571,7 +640,9 @@ TEST_F(ReadingsPassTest, ChangeWaitingAtEveryQuestionStillTakesTheRoundOneAttemp
 // was started again by a pass while disabled or by new cluster controllers
 // at the same addresses, which are read from the start; and LED error counts
 // cut short in a pixel test, and not asked again in their round, are asked
-// afresh in the next.
+// afresh in the next. New cluster controllers also leave behind what the
+// round found: a cluster found silent before them that answers them is read
+// whole, its LED error counts too, and counts no loss of sync.
 TEST_F(ReadingsPassTest, SilentClusterIsAskedAsTheRetriesSayInEveryRound)
 {
     set_retries(2);
@@ -590,41 +661,55 @@ TEST_F(ReadingsPassTest, SilentClusterIsAskedAsTheRetriesSayInEveryRound)
         // Whether what comes before builds new display interfaces, which
         // count from 0.
         bool new_interfaces;
+        // Whether the silent cluster answers again in the counted round.
+        bool answers;
         // What comes before the round that is counted.
         std::function<void()> before;
         // The steps of the counted round; true once it is stored.
         std::function<bool()> round;
     };
+    // New cluster controllers at the same addresses: a configuration whose
+    // first display interface has another address.
+    const auto new_cluster_controllers = [&] {
+        auto changed = display();
+        dynamic_cast<VpCfg::ImageControllerOutput&>(*changed->Outputs[0]).DisplayInterfaces[0]->Address = 7;
+        configure(changed);
+    };
     const Case cases[] = {
-        {"a pixel test begun after the round found it silent", false, false, [] {},
+        {"a pixel test begun after the round found it silent", false, false, false, [] {},
          [&] {
              // The sixth question comes before the third cluster.
              EXPECT_FALSE(pass(false, qm4420::dvi, 5));
              return pass(true, qm4420::blue);
          }},
-        {"a pass while disabled after the round found it silent", false, false,
+        {"a pass while disabled after the round found it silent", false, false, false,
          [&] {
              EXPECT_FALSE(pass(false, qm4420::dvi, 5));
              readings->start_new_round();
          },
          [&] { return pass(); }},
-        {"a pass while disabled after an exchange cut short", false, false,
+        {"a pass while disabled after an exchange cut short", false, false, false,
          [&] {
              // The fourth question comes after the second cluster's first attempt.
              EXPECT_FALSE(pass(false, qm4420::dvi, 3));
              readings->start_new_round();
          },
          [&] { return pass(); }},
-        {"new cluster controllers at the same addresses after an exchange cut short", false, true,
+        {"new cluster controllers at the same addresses after an exchange cut short", false, true, false,
          [&] {
              EXPECT_FALSE(pass(false, qm4420::dvi, 3));
-             auto changed = display();
-             dynamic_cast<VpCfg::ImageControllerOutput&>(*changed->Outputs[0]).DisplayInterfaces[0]->Address =
-                 7;
-             configure(changed);
+             new_cluster_controllers();
          },
          [&] { return pass(); }},
-        {"LED counts cut short and not asked again in their round", true, false,
+        {"new cluster controllers at the same addresses after the round found it silent, answering them",
+         false, true, true,
+         [&] {
+             EXPECT_FALSE(pass(false, qm4420::dvi, 5));
+             new_cluster_controllers();
+             simulator.set_fault(Target::cluster(2), sim::Fault::none);
+         },
+         [&] { return pass(true, qm4420::blue); }},
+        {"LED counts cut short and not asked again in their round", true, false, false,
          [&] {
              // The third question comes after the first cluster's first
              // attempt at its counts; the next step ends the round.
@@ -659,7 +744,13 @@ TEST_F(ReadingsPassTest, SilentClusterIsAskedAsTheRetriesSayInEveryRound)
         for (std::uint8_t address = 1; address <= 3; ++address) {
             EXPECT_GE(requests_to_cluster(address, kvrp2::status_command), 1u) << +address;
         }
-        if (c.leds_only) {
+        if (c.answers) {
+            EXPECT_EQ(requests_to_cluster(2, kvrp2::status_command), 1u);
+            EXPECT_EQ(requests_to_cluster(2, kvrp2::led_errors_command), 1u);
+            EXPECT_EQ(stored_loss_count(1), losses_before);
+            EXPECT_FALSE(interface(1).ErrorStatus);
+            EXPECT_TRUE(interface_sensor(1).Connected);
+        } else if (c.leds_only) {
             EXPECT_EQ(requests_to_cluster(1, kvrp2::led_errors_command), 3u);
         } else {
             EXPECT_EQ(requests_to_cluster(2, kvrp2::status_command), 3u);

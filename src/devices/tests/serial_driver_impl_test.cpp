@@ -231,6 +231,14 @@ TEST_F(SerialDriverImplTest, ExchangeThatGaveWayGoesOnWithTheAttemptsItHasLeft)
     EXPECT_EQ(exchange(false), Made(2, false)) << "another request cut short in between";
     EXPECT_EQ(exchange(false, 38400), Made(2, false)) << "another speed";
 
+    // Whether an exchange was cut short is of that exchange alone: the note
+    // of one cut short, left untaken, is gone once the next begins, here one
+    // whose last attempt goes unanswered with a change waiting.
+    EXPECT_EQ(exchange(true, 38400), Made(1, true));
+    EXPECT_EQ(exchange(true, 38400), Made(1, true));
+    EXPECT_TRUE(giving_way.send(status_request, 115200).empty());
+    EXPECT_EQ(exchange(true, 38400), Made(1, false)) << "the last attempt after another exchange cut short";
+
     // A new round of readings, or new port settings, start afresh.
     EXPECT_EQ(exchange(true), Made(1, true));
     way->forget_kept_attempts();
