@@ -14,6 +14,7 @@
 #include "status/status.h"
 
 #include <gmock/gmock.h>
+#include <google/protobuf/unknown_field_set.h>
 #include <gtest/gtest.h>
 
 #include "tulvar/atomic_file.h"
@@ -877,7 +878,8 @@ std::vector<DocumentChange> every_document_change(const std::shared_ptr<qm4420::
     };
 }
 
-// A backup record's settings: other limits, another port and change time.
+// A backup record's settings: other limits, another port and change time,
+// and a field this version does not know (15, as a newer version writes it).
 std::shared_ptr<qm4420::Config> restore_record(const app_config& settings)
 {
     auto record = settings.get();
@@ -885,6 +887,7 @@ std::shared_ptr<qm4420::Config> restore_record(const app_config& settings)
     record->set_max_brightness(70);
     record->set_serial_port("/dev/ttyS5");
     record->set_xml_cfg_modified("2021-12-03T14:05:09Z");
+    record->GetReflection()->MutableUnknownFields(record.get())->AddVarint(15, 7);
     return record;
 }
 

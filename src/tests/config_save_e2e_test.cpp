@@ -8,6 +8,7 @@
 #include "config/config_root.h"
 #include "service.pb.h"
 
+#include <google/protobuf/unknown_field_set.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -201,6 +202,11 @@ protected:
         record.mutable_config()->set_min_brightness(static_cast<std::uint32_t>(kNewMin));
         record.mutable_config()->set_max_brightness(static_cast<std::uint32_t>(kNewMax));
         record.mutable_config()->set_serial_port("/dev/ttyS5");
+        // A field this version does not know, as a newer version writes it.
+        record.mutable_config()
+            ->GetReflection()
+            ->MutableUnknownFields(record.mutable_config())
+            ->AddVarint(15, 7);
         record.set_xml(text_of(*changed_display()));
         return host->http("PUT", "/qm4420/backup", record.SerializeAsString(),
                           {"Content-Type: application/x-protobuf"});

@@ -3,9 +3,11 @@
 #include "settings/settings_put_back.h"
 
 #include <google/protobuf/descriptor.h>
+#include <google/protobuf/unknown_field_set.h>
 #include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,50 @@ TEST(SettingsPutBack, OnlyFieldsThatStillHoldWhatTheChangeWroteGoBack)
         const qm4420::Config expected = stored_by_others(before, c.stored_since);
         EXPECT_TRUE(MessageDifferencer::Equals(expected, current))
             << c.name << "\nexpected: " << expected.ShortDebugString()
+            << "\nput back: " << current.ShortDebugString();
+    }
+}
+
+// `settings` with a field of a number this version does not know, as a newer
+// version or a backup record of one stores it.
+qm4420::Config with_unknown(qm4420::Config settings, int number, std::uint64_t value)
+{
+    settings.GetReflection()->MutableUnknownFields(&settings)->AddVarint(number, value);
+    return settings;
+}
+
+// Fields this version does not know go back by their number, as known ones
+// do: what still holds what the change wrote gets what it held before, a
+// field the change dropped comes back, and what another client stored since
+// stays. With nothing stored since, the settings are again what they were,
+// byte for byte.
+TEST(SettingsPutBack, FieldsThisVersionDoesNotKnowGoBackByTheirNumber)
+{
+    // A restore of a record that carries field 15 (twice, as a repeated
+    // field of a newer version), over settings that carry field 16.
+    const qm4420::Config before = with_unknown(settings_of(1), 16, 3);
+    const qm4420::Config written = with_unknown(with_unknown(settings_of(2), 15, 7), 15, 9);
+    struct Case
+    {
+        const char* name;
+        qm4420::Config current;
+        qm4420::Config expected;
+    };
+    const Case cases[] = {
+        {"nothing stored since", written, before},
+        {"another client stored field 15 since", with_unknown(settings_of(2), 15, 8),
+         with_unknown(with_unknown(settings_of(1), 16, 3), 15, 8)},
+        {"another client stored field 17 and the port since",
+         with_unknown(stored_by_others(written, {"serial_port"}), 17, 1),
+         with_unknown(stored_by_others(before, {"serial_port"}), 17, 1)},
+        {"another client stored field 16 again since", with_unknown(written, 16, 4),
+         with_unknown(settings_of(1), 16, 4)},
+    };
+    for (const Case& c : cases) {
+        qm4420::Config current = c.current;
+        put_back_unchanged_fields(current, before, written);
+        EXPECT_EQ(c.expected.SerializeAsString(), current.SerializeAsString())
+            << c.name << "\nexpected: " << c.expected.ShortDebugString()
             << "\nput back: " << current.ShortDebugString();
     }
 }
