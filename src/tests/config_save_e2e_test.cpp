@@ -1,7 +1,9 @@
 // The program qm4420 as a black box, answering changes of the configuration
 // document only once its file holds them: a change whose file cannot be
 // saved (the folder made immutable, or its file system full) is answered
-// 500 and changes nothing, also after a new start; a change answered 200
+// 500 and changes nothing, also after a new start; a restore whose file
+// cannot be replaced once the settings are saved leaves the settings file as
+// it was, fields this version does not know included; a change answered 200
 // outlives a kill -9 that comes right after the answer.
 #include "service_fixture.h"
 
@@ -202,11 +204,6 @@ protected:
         record.mutable_config()->set_min_brightness(static_cast<std::uint32_t>(kNewMin));
         record.mutable_config()->set_max_brightness(static_cast<std::uint32_t>(kNewMax));
         record.mutable_config()->set_serial_port("/dev/ttyS5");
-        // A field this version does not know, as a newer version writes it.
-        record.mutable_config()
-            ->GetReflection()
-            ->MutableUnknownFields(record.mutable_config())
-            ->AddVarint(15, 7);
         record.set_xml(text_of(*changed_display()));
         return host->http("PUT", "/qm4420/backup", record.SerializeAsString(),
                           {"Content-Type: application/x-protobuf"});
@@ -242,6 +239,41 @@ INSTANTIATE_TEST_SUITE_P(EveryEntry, FailedConfigSave,
                                            Row{Entry::dimming_put, Cause::full_file_system},
                                            Row{Entry::backup_restore, Cause::full_file_system}),
                          row_name);
+
+// A backup record in wire format whose settings carry a field this version
+// does not know, restored while config.xml itself is immutable (chattr +i):
+// the document's new content is written beside it and the settings are
+// saved, and then config.xml cannot be replaced. The restore is answered 500
+// and the settings file is again what it was, byte for byte, the unknown
+// field gone with the limits, also once the program has stopped.
+TEST_F(ConfigSaveE2E, RestoreWhoseFileCannotBeReplacedLeavesNoSettingsFieldBehind)
+{
+    start_with_a_display();
+    const std::string settings_before = read_bytes(seen("/etc/qm4420.conf"));
+    const std::string served_before = host->http("GET", "/qm4420/config.txt").body;
+    ASSERT_NE(settings_before, "");
+
+    qm4420::Backup record;
+    ASSERT_TRUE(record.mutable_config()->ParseFromString(settings_before));
+    record.mutable_config()->set_min_brightness(7);
+    record.mutable_config()->set_max_brightness(77);
+    record.mutable_config()->GetReflection()->MutableUnknownFields(record.mutable_config())->AddVarint(15, 7);
+    record.set_xml(text_of(*changed_display()));
+    const std::string config_file = std::string(kConfigFolder) + "/config.xml";
+    ASSERT_TRUE(inside("chattr +i " + config_file));
+    const HttpReply reply = host->http("PUT", "/qm4420/backup", record.SerializeAsString(),
+                                       {"Content-Type: application/x-protobuf"});
+    // Made removable again at once, while the namespaces stand.
+    ASSERT_TRUE(inside("chattr -i " + config_file));
+
+    EXPECT_EQ(reply.code, 500) << reply.body;
+    EXPECT_EQ(read_bytes(seen("/etc/qm4420.conf")), settings_before) << "the settings file after the restore";
+    EXPECT_EQ(host->http("GET", "/qm4420/config.txt").body, served_before);
+    const std::string log = read_bytes(host->log_file());
+    EXPECT_NE(log.find("Failed to save config.xml to disk"), std::string::npos) << log;
+    EXPECT_EQ(stop_service(), 0);
+    EXPECT_EQ(read_bytes(host->settings_file()), settings_before) << "the settings file after a stop";
+}
 
 // A change answered 200 is on disk: the program killed with SIGKILL at once
 // after the answer serves it after a new start, limits included. The
