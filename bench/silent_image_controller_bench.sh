@@ -15,12 +15,24 @@
 #     output 0 in error, or "not within <cap> s"; beside it, over that time, how
 #     many of the silent clusters 4..10 were asked for their status, the
 #     image-controller status requests and all the frames on the line, and the
-#     dimming PUTs answered 200 of those sent.
+#     dimming PUTs answered 200 of those sent, and the content writes
+#     (set-content requests) to the image controller.
+#   - A write-back owed (periods "owed-<period>"): as above, but once the
+#     image controller is silent, a configuration that asks for a pixel test
+#     (a player input showing the pixel-test pattern) is sent and, once the
+#     loop has taken it, the same display without the pixel test. The test's
+#     content write-back, which the silent image controller never takes, is
+#     then owed and written again on every readings step. The dimming changes
+#     begin once the loop has taken the second configuration too ("stream
+#     from": the seconds since the silencing); the seconds until output 0
+#     shows in error are still counted from the silencing, and the content
+#     writes show the write-back repeated.
 #     Every run starts the program anew (its settings and configuration are
 #     kept on disk).
 #
 #   bench/silent_image_controller_bench.sh <build-dir | program> [runs] [window-seconds] [cap-seconds] [periods...]
-# Defaults: 3 runs, a window of 30 s, a cap of 240 s, periods "none 0.5 2".
+# Defaults: 3 runs, a window of 30 s, a cap of 240 s, periods
+# "none 0.5 2 owed-0.5 owed-2".
 # The program is <build-dir>/src/qm4420, or the program given itself; the
 # simulator is the one built beside it (src/devices/tests/qm4420_controller_sim
 # of the same tree) unless QM_SIMULATOR names another.
@@ -36,7 +48,7 @@ window=${3:-30}
 cap=${4:-240}
 shift $(($# < 4 ? $# : 4))
 periods=("$@")
-[ ${#periods[@]} -gt 0 ] || periods=(none 0.5 2)
+[ ${#periods[@]} -gt 0 ] || periods=(none 0.5 2 owed-0.5 owed-2)
 simulator=${QM_SIMULATOR:-$(dirname "$program")/devices/tests/qm4420_controller_sim}
 [ "$(id -u)" = 0 ] || { echo "needs root for the namespaces" >&2; exit 1; }
 [ -x "$program" ] || { echo "no program $program: build qm4420 first" >&2; exit 1; }
@@ -66,6 +78,21 @@ sys.stdout.write(text.replace("<Mode>auto</Mode>", "<Mode>manual</Mode>"))
 PY
 [ "$(grep -c 'xsi:type="ClusterControllerType"' "$s"/display.xml)" = "$clusters" ] ||
     { echo "the display document does not have $clusters clusters" >&2; exit 1; }
+
+# The same display with a pixel test: a player input whose test patterns are
+# enabled with the pixel-test pattern.
+python3 - "$s"/display.xml >"$s"/pixel-test.xml <<'PY'
+import sys
+text = open(sys.argv[1]).read()
+player = ('<Inputs>\n'
+          '    <Input number="0" xsi:type="PlayerType">\n'
+          '      <TestPatterns><Enabled>true</Enabled><Pattern>vx6_st-pixeltest_lod</Pattern></TestPatterns>\n'
+          '    </Input>\n'
+          '  </Inputs>')
+if text.count("<Inputs/>") != 1:
+    sys.exit("the display document has no empty input list")
+sys.stdout.write(text.replace("<Inputs/>", player))
+PY
 
 # Waits until a served status shows output 0 (the image controller) answering
 # ("answering") or in error ("error"), polling every 0.1 s; prints the
@@ -123,12 +150,38 @@ dimming_stream() { # period
     done
 }
 
+# Sends the configuration document, which is to be answered 200.
+put_configuration() { # document
+    local code
+    code=$(curl -s -o /dev/null -w '%{http_code}' -X PUT -H 'Content-Type: text/xml' --data-binary @"$1" \
+        "$sysctrl/configuration")
+    [ "$code" = 200 ] || { echo "configuration $(basename "$1") refused: $code" >&2; exit 1; }
+}
+
+# How many configuration changes the loop has taken, by the program's log,
+# which every start of the program adds to.
+configurations_taken() {
+    grep -c 'tdzk config changed, reloading' "$s"/service.log || true
+}
+
+# Sends the configuration and waits until the loop has taken it: until the
+# log shows one configuration change more than before it was sent.
+put_configuration_taken() { # document
+    local before deadline
+    before=$(configurations_taken)
+    put_configuration "$1"
+    deadline=$(($(date +%s) + 120))
+    until [ "$(configurations_taken)" -gt "$before" ]; do
+        [ "$(date +%s)" -lt "$deadline" ] ||
+            { echo "the loop did not take $(basename "$1") within 120 s" >&2; exit 1; }
+        sleep 0.05
+    done
+}
+
 start_simulator "$simulator" "$clusters"
 start_program
 enable_on "$port" 2
-code=$(curl -s -o /dev/null -w '%{http_code}' -X PUT -H 'Content-Type: text/xml' --data-binary @"$s"/display.xml \
-    "$sysctrl/configuration")
-[ "$code" = 200 ] || { echo "configuration refused: $code" >&2; exit 1; }
+put_configuration "$s"/display.xml
 
 echo "program: $program"
 echo "simulator: $simulator"
@@ -148,9 +201,11 @@ stop_program
 for address in $(seq 4 "$clusters"); do sim "fault cluster $address silent" >/dev/null; done
 echo
 echo "clusters 4..$clusters silent, then the image controller; seconds until output 0 shows in error (cap $cap s)"
-printf '%-8s %4s %22s %15s %13s %7s %13s  %s\n' period run 'output 0 in error' 'clusters asked' \
-    'image status' frames 'dimming PUTs' 'load average'
+printf '%-8s %4s %22s %15s %13s %7s %13s %11s %11s  %s\n' period run 'output 0 in error' 'clusters asked' \
+    'image status' frames 'dimming PUTs' 'set content' 'stream from' 'load average'
 for period in "${periods[@]}"; do
+    # The seconds between two dimming changes; a write-back owed or not.
+    every=${period#owed-}
     for run in $(seq "$runs"); do
         sim "fault image none" >/dev/null
         start_program
@@ -160,13 +215,22 @@ for period in "${periods[@]}"; do
         sim clear >/dev/null
         sim "fault image silent" >/dev/null
         silenced=$(now_ns)
+        # Watched from the silencing on, while a write-back is made owed too.
+        status_shows error "$silenced" "$cap" >"$s"/shown &
+        watch=$!
+        if [ "$every" != "$period" ]; then
+            put_configuration_taken "$s"/pixel-test.xml
+            put_configuration_taken "$s"/display.xml
+        fi
         stream=
-        if [ "$period" != none ]; then
-            dimming_stream "$period" &
+        from=-
+        if [ "$every" != none ]; then
+            from=$(awk -v ns=$(($(now_ns) - silenced)) 'BEGIN {printf "%.1f s", ns / 1e9}')
+            dimming_stream "$every" &
             stream=$!
         fi
-        if seconds=$(status_shows error "$silenced" "$cap"); then
-            shown="$seconds s"
+        if wait "$watch"; then
+            shown="$(cat "$s"/shown) s"
         else
             shown="not within $cap s"
         fi
@@ -179,9 +243,10 @@ for period in "${periods[@]}"; do
         sleep 0.5 # the PUTs under way end
         sent=$(wc -l <"$s"/dimming)
         answered=$(grep -c '^200 ' "$s"/dimming || true)
-        printf '%-8s %4s %22s %15s %13s %7s %13s  %s\n' "$period" "$run" "$shown" "$asked of $((clusters - 3))" \
-            "$(count_frames 115200 01 8b <<<"$frames")" "$(count_frames '[0-9]*' .. .. <<<"$frames")" \
-            "$answered/$sent" "$(load)"
+        printf '%-8s %4s %22s %15s %13s %7s %13s %11s %11s  %s\n' "$period" "$run" "$shown" \
+            "$asked of $((clusters - 3))" "$(count_frames 115200 01 8b <<<"$frames")" \
+            "$(count_frames '[0-9]*' .. .. <<<"$frames")" "$answered/$sent" \
+            "$(count_frames 115200 01 d3 <<<"$frames")" "$from" "$(load)"
         stop_program
     done
 done
