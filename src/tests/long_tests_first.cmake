@@ -4,7 +4,7 @@
 foreach(test IN LISTS core_tests_TESTS)
     if(test MATCHES "^ServiceE2E\\.SteadyPolling")
         set_tests_properties("${test}" PROPERTIES COST 1000)
-    elseif(test MATCHES "^(ServiceE2E|ConfigSaveE2E|ReliabilityTest)\\." OR test MATCHES "/(StreamOfChanges|FailedConfigSave)\\.")
+    elseif(test MATCHES "^(ServiceE2E|ConfigSaveE2E|ReliabilityTest)\\." OR test MATCHES "/(StreamOfChanges|StreamWithAWriteBackOwed|FailedConfigSave)\\.")
         set_tests_properties("${test}" PROPERTIES COST 100)
     endif()
 endforeach()

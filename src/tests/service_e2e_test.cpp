@@ -756,6 +756,106 @@ TEST_P(StreamOfChanges, SilentImageControllerIsShownFromTheStartAndWhenItFallsSi
     EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
 }
 
+// A pixel test whose write-back the image controller, fallen silent, never
+// takes: the write-back is owed and goes out again on every readings step,
+// where a stream of changes, one after every request on the line, cuts it
+// short after each attempt. The image controller's status request follows it
+// in the step that ends a round; when its last attempt goes unanswered, that
+// is the controller's silence, whatever the write-back before it did, so the
+// round is stored. While the stream goes on, the round under way when the
+// pixel test came and the next one, which starts afresh and asks every
+// cluster, each store a status that shows output 0 in error, each cluster
+// counting its share of the pixels. Five clusters, the last silent, two
+// retries: in a round that starts afresh, the write-back's attempts and the
+// status request's do not fall in step, whereas in the round under way they
+// may. What matters is that changes keep coming, not which kind they are:
+// dimming changes stand for all three.
+class StreamWithAWriteBackOwed : public StreamOfChanges
+{
+};
+
+TEST_P(StreamWithAWriteBackOwed, DoesNotKeepASilentImageControllerFromBeingShown)
+{
+    SimulatorProgram simulator(QM_CONTROLLER_SIM, 4, host->scratch("ttyQM"));
+    ASSERT_FALSE(simulator.port().empty());
+    clusters = 5;
+    write_enabled_display(*host, simulator.port(), 2, clusters);
+    start_service();
+    const auto frames = [&] { return frames_of(simulator.command("frames")); };
+    const auto output_in_error = [](VpSts::CStatus& status) {
+        const auto* output = output_of(status);
+        return output != nullptr && output->ErrorStatus;
+    };
+    ASSERT_TRUE(status_shows([&](VpSts::CStatus& status) {
+        return output_of(status) != nullptr && !output_in_error(status);
+    })) << read_bytes(host->log_file());
+
+    // The image controller falls silent. A pixel test, then a configuration
+    // without one, each taken by the loop before the next is sent: the pixel
+    // test's step gives way to the second and writes back the content it
+    // saved (none could be read: normal video's code), which the controller
+    // does not take.
+    simulator.command("fault image silent");
+    simulator.command("clear");
+    const auto configurations_taken = [&] {
+        return occurrences(read_bytes(host->log_file()), "tdzk config changed, reloading");
+    };
+    for (const auto& config : {pixel_test_display(clusters), display_config(clusters, 1920, 1080)}) {
+        const std::size_t taken_before = configurations_taken();
+        ASSERT_EQ(host->http("PUT", std::string(kSysctrl) + "configuration", text_of(*config)).code, 200);
+        ASSERT_TRUE(eventually([&] { return configurations_taken() > taken_before; }))
+            << read_bytes(host->log_file());
+    }
+    const auto write_backs = [](const std::vector<Frame>& seen) {
+        return count_frames(seen, kvrp2::image_address, kvrp2::set_content_command, "00");
+    };
+    ASSERT_GE(write_backs(frames()), 1u) << read_bytes(host->log_file());
+    // No round has been stored since the controller fell silent.
+    const auto before = served_status();
+    ASSERT_NE(before, nullptr);
+    ASSERT_FALSE(output_in_error(*before));
+    ASSERT_NE(cluster_sensor(*before, 4), nullptr);
+    // Counted once by every round stored.
+    int losses = cluster_sensor(*before, 4)->SyncLossCounter;
+
+    const std::size_t taken_before = occurrences(read_bytes(host->log_file()), taken());
+    const std::set<unsigned> every_cluster = {1, 2, 3, 4, 5};
+    for (const bool afresh : {false, true}) {
+        SCOPED_TRACE(afresh ? "the next round" : "the round under way");
+        simulator.command("clear");
+        const auto status =
+            stream_until(simulator, [&](VpSts::CStatus& served, const std::vector<Frame>& seen) {
+                const auto* sensor = cluster_sensor(served, 4);
+                return output_in_error(served) && sensor != nullptr && sensor->SyncLossCounter > losses &&
+                       (!afresh || clusters_asked(seen) == every_cluster);
+            });
+        const auto seen = frames();
+        ASSERT_NE(status, nullptr) << "not shown after " << sent
+                                   << " changes; clusters asked: " << clusters_asked(seen).size()
+                                   << "; write-backs: " << write_backs(seen) << "\n"
+                                   << read_bytes(host->log_file());
+        // One round stored since.
+        EXPECT_EQ(cluster_sensor(*status, 4)->SyncLossCounter, losses + 1);
+        losses = cluster_sensor(*status, 4)->SyncLossCounter;
+        for (unsigned k = 0; k < clusters; ++k) {
+            const auto* interface = interface_of(*status, k);
+            ASSERT_NE(interface, nullptr) << k;
+            EXPECT_EQ(interface->ErrorStatus, k == 4) << k;
+            EXPECT_EQ(interface->PixelFailureCount, 1920u * 1080u / 5) << k;
+        }
+        if (afresh) {
+            // Still owed: written again on the steps of the round.
+            EXPECT_GE(write_backs(seen), 2u);
+        }
+    }
+    // The stream sends a change after each request, and a pass asks the line
+    // up to three times (the brightness, a reading and the write-back), so
+    // the loop takes at least about every third change; a quarter leaves room
+    // for an attempt that a change came too late to cut short.
+    EXPECT_GE(occurrences(read_bytes(host->log_file()), taken()) - taken_before, sent / 4);
+    EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
+}
+
 std::string streamed_change_name(const ::testing::TestParamInfo<StreamedChange>& info)
 {
     const char* names[] = {"Configuration", "Dimming", "Settings"};
@@ -765,6 +865,8 @@ std::string streamed_change_name(const ::testing::TestParamInfo<StreamedChange>&
 INSTANTIATE_TEST_SUITE_P(EveryKind, StreamOfChanges,
                          ::testing::Values(StreamedChange::configuration, StreamedChange::dimming,
                                            StreamedChange::settings),
+                         streamed_change_name);
+INSTANTIATE_TEST_SUITE_P(OneKind, StreamWithAWriteBackOwed, ::testing::Values(StreamedChange::dimming),
                          streamed_change_name);
 
 // Configuration changes, one after every request on the line once the loop
