@@ -18,11 +18,12 @@
 // `way` asks it to (the service stops, or a change waits to be taken):
 // however many retries are set, it then ends after the attempt under way and
 // notes there that it was cut short. Every exchange clears that note as it
-// begins, so the note is always of the last exchange. The attempts it made are kept there
-// too: when the same request is sent again at the same speed, whatever was
-// sent in between, it goes on from there, so a silent device counts as
-// silent after as many attempts in all as the settings say, however often
-// its exchange gives way. New port settings start every exchange afresh.
+// begins, so the note is always of the last exchange. The attempts it made
+// are kept there too: when the same request is sent again at the same speed,
+// whatever was sent in between, it goes on from there, so a silent device
+// counts as silent after as many attempts in all as the settings say,
+// however often its exchange gives way. New port settings start every
+// exchange afresh.
 class serial_driver_impl : public serial_driver
 {
 public:

@@ -33,19 +33,19 @@ std::string fields_numbered(const UnknownFieldSet& fields, int number)
 void put_back_unknown_fields(UnknownFieldSet& current, const UnknownFieldSet& before,
                              const UnknownFieldSet& written)
 {
-    std::set<int> numbers;
-    for (const UnknownFieldSet* fields : {static_cast<const UnknownFieldSet*>(&current), &written}) {
-        for (int i = 0; i < fields->field_count(); ++i) {
-            numbers.insert(fields->field(i).number());
-        }
-    }
-    // The numbers whose fields no longer hold what the change wrote.
+    // The numbers whose fields no longer hold what the change wrote, among
+    // those that either holds.
     std::set<int> stored_since;
-    for (const int number : numbers) {
-        if (fields_numbered(current, number) != fields_numbered(written, number)) {
-            stored_since.insert(number);
+    const auto note_stored_since = [&](const UnknownFieldSet& fields) {
+        for (int i = 0; i < fields.field_count(); ++i) {
+            const int number = fields.field(i).number();
+            if (fields_numbered(current, number) != fields_numbered(written, number)) {
+                stored_since.insert(number);
+            }
         }
-    }
+    };
+    note_stored_since(current);
+    note_stored_since(written);
     UnknownFieldSet put_back;
     for (int i = 0; i < before.field_count(); ++i) {
         if (stored_since.count(before.field(i).number()) == 0) {

@@ -561,6 +561,26 @@ TEST_F(ServiceE2E, ChangesWaitingEndTheReadingsStepBeforeItsNextController)
     EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
 }
 
+// Sends the configuration with a PUT and, once it is answered 200, waits
+// until the loop has taken it: its log shows one configuration change more
+// than before.
+::testing::AssertionResult configuration_taken(ServiceHost& host, const VpCfg::CConfig& config)
+{
+    const auto taken = [&] {
+        return occurrences(read_bytes(host.log_file()), "tdzk config changed, reloading");
+    };
+    const std::size_t before = taken();
+    const int code = host.http("PUT", std::string(kSysctrl) + "configuration", text_of(config)).code;
+    if (code != 200) {
+        return ::testing::AssertionFailure() << "the configuration was answered " << code;
+    }
+    if (!eventually([&] { return taken() > before; })) {
+        return ::testing::AssertionFailure() << "the loop did not take the configuration\n"
+                                             << read_bytes(host.log_file());
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // Waits until more than `seen` requests have been sent on the line since
 // the simulator's frames were last cleared; the count seen is kept in `seen`.
 // False when no further request comes.
@@ -797,14 +817,8 @@ TEST_P(StreamWithAWriteBackOwed, DoesNotKeepASilentImageControllerFromBeingShown
     // does not take.
     simulator.command("fault image silent");
     simulator.command("clear");
-    const auto configurations_taken = [&] {
-        return occurrences(read_bytes(host->log_file()), "tdzk config changed, reloading");
-    };
     for (const auto& config : {pixel_test_display(clusters), display_config(clusters, 1920, 1080)}) {
-        const std::size_t taken_before = configurations_taken();
-        ASSERT_EQ(host->http("PUT", std::string(kSysctrl) + "configuration", text_of(*config)).code, 200);
-        ASSERT_TRUE(eventually([&] { return configurations_taken() > taken_before; }))
-            << read_bytes(host->log_file());
+        ASSERT_TRUE(configuration_taken(*host, *config));
     }
     const auto write_backs = [](const std::vector<Frame>& seen) {
         return count_frames(seen, kvrp2::image_address, kvrp2::set_content_command, "00");
@@ -891,15 +905,10 @@ TEST_F(ServiceE2E, StreamOfPixelTestsAsksEachSilentClusterAsTheRetriesSayInEvery
     while (rounds(frames()) < 4 && sent < 300) {
         ASSERT_TRUE(next_request_on_line(simulator, seen)) << read_bytes(host->log_file());
         const auto config = sent % 2 == 0 ? pixel_test_display(5) : display_config(5, 1920, 1080);
-        const std::size_t taken = occurrences(read_bytes(host->log_file()), "tdzk config changed, reloading");
-        ASSERT_EQ(host->http("PUT", std::string(kSysctrl) + "configuration", text_of(*config)).code, 200)
-            << sent;
-        ++sent;
         // Each change is taken before the next is sent, so that every other
         // pass the loop takes is a pixel test's.
-        ASSERT_TRUE(eventually([&] {
-            return occurrences(read_bytes(host->log_file()), "tdzk config changed, reloading") > taken;
-        })) << read_bytes(host->log_file());
+        ASSERT_TRUE(configuration_taken(*host, *config)) << sent;
+        ++sent;
     }
     ASSERT_GE(rounds(frames()), 4u) << "after " << sent << " changes\n" << read_bytes(host->log_file());
 
