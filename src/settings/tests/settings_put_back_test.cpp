@@ -108,6 +108,32 @@ qm4420::Config with_unknown(qm4420::Config settings, int number, std::uint64_t v
     return settings;
 }
 
+// The numbers this version does not know that are given a field of each wire
+// type but the varint: a fixed32 (18), a fixed64 (19), a length-delimited
+// (20) and a group holding a varint (21).
+constexpr int kNumbersOfEveryType[] = {18, 19, 20, 21};
+
+// Adds to `settings` the field of this number (one of kNumbersOfEveryType),
+// holding a value of its own for n.
+void add_field_of_its_type(qm4420::Config& settings, int number, std::uint32_t n)
+{
+    google::protobuf::UnknownFieldSet& fields = *settings.GetReflection()->MutableUnknownFields(&settings);
+    switch (number) {
+    case 18:
+        fields.AddFixed32(number, n);
+        break;
+    case 19:
+        fields.AddFixed64(number, n);
+        break;
+    case 20:
+        fields.AddLengthDelimited(number, "text " + std::to_string(n));
+        break;
+    default:
+        fields.AddGroup(number)->AddVarint(1, n);
+        break;
+    }
+}
+
 // Fields this version does not know go back by their number, as known ones
 // do: what still holds what the change wrote gets what it held before, a
 // field the change dropped comes back, and what another client stored since
@@ -119,27 +145,78 @@ TEST(SettingsPutBack, FieldsThisVersionDoesNotKnowGoBackByTheirNumber)
     // field of a newer version), over settings that carry field 16.
     const qm4420::Config before = with_unknown(settings_of(1), 16, 3);
     const qm4420::Config written = with_unknown(with_unknown(settings_of(2), 15, 7), 15, 9);
+    // The same restore, writing field 16 anew.
+    const qm4420::Config written_16 = with_unknown(written, 16, 5);
     struct Case
     {
         const char* name;
+        qm4420::Config written;
         qm4420::Config current;
         qm4420::Config expected;
     };
     const Case cases[] = {
-        {"nothing stored since", written, before},
-        {"another client stored field 15 since", with_unknown(settings_of(2), 15, 8),
+        {"nothing stored since", written, written, before},
+        {"another client stored field 15 since", written, with_unknown(settings_of(2), 15, 8),
          with_unknown(with_unknown(settings_of(1), 16, 3), 15, 8)},
-        {"another client stored field 17 and the port since",
+        {"another client stored field 17 and the port since", written,
          with_unknown(stored_by_others(written, {"serial_port"}), 17, 1),
          with_unknown(stored_by_others(before, {"serial_port"}), 17, 1)},
-        {"another client stored field 16 again since", with_unknown(written, 16, 4),
+        {"another client stored field 16 again since", written, with_unknown(written, 16, 4),
          with_unknown(settings_of(1), 16, 4)},
+        // The first field of number 15 still holds what the change wrote.
+        {"another client stored the second field of number 15 since", written,
+         with_unknown(with_unknown(settings_of(2), 15, 7), 15, 8),
+         with_unknown(with_unknown(with_unknown(settings_of(1), 16, 3), 15, 7), 15, 8)},
+        // Number 15's fields are not next to each other any more.
+        {"another client stored field 17 between the fields of number 15 since", written,
+         with_unknown(with_unknown(with_unknown(settings_of(2), 15, 7), 17, 1), 15, 9),
+         with_unknown(before, 17, 1)},
+        {"the change wrote field 16 anew and another client dropped it since", written_16, written,
+         settings_of(1)},
+        {"the change wrote field 16 anew and nothing was stored since", written_16, written_16, before},
     };
     for (const Case& c : cases) {
         qm4420::Config current = c.current;
-        put_back_unchanged_fields(current, before, written);
+        put_back_unchanged_fields(current, before, c.written);
         EXPECT_EQ(c.expected.SerializeAsString(), current.SerializeAsString())
             << c.name << "\nexpected: " << c.expected.ShortDebugString()
+            << "\nput back: " << current.ShortDebugString();
+    }
+}
+
+// A field of each wire type this version does not know goes back when it
+// still holds what the change wrote, and stays when another client stored
+// another value of its number since.
+TEST(SettingsPutBack, FieldsThisVersionDoesNotKnowAreComparedByTheirValueInEveryWireType)
+{
+    qm4420::Config before = settings_of(1);
+    qm4420::Config written = settings_of(2);
+    for (const int number : kNumbersOfEveryType) {
+        add_field_of_its_type(before, number, 1);
+        add_field_of_its_type(written, number, 2);
+    }
+    {
+        qm4420::Config current = written;
+        put_back_unchanged_fields(current, before, written);
+        EXPECT_EQ(before.SerializeAsString(), current.SerializeAsString())
+            << "nothing stored since: " << current.ShortDebugString();
+    }
+    for (const int stored : kNumbersOfEveryType) {
+        // Another client stored value 3 in this number since.
+        qm4420::Config current = settings_of(2);
+        // The other numbers go back, in their order; the stored one stays,
+        // after them.
+        qm4420::Config expected = settings_of(1);
+        for (const int number : kNumbersOfEveryType) {
+            add_field_of_its_type(current, number, number == stored ? 3 : 2);
+            if (number != stored) {
+                add_field_of_its_type(expected, number, 1);
+            }
+        }
+        add_field_of_its_type(expected, stored, 3);
+        put_back_unchanged_fields(current, before, written);
+        EXPECT_EQ(expected.SerializeAsString(), current.SerializeAsString())
+            << "field " << stored << " stored since\nexpected: " << expected.ShortDebugString()
             << "\nput back: " << current.ShortDebugString();
     }
 }
