@@ -726,7 +726,10 @@ TEST_P(StreamOfChanges, FasterThanARoundStillReadsEveryControllerAndStoresTheSta
 // controller as it is gets stored: silent, its output is in error and each
 // cluster counts its share of the pixels. What each pass sends the image
 // controller before the readings (the brightness, after every change) never
-// takes the readings' turn, and the loop takes the changes as they come.
+// takes the readings' turn, and the loop takes the changes as they come: a
+// pass that writes the brightness, which every pass of the stream does, has
+// taken the change waiting for it. (A pass sends two to four requests, one
+// change each, so the changes sent tell nothing of the passes by themselves.)
 TEST_P(StreamOfChanges, SilentImageControllerIsShownFromTheStartAndWhenItFallsSilent)
 {
     SimulatorProgram simulator(QM_CONTROLLER_SIM, 3, host->scratch("ttyQM"));
@@ -754,6 +757,7 @@ TEST_P(StreamOfChanges, SilentImageControllerIsShownFromTheStartAndWhenItFallsSi
             simulator.command(phase.command);
         }
         simulator.command("clear");
+        const std::size_t taken_before = occurrences(read_bytes(host->log_file()), taken());
         const auto status =
             stream_until(simulator, [&](VpSts::CStatus& served, const std::vector<Frame>& seen) {
                 const auto* output = output_of(served);
@@ -763,6 +767,13 @@ TEST_P(StreamOfChanges, SilentImageControllerIsShownFromTheStartAndWhenItFallsSi
         ASSERT_NE(status, nullptr) << "not shown after " << sent << " changes; clusters asked: "
                                    << clusters_asked(frames_of(simulator.command("frames"))).size() << "\n"
                                    << read_bytes(host->log_file());
+        // Each brightness write begins with a read of the parameters. The
+        // pass under way when the frames were cleared took its change before.
+        const std::size_t brightness_writes =
+            frames_with(frames_of(simulator.command("frames")), kvrp2::image_baud, kvrp2::get_params_command)
+                .size();
+        const std::string log = read_bytes(host->log_file());
+        EXPECT_GE(occurrences(log, taken()) - taken_before + 1, brightness_writes) << log;
         for (unsigned k = 0; k < clusters; ++k) {
             const auto* interface = interface_of(*status, k);
             ASSERT_NE(interface, nullptr) << k;
@@ -772,7 +783,6 @@ TEST_P(StreamOfChanges, SilentImageControllerIsShownFromTheStartAndWhenItFallsSi
             }
         }
     }
-    EXPECT_GE(occurrences(read_bytes(host->log_file()), taken()), sent / 2);
     EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
 }
 
