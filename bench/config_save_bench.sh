@@ -32,8 +32,7 @@ runs=${2:-5}
 shift $(($# < 2 ? $# : 2))
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(0 6000 148000)
-[ "$(id -u)" = 0 ] || { echo "needs root for the namespaces" >&2; exit 1; }
-[ -x "$program" ] || { echo "no program $program: build qm4420 first" >&2; exit 1; }
+require_root_and_program "$program"
 
 in_private_namespaces "$0" "$program" "$runs" "${counts[@]}"
 url=http://127.0.0.1:85

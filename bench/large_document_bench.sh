@@ -31,11 +31,10 @@ counts=("$@")
 read -r -a kinds <<<"${QM_BENCH_KINDS:-sensors fan_speeds board_inputs board_outputs}"
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=$build/src/qm4420
-[ "$(id -u)" = 0 ] || { echo "needs root for the namespaces" >&2; exit 1; }
-[ -x "$program" ] || { echo "build qm4420 first" >&2; exit 1; }
 
 # shellcheck source=bench/private_namespaces.sh
 . "$root"/bench/private_namespaces.sh
+require_root_and_program "$program"
 in_private_namespaces "$0" "$build" "${counts[@]}"
 url=http://127.0.0.1:85
 configuration=$url/quellorn/syscontrol/1.0/configuration

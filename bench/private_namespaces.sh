@@ -46,6 +46,13 @@ enable_without_controller() {
     enable_on /dev/ttyNone 0
 }
 
+# Ends the calling script unless it runs as root, which the namespaces need,
+# and the program $1 is built.
+require_root_and_program() {
+    [ "$(id -u)" = 0 ] || { echo "needs root for the namespaces" >&2; exit 1; }
+    [ -x "$1" ] || { echo "no program $1: build qm4420 first" >&2; exit 1; }
+}
+
 # A build directory or a program -> the program's absolute path:
 # <build-dir>/src/qm4420, or the program given itself.
 program_of() {

@@ -50,8 +50,7 @@ shift $(($# < 4 ? $# : 4))
 periods=("$@")
 [ ${#periods[@]} -gt 0 ] || periods=(none 0.5 2 owed-0.5 owed-2)
 simulator=${QM_SIMULATOR:-$(dirname "$program")/devices/tests/qm4420_controller_sim}
-[ "$(id -u)" = 0 ] || { echo "needs root for the namespaces" >&2; exit 1; }
-[ -x "$program" ] || { echo "no program $program: build qm4420 first" >&2; exit 1; }
+require_root_and_program "$program"
 [ -x "$simulator" ] || { echo "no simulator $simulator: build qm4420_controller_sim or set QM_SIMULATOR" >&2; exit 1; }
 
 QM_SIMULATOR=$simulator in_private_namespaces "$0" "$program" "$runs" "$window" "$cap" "${periods[@]}"
