@@ -36,30 +36,14 @@ sed 's|<MinLevel>20.0</MinLevel>|<MinLevel>30.0</MinLevel>|' "$root"/bench/seven
 
 # Settings in wire format -> the same with the fields added, each a varint.
 with_fields() { # settings-file count one|distinct
-    python3 - "$@" <<'PY'
+    python3 - "$root"/bench "$@" <<'PY'
 import sys
-def varint(n):
-    out = bytearray()
-    while True:
-        byte, n = n & 0x7F, n >> 7
-        out.append(byte | (0x80 if n else 0))
-        if not n:
-            return bytes(out)
+sys.path.insert(0, sys.argv.pop(1))
+from wire_format import varint
 settings, count, shape = open(sys.argv[1], "rb").read(), int(sys.argv[2]), sys.argv[3]
 fields = b"".join(varint((15 if shape == "one" else 15 + i) << 3) + varint(i % 128) for i in range(count))
 sys.stdout.buffer.write(settings + fields)
 PY
-}
-
-# Stops the program, or kills it when it is still busy after 5 s.
-stop_or_kill() {
-    kill -TERM "$service" 2>/dev/null || true
-    for _ in $(seq 50); do
-        kill -0 "$service" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -KILL "$service" 2>/dev/null || true
-    wait "$service" 2>/dev/null || true
 }
 
 # curl's "code seconds" -> the seconds and the code, or that none came.

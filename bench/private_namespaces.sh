@@ -74,3 +74,14 @@ stop_program() {
     kill -TERM "$service"
     wait "$service" || true
 }
+
+# Stops the program $service, or kills it when it is still busy after 5 s.
+stop_or_kill() {
+    kill -TERM "$service" 2>/dev/null || true
+    for _ in $(seq 50); do
+        kill -0 "$service" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$service" 2>/dev/null || true
+    wait "$service" 2>/dev/null || true
+}
