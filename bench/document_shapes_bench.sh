@@ -54,23 +54,30 @@ declare -A sizes=(
 [ -z "${QM_BENCH_SIZES:-}" ] || for route in "${!sizes[@]}"; do sizes[$route]=$QM_BENCH_SIZES; done
 ulimit -v $((${QM_BENCH_MEMORY_GB:-4} * mib))
 
-# curl's "code seconds" -> the seconds and the code; a request cut at the cap
-# or closed unanswered.
+# curl with the cap, its "code seconds" written to the output file ("cap"
+# for the code when the cap cut it); the PUTs go without "Expect:
+# 100-continue", which the program does not answer and curl would wait a
+# second for.
+request() { # output-file curl-arguments...
+    local out=$1 status=0
+    shift
+    curl -s -o /dev/null -w '%{http_code} %{time_total}' --max-time "$cap" -H 'Expect:' "$@" >"$out" || status=$?
+    if [ "$status" = 28 ]; then
+        echo "cap $cap" >"$out"
+    elif [ ! -s "$out" ]; then
+        echo "000 0" >"$out"
+    fi
+}
+
+# A request's "code seconds" -> the seconds and the code; a request cut at
+# the cap, or closed unanswered.
 describe() {
     local code=${1%% *} seconds=${1#* }
     case $code in
-    000) if [ "${seconds%.*}" -ge "$cap" ]; then echo "none in $cap"; else echo "closed $seconds"; fi ;;
+    cap) echo "none in $cap" ;;
+    000) echo "closed $seconds" ;;
     *) echo "$seconds ($code)" ;;
     esac
-}
-
-# curl with the cap; the PUTs go without "Expect: 100-continue", which the
-# program does not answer and curl would wait a second for.
-request() { # output-file curl-arguments...
-    local out=$1
-    shift
-    curl -s -o /dev/null -w '%{http_code} %{time_total}' --max-time "$cap" -H 'Expect:' "$@" >"$out" ||
-        [ -s "$out" ] || echo "000 $cap" >"$out"
 }
 small_dimming_put() { request "$1" -X PUT -H 'Content-Type: text/xml' --data-binary "$small_dimming" "$sysctrl/configuration/output/0/dimming"; }
 status_get() { request "$1" "$sysctrl/status"; }
@@ -142,7 +149,7 @@ for route in "${routes[@]}"; do
             status_get "$s"/status-during
             wait "$sending" "$dimming"
             answer=$(cat "$s"/answer)
-            if [ "${answer%% *}" != 000 ]; then
+            if [ "${answer%% *}" != cap ] && [ "${answer%% *}" != 000 ]; then
                 small_dimming_put "$s"/dimming-after
                 status_get "$s"/status-after
                 after=("$(describe "$(cat "$s"/dimming-after)")" "$(describe "$(cat "$s"/status-after)")")
