@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""Writes a document of about a given size in one of the shapes whose cost
+may grow faster than their size, or an ordinary one of the same size.
+
+    document_shapes.py <seven_clusters.xml> <shape> <bytes> <configuration|dimming>
+
+"configuration" gives a whole configuration document (the display of
+<seven_clusters.xml> with the shape added), "dimming" the body of a dimming
+PUT (a Dimming element). The result goes to stdout, well-formed and otherwise
+a valid document of its kind. The shapes:
+  ordinary:           sensors (configuration; as document_items.py adds
+                      them) or brightness limiters (dimming), in full
+  attributes_one:     many attributes on one element (ComputerName; Dimming)
+  attributes_each:    5 000 attributes on each of many sensors (brightness
+                      limiters)
+  attribute_defaults: a document type declaration giving an element type many
+                      attributes with defaults, and many such elements, empty
+  namespaces:         nested elements, each declaring many prefixes, and many
+                      elements inside them using the outermost prefix
+  element_names:      many elements, each of a name of its own
+  default_items:      many empty list items, which are stored with every
+                      default written: image-controller outputs
+                      (configuration) or brightness limiters (dimming)
+"""
+import os
+import subprocess
+import sys
+
+base_path, shape, size, kind = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+if kind not in ("configuration", "dimming"):
+    sys.exit("no kind " + kind)
+configuration = kind == "configuration"
+
+if configuration:
+    base = open(base_path).read()
+else:
+    base = ('<Dimming><Mode>auto</Mode><MinLevel>20.0</MinLevel><MaxLevel>80.0</MaxLevel>'
+            '<BrightnessLimiters></BrightnessLimiters></Dimming>\n')
+room = size - len(base)
+
+
+def repeated(item, space=None):
+    """Items item(0), item(1), ... as many as fit in the space (the room by
+    default), at least one."""
+    space, items, used = room if space is None else space, [], 0
+    while not items or used + len(item(len(items))) <= space:
+        items.append(item(len(items)))
+        used += len(items[-1])
+    return "".join(items)
+
+
+def attributes(count, name="a"):
+    return "".join(' {}{}="x"'.format(name, n) for n in range(count))
+
+
+def insert(text, at, added):
+    at = text.index(at)
+    return text[:at] + added + text[at:]
+
+
+# Where list items and elements the documents do not know go: the root's
+# sensor list, or the dimming element's brightness limiters; any element the
+# program does not read goes before the end of the root.
+items_at = "  </Sensors>" if configuration else "</BrightnessLimiters>"
+unknown_at = "</Config>" if configuration else "</Dimming>"
+
+if shape == "ordinary":
+    if configuration:
+        # About 100 bytes a sensor.
+        items = subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "document_items.py"),
+                                base_path, "sensors", str(max(1, room // 100))],
+                               check=True, stdout=subprocess.PIPE, universal_newlines=True).stdout
+        sys.stdout.write(items)
+        sys.exit(0)
+    limiter = ('<BrightnessLimiter><Name>Limiter {}</Name><MaxBrightness>80</MaxBrightness>'
+               '<MinBrightness>10</MinBrightness><Mode>Manual</Mode><LimiterTime>06:30:00</LimiterTime>'
+               '</BrightnessLimiter>\n').format
+    text = insert(base, items_at, repeated(limiter))
+elif shape == "attributes_one":
+    element = "<ComputerName" if configuration else "<Dimming"
+    text = base.replace(element, element + repeated(' a{}="x"'.format), 1)
+elif shape == "attributes_each":
+    each = attributes(5000)
+    if configuration:
+        item = '<Sensor number="{}" xsi:type="CANTempSensorType"' + each + '><Address>100</Address></Sensor>\n'
+    else:
+        item = '<BrightnessLimiter' + each + '><Name>Limiter {}</Name></BrightnessLimiter>\n'
+    text = insert(base, items_at, repeated(item.format))
+elif shape == "attribute_defaults":
+    # Defaults and empty elements, the bytes shared half and half.
+    root = "Config" if configuration else "Dimming"
+    declaration = '<!DOCTYPE {} [<!ATTLIST e{}>]>\n'.format(root, repeated(' d{} CDATA "x"'.format, room // 2))
+    elements = "<e/>\n" * max(1, (room - len(declaration)) // 5)
+    text = insert(base, unknown_at, elements)
+    if configuration:
+        at = text.index("?>") + 3
+        text = text[:at] + declaration + text[at:]
+    else:
+        text = declaration + text
+elif shape == "namespaces":
+    # Elements 200 deep (libxml2 takes 256 levels), each declaring prefixes,
+    # half the bytes; then elements using the root's prefix.
+    depth = 200
+    declaration = ' xmlns:p{}="urn:x"'
+    per_level = max(1, room // 2 // depth // len(declaration.format(10 ** 6)))
+    opening = "".join("<n{}{}>".format(level, "".join(declaration.format(level * per_level + p)
+                                                      for p in range(per_level)))
+                      for level in range(depth))
+    closing = "".join("</n{}>".format(level) for level in reversed(range(depth)))
+    if configuration:
+        prefix = "Config"
+    else:
+        prefix = "Dimming"
+        base = base.replace("<Dimming>", '<Dimming xmlns:Dimming="urn:dimming">', 1)
+    used = "<{}:u/>\n".format(prefix)
+    count = max(1, (room - len(opening) - len(closing)) // len(used))
+    text = insert(base, unknown_at, opening + used * count + closing)
+elif shape == "element_names":
+    text = insert(base, unknown_at, repeated("<n{0}></n{0}>\n".format))
+elif shape == "default_items":
+    if configuration:
+        item = '<Output number="{}" xsi:type="ImageControllerType"/>\n'.format
+        items = repeated(lambda n: item(n + 1))
+        text = insert(base, "  </Outputs>", items)
+    else:
+        text = insert(base, items_at, "<BrightnessLimiter/>\n" * max(1, room // len("<BrightnessLimiter/>\n")))
+else:
+    sys.exit("no shape " + shape)
+sys.stdout.write(text)
