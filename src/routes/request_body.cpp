@@ -10,8 +10,6 @@
 #include <boost/algorithm/string/split.hpp>
 #include <civetweb.h>
 #include <google/protobuf/descriptor.h>
-#include <google/protobuf/io/zero_copy_stream_impl.h>
-#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/util/json_util.h>
@@ -113,16 +111,18 @@ std::string get_body_str(const request_parts& parts)
 
 namespace {
 
-bool parse_json(std::istream& body, google::protobuf::Message& message)
+// protobuf's JSON reader reads a token that a block of its input leaves
+// unfinished again from its start at every new block, so a body read block
+// by block costs the square of its longest token: it gets the whole body as
+// one block.
+bool parse_json(const std::string& body, google::protobuf::Message& message)
 {
     namespace pb = google::protobuf;
     const std::string type_url = "/" + message.GetDescriptor()->full_name();
     std::unique_ptr<pb::util::TypeResolver> resolver(
         pb::util::NewTypeResolverForDescriptorPool("", pb::DescriptorPool::generated_pool()));
-    pb::io::IstreamInputStream input(&body);
     std::string binary;
-    pb::io::StringOutputStream output(&binary);
-    const auto status = pb::util::JsonToBinaryStream(resolver.get(), type_url, &input, &output);
+    const auto status = pb::util::JsonToBinaryString(resolver.get(), type_url, body, &binary);
     if (!status.ok()) {
         return false;
     }
@@ -143,15 +143,16 @@ bool parse_proto(const std::string& content_type, const std::shared_ptr<std::ios
     if (!body || !message) {
         return false;
     }
+    // Every reader gets the body as one block, copied once.
+    const std::string bytes = tulvar::copy_to_string(body);
     if (content_type == "application/x-protobuf") {
-        return message->ParseFromIstream(body.get());
+        return message->ParseFromString(bytes);
     }
     if (content_type == "text/plain") {
-        google::protobuf::io::IstreamInputStream input(body.get());
-        return google::protobuf::TextFormat::Parse(&input, message.get()) && reads_back(*message);
+        return google::protobuf::TextFormat::ParseFromString(bytes, message.get()) && reads_back(*message);
     }
     if (content_type.find("application/json") != std::string::npos) {
-        return parse_json(*body, *message);
+        return parse_json(bytes, *message);
     }
     return false;
 }

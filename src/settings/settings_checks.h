@@ -4,12 +4,25 @@
 // already holds any value still loads.
 
 #include "service.pb.h"
+#include "settings/unknown_field_nesting.h"
 
 #include <algorithm>
 #include <cstddef>
 
 // The longest settings text or form taken from a client or an import.
 inline constexpr std::size_t settings_text_limit = 1024 * 1024;
+
+// The largest settings taken from a client or an import, in wire format,
+// the form of the settings file: settings that come inside a backup record
+// are no larger than the settings routes take in their own bodies.
+inline constexpr std::size_t settings_wire_limit = settings_text_limit;
+
+// The most levels the fields these settings do not know may nest in (see
+// unknown_fields_nest_within). No version of the settings has nested fields
+// yet. The text printer indents every level by two more blanks, so a level
+// costs at most two bytes of wire format and adds four characters to the
+// text: within four levels the text stays below ten times the wire size.
+inline constexpr int unknown_field_nesting_limit = 4;
 
 // The most repeated attempts of one serial exchange, as the settings page
 // offers them. An exchange with a silent controller takes about one second
@@ -50,9 +63,20 @@ inline bool dimming_levels_acceptable(float min, float max, float manual)
     return brightness_limits_acceptable(min, max) && brightness_acceptable(manual);
 }
 
+// Whether settings cost to serve what they cost to store: their text, which
+// every text reply and the export print, stays within a small multiple of
+// their size.
+inline bool settings_weight_acceptable(const qm4420::Config& settings)
+{
+    return settings.ByteSizeLong() <= settings_wire_limit &&
+           unknown_fields_nest_within(settings.GetReflection()->GetUnknownFields(settings),
+                                      unknown_field_nesting_limit);
+}
+
 // Whether settings sent by a client or imported may be stored.
 inline bool settings_acceptable(const qm4420::Config& settings)
 {
     return settings.retries() <= max_retries &&
-           brightness_limits_acceptable(settings.min_brightness(), settings.max_brightness());
+           brightness_limits_acceptable(settings.min_brightness(), settings.max_brightness()) &&
+           settings_weight_acceptable(settings);
 }

@@ -4,6 +4,8 @@
 
 #include "qm_test/file_bytes.h"
 #include "qm_test/temp_dir.h"
+#include "qm_test/wire_fields.h"
+#include "settings/settings_checks.h"
 
 #include <google/protobuf/text_format.h>
 #include <gtest/gtest.h>
@@ -481,6 +483,29 @@ TEST(ReadEntireStream, StreamThatCannotBeReadEndsTheText)
     // A stream without a buffer fails every read without ever reaching an
     // end of file.
     EXPECT_EQ(ReadEntireStream(std::make_shared<std::istream>(nullptr)), "");
+}
+
+// A settings file is never checked: settings heavier than the service takes
+// from a client or an import, stored before it checked them, still load and
+// export as before.
+TEST(SettingsOptions, SettingsFileBeyondTheImportLimitsExportsAsBefore)
+{
+    qm_test::TempDir dir("qm4420-options");
+    const std::string path = dir.file("qm4420.conf");
+    qm4420::Config settings;
+    settings.set_uuid("9b2f5c1e-3a4d-4e6f-8a7b-0c1d2e3f4a5b");
+    settings.set_serial_port(std::string(settings_wire_limit, 'p'));
+    ASSERT_TRUE(settings.MergeFromString(
+        qm_test::in_groups(unknown_field_nesting_limit + 5, qm_test::number_field(1, 5))));
+    ASSERT_FALSE(settings_acceptable(settings));
+    const std::string file = settings.SerializeAsString();
+    qm_test::write_bytes(path, file);
+    StandardInput input("");
+    std::ostringstream exported;
+    std::ostringstream err;
+    ASSERT_EQ(run_settings_option({"qm4420", "--export"}, path, input.stream, exported, err)->status, 0);
+    EXPECT_EQ(exported.str(), settings.DebugString());
+    EXPECT_EQ(qm_test::read_bytes(path), file);
 }
 
 } // namespace

@@ -1,0 +1,152 @@
+// Settings that weigh more than the service takes from a client: fields it
+// does not know nested too deep, or a backup record whose settings are
+// larger than the settings routes take. Refused on every route with nothing
+// changed; what is within the limits, and what was stored before them, is
+// kept and served as it came.
+#include "route_server.h"
+
+#include "qm_test/file_bytes.h"
+#include "qm_test/wire_fields.h"
+#include "service.pb.h"
+#include "settings/settings_checks.h"
+
+#include <google/protobuf/util/message_differencer.h>
+#include <gtest/gtest.h>
+
+using google::protobuf::util::MessageDifferencer;
+using qm_test::in_bytes;
+using qm_test::in_groups;
+using qm_test::number_field;
+using route_test::request;
+
+namespace {
+
+class HeavySettings : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.documents->parse_config_from_string(route_test::sample_config()));
+    }
+
+    std::string settings_file() const { return qm_test::read_bytes(server.dir.file("qm4420.conf")); }
+
+    route_test::RouteServer server;
+};
+
+// Settings with the given unknown fields after a few of their own.
+qm4420::Config settings_with(const std::string& unknown)
+{
+    qm4420::Config settings;
+    settings.set_rev(2);
+    settings.set_serial_port("/dev/ttyS2");
+    settings.set_retries(3);
+    EXPECT_TRUE(settings.MergeFromString(unknown));
+    return settings;
+}
+
+// A backup record of the settings with a document the route takes.
+std::string backup_of(const qm4420::Config& settings)
+{
+    qm4420::Backup record;
+    *record.mutable_config() = settings;
+    record.set_xml("<Config><Outputs/></Config>");
+    return record.SerializeAsString();
+}
+
+} // namespace
+
+TEST_F(HeavySettings, TakenUpToTheLimitsAndServedAsTheyCame)
+{
+    const int limit = unknown_field_nesting_limit;
+    qm4420::Config largest;
+    // Key and three bytes of length before the port's text.
+    largest.set_serial_port(std::string(settings_wire_limit - 4, 'p'));
+    ASSERT_EQ(largest.ByteSizeLong(), settings_wire_limit);
+    const qm4420::Config deep_groups = settings_with(in_groups(limit, number_field(1, 5)));
+    const qm4420::Config deep_bytes = settings_with(in_bytes(limit, number_field(1, 5)));
+    const struct
+    {
+        const char* path;
+        qm4420::Config settings;
+        std::string body;
+    } cases[] = {
+        {"/qm4420/config", deep_groups, deep_groups.SerializeAsString()},
+        {"/qm4420/config", deep_bytes, deep_bytes.SerializeAsString()},
+        {"/qm4420/backup", deep_groups, backup_of(deep_groups)},
+        {"/qm4420/backup", largest, backup_of(largest)},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.path) + " " + c.settings.DebugString().substr(0, 80);
+        EXPECT_EQ(request("PUT", server.url(c.path), {"Content-Type: application/x-protobuf"}, c.body).status,
+                  200)
+            << what;
+        EXPECT_TRUE(server.settings_changed->take()) << what;
+        EXPECT_TRUE(MessageDifferencer::Equals(*server.settings->get(), c.settings)) << what;
+        EXPECT_EQ(request("GET", server.url("/qm4420/config.txt")).body, c.settings.DebugString()) << what;
+        EXPECT_EQ(settings_file(), c.settings.SerializeAsString()) << what;
+    }
+}
+
+TEST_F(HeavySettings, RefusedOnePastTheLimitsWithNothingChanged)
+{
+    const int limit = unknown_field_nesting_limit;
+    qm4420::Config too_large;
+    too_large.set_serial_port(std::string(settings_wire_limit - 3, 'p'));
+    ASSERT_EQ(too_large.ByteSizeLong(), settings_wire_limit + 1);
+    const std::string too_deep_groups = settings_with(in_groups(limit + 1, "")).SerializeAsString();
+    const std::string too_deep_bytes =
+        settings_with(in_bytes(limit + 1, number_field(1, 5))).SerializeAsString();
+    qm4420::Config deep_backup;
+    ASSERT_TRUE(deep_backup.ParseFromString(too_deep_groups));
+    const struct
+    {
+        const char* path;
+        std::string body;
+    } cases[] = {
+        {"/qm4420/config", too_deep_groups},
+        {"/qm4420/config", too_deep_bytes},
+        {"/qm4420/backup", backup_of(deep_backup)},
+        {"/qm4420/backup", backup_of(too_large)},
+    };
+    const qm4420::Config before = *server.settings->get();
+    const std::string file_before = settings_file();
+    const std::string xml_before = server.documents->save_config_to_string();
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.path) + " of " + std::to_string(c.body.size()) + " bytes";
+        EXPECT_EQ(request("PUT", server.url(c.path), {"Content-Type: application/x-protobuf"}, c.body).status,
+                  400)
+            << what;
+        server.expect_unchanged(before, what);
+        EXPECT_EQ(settings_file(), file_before) << what;
+        EXPECT_EQ(server.documents->save_config_to_string(), xml_before) << what;
+    }
+}
+
+// Settings stored before the limits (read from the settings file, which is
+// never checked) are served as before, and the form still changes them.
+TEST_F(HeavySettings, StoredBeyondTheLimitsAreServedAndChangedAsBefore)
+{
+    const qm4420::Config stored = settings_with(in_groups(20, number_field(1, 5)));
+    ASSERT_FALSE(settings_acceptable(stored));
+    ASSERT_TRUE(server.settings->set(std::make_shared<qm4420::Config>(stored)));
+
+    EXPECT_EQ(request("GET", server.url("/qm4420/config.txt")).body, stored.DebugString());
+    qm4420::Backup record;
+    ASSERT_TRUE(record.ParseFromString(request("GET", server.url("/qm4420/backup.bin")).body));
+    EXPECT_TRUE(MessageDifferencer::Equals(record.config(), stored));
+
+    EXPECT_EQ(request("POST", server.url("/qm4420/config"),
+                      {"Content-Type: application/x-www-form-urlencoded"},
+                      "enabled=on&serialPort=%2Fdev%2FttyS9&retries=4")
+                  .status,
+              200);
+    qm4420::Config changed = stored;
+    changed.set_enabled(true);
+    changed.set_serial_port("/dev/ttyS9");
+    changed.set_retries(4);
+    changed.set_timeout_milliseconds(1000);
+    changed.set_min_brightness(20);
+    changed.set_max_brightness(80);
+    EXPECT_EQ(server.settings->get()->DebugString(), changed.DebugString());
+}
