@@ -46,10 +46,30 @@ template <typename T> std::shared_ptr<T> releasing_memory_when_large(T* object, 
     });
 }
 
+// A configuration document as the cache makes it. One that passed the check
+// of its stored form keeps the text the check wrote until it is saved, so
+// the save does not write the document once more.
+class cache_document : public VpCfg::CConfig
+{
+public:
+    std::string stored_form;
+};
+
+// The stored form a check left with the document, taken out of it; empty
+// when there is none.
+std::string take_stored_form(VpCfg::CConfig& config)
+{
+    std::string text;
+    if (auto* document = dynamic_cast<cache_document*>(&config)) {
+        text.swap(document->stored_form);
+    }
+    return text;
+}
+
 // A new empty document to be read from text of the given size.
 std::shared_ptr<VpCfg::CConfig> new_document(std::size_t text_size)
 {
-    return releasing_memory_when_large(new VpCfg::CConfig, text_size);
+    return releasing_memory_when_large<VpCfg::CConfig>(new cache_document, text_size);
 }
 
 // A document read from its XML text; null when the text does not load.
@@ -109,17 +129,19 @@ public:
     const std::string& path() const { return path_; }
 
     // The file's new content written beside it, after making its directory
-    // when it is missing (a fresh installation has none). Nothing prepared,
-    // and the failure logged, when it cannot be written.
-    tulvar::FileReplacement prepare(const VpCfg::CConfig& config) const
+    // when it is missing (a fresh installation has none): the stored form a
+    // check left with the document (taken out of it), else the document
+    // written now. Nothing prepared, and the failure logged, when it cannot
+    // be written.
+    tulvar::FileReplacement prepare(VpCfg::CConfig& config) const
     {
         const std::size_t slash = path_.rfind('/');
         if (slash != std::string::npos) {
             make_directories(path_.substr(0, slash));
         }
-        std::string text;
+        std::string text = take_stored_form(config);
         tulvar::FileReplacement replacement;
-        if (config.SerializeToString(text) != 0) {
+        if (!text.empty() || config.SerializeToString(text) != 0) {
             replacement = tulvar::prepare_file_replacement(path_, text, 0644);
         }
         if (!replacement.prepared()) {
@@ -140,7 +162,7 @@ public:
     }
 
     // Both steps at once.
-    bool save(const VpCfg::CConfig& config) const
+    bool save(VpCfg::CConfig& config) const
     {
         tulvar::FileReplacement replacement = prepare(config);
         return replacement.prepared() && place(replacement);
@@ -549,6 +571,38 @@ private:
     const std::shared_ptr<const config_file> file_;
 };
 
+// Whether the document's outputs may be taken from a client: none, or
+// output 0 the image controller's output with cluster controllers only and
+// brightness levels in order; a refusal is logged.
+bool outputs_acceptable(const VpCfg::CConfig& config)
+{
+    if (config.Outputs.empty()) {
+        return true;
+    }
+    const VpCfg::ImageControllerOutput* output = image_controller_output(config);
+    if (output == nullptr) {
+        Log(TraceLevel::Warning) << "rejecting PUT of config; all outputs must be image controllers";
+        return false;
+    }
+    for (unsigned i = 0; i < output->DisplayInterfaces.size(); ++i) {
+        if (output->DisplayInterfaces[i]->GetType() != VpCfg::ClusterController) {
+            Log(TraceLevel::Warning)
+                << "rejecting PUT of config; all display interfaces must be cluster controllers";
+            return false;
+        }
+    }
+    // Checked here, where documents from clients enter, and not when the
+    // stored file is loaded: a file written before keeps loading, and the
+    // controller link holds what it sends to the range.
+    const VpCfg::CDimming& dimming = output->Dimming;
+    if (!dimming_levels_acceptable(dimming.MinLevel, dimming.MaxLevel, dimming.ManualLevel)) {
+        Log(TraceLevel::Warning) << "rejecting PUT of config; brightness levels must be 0 to 100, the "
+                                    "minimum not above the maximum";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string cache::save_config_to_string()
@@ -571,31 +625,28 @@ bool cache::parse_config_from_string(const std::string& text)
     return config && set_config(config);
 }
 
+bool stored_form_within_limit(VpCfg::CConfig& config)
+{
+    std::string text;
+    if (config.SerializeToString(text, config_document_limit) == 0) {
+        return false;
+    }
+    if (auto* document = dynamic_cast<cache_document*>(&config)) {
+        document->stored_form.swap(text);
+    }
+    return true;
+}
+
 std::shared_ptr<VpCfg::CConfig> parse_config_text(const std::string& text)
 {
     auto config = parse_document(text);
-    if (!config || config->Outputs.empty()) {
-        return config;
-    }
-    const VpCfg::ImageControllerOutput* output = image_controller_output(*config);
-    if (output == nullptr) {
-        Log(TraceLevel::Warning) << "rejecting PUT of config; all outputs must be image controllers";
+    if (!config || !outputs_acceptable(*config)) {
         return nullptr;
     }
-    for (unsigned i = 0; i < output->DisplayInterfaces.size(); ++i) {
-        if (output->DisplayInterfaces[i]->GetType() != VpCfg::ClusterController) {
-            Log(TraceLevel::Warning)
-                << "rejecting PUT of config; all display interfaces must be cluster controllers";
-            return nullptr;
-        }
-    }
-    // Checked here, where documents from clients enter, and not when the
-    // stored file is loaded: a file written before keeps loading, and the
-    // controller link holds what it sends to the range.
-    const VpCfg::CDimming& dimming = output->Dimming;
-    if (!dimming_levels_acceptable(dimming.MinLevel, dimming.MaxLevel, dimming.ManualLevel)) {
-        Log(TraceLevel::Warning) << "rejecting PUT of config; brightness levels must be 0 to 100, the "
-                                    "minimum not above the maximum";
+    // Checked last, as it writes the whole document.
+    if (!stored_form_within_limit(*config)) {
+        Log(TraceLevel::Warning) << "rejecting PUT of config; its stored form would be larger than "
+                                 << config_document_limit << " bytes";
         return nullptr;
     }
     return config;

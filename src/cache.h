@@ -98,10 +98,24 @@ inline constexpr std::size_t large_document_size = 1024 * 1024;
 // The configuration as XML text; empty for none.
 std::string config_text(const std::shared_ptr<VpCfg::CConfig>& config);
 
+// Largest configuration document the service takes from a client: the text
+// a client sends, and the document's stored form (config_text), which
+// clients read back and may send again.
+inline constexpr std::size_t config_document_limit = 16 * 1024 * 1024;
+
+// Whether the configuration's stored form is at most config_document_limit
+// bytes. Writing it stops as soon as it is known to be longer, so the check
+// costs in proportion to the limit however far the document would pass it.
+// A document that parse_config_text or the cache's readers gave keeps the
+// text, which saving it then writes as it stands: it must not be changed
+// after a check that took it.
+bool stored_form_within_limit(VpCfg::CConfig& config);
+
 // A configuration in XML text, checked as every configuration the service
-// takes: it must load, and when it has outputs, output 0 must be the image
-// controller's output with cluster controllers only (else a warning is
-// logged). Null when refused.
+// takes: it must load; when it has outputs, output 0 must be the image
+// controller's output with cluster controllers only and brightness levels
+// in order; and its stored form must be within config_document_limit (else
+// a warning is logged). Null when refused.
 std::shared_ptr<VpCfg::CConfig> parse_config_text(const std::string& text);
 
 // Builds the cache stack over the settings store; loads the configuration

@@ -2,6 +2,7 @@
 // Request bodies: read from the connection, bounded by what a route accepts,
 // and turned into protobuf messages or form fields.
 
+#include "cache.h"
 #include "routes/http_context.h"
 #include "settings/settings_checks.h"
 
@@ -11,7 +12,7 @@
 #include <string>
 
 // Largest body any route accepts: a configuration document.
-inline constexpr long long document_body_limit = 16LL * 1024 * 1024;
+inline constexpr long long document_body_limit = config_document_limit;
 // Largest body of the settings and of the small documents.
 inline constexpr long long settings_body_limit = settings_text_limit;
 

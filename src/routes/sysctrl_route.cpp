@@ -160,6 +160,14 @@ int SysCtrlRoute::put_dimming(mg_connection* connection)
         if (!dimming_levels_acceptable(dimming.MinLevel, dimming.MaxLevel, dimming.ManualLevel)) {
             return std::shared_ptr<VpCfg::CConfig>();
         }
+        // The change may not take the stored form past the limit; a document
+        // stored larger before (a file written so) keeps taking changes.
+        if (!stored_form_within_limit(*config) && stored_form_within_limit(*current())) {
+            tulvar::Log(tulvar::TraceLevel::Warning)
+                << "rejecting PUT of dimming; the stored form of the config would be larger than "
+                << config_document_limit << " bytes";
+            return std::shared_ptr<VpCfg::CConfig>();
+        }
         status = 200;
         return config;
     });

@@ -246,6 +246,76 @@ TEST_F(CacheTest, RefusedConfigurationStoresNothing)
     EXPECT_TRUE(file_holds(text_of(*first)));
 }
 
+// Empty outputs of the image controller's type numbered from 1 to `count`
+// in a configuration: each is stored about twenty times as long as its text.
+std::string empty_outputs(unsigned count)
+{
+    std::string text = "<Config xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><Outputs>";
+    for (unsigned i = 1; i <= count; ++i) {
+        text += "<Output number=\"" + std::to_string(i) + "\" xsi:type=\"ImageControllerType\"/>";
+    }
+    return text + "</Outputs></Config>";
+}
+
+// A configuration is taken while its stored form is at most the document
+// limit: exactly at it, the file then holds that stored form; one byte past
+// it, or a document of empty items whose text is a sixteenth of the limit,
+// is refused with nothing changed.
+TEST_F(CacheTest, StoredFormIsTakenUpToTheDocumentLimit)
+{
+    build();
+    const auto first = make_config(OutputShape{true, 30.0f, 70.0f, 0, 50.0f, clusters(1)});
+    ASSERT_TRUE(store->parse_config_from_string(text_of(*first)));
+    // The description's length sets the stored form's: one byte for one.
+    const auto with_description = [](std::size_t length) {
+        auto config = make_config(OutputShape{true, 30.0f, 70.0f, 0, 50.0f, clusters(1)});
+        config->Description = std::string(length, 'd');
+        return text_of(*config);
+    };
+    const std::size_t short_form = as_parsed(with_description(1)).size();
+    const std::string at_limit = with_description(1 + config_document_limit - short_form);
+    ASSERT_EQ(config_document_limit, as_parsed(at_limit).size());
+
+    const std::string past_limit = with_description(2 + config_document_limit - short_form);
+    const std::string expanding = empty_outputs(config_document_limit / 16 / 60);
+    ASSERT_LT(expanding.size(), config_document_limit / 16);
+    const Kept before = kept();
+    logs->clear();
+    for (const std::string* text : {&past_limit, &expanding}) {
+        EXPECT_EQ(nullptr, parse_config_text(*text));
+        EXPECT_FALSE(store->parse_config_from_string(*text));
+        expect_kept(before);
+        EXPECT_TRUE(file_holds(text_of(*first)));
+    }
+    EXPECT_EQ(4u,
+              logs->count(TraceLevel::Warning,
+                          "rejecting PUT of config; its stored form would be larger than 16777216 bytes"));
+
+    EXPECT_TRUE(store->parse_config_from_string(at_limit));
+    EXPECT_TRUE(file_holds(at_limit));
+    store.reset();
+    EXPECT_TRUE(file_holds(at_limit));
+}
+
+// The limit holds for documents from clients only: a file whose stored form
+// is larger loads at the start, is served whole and saved again at stop.
+// (Texts this long are compared with ==, as a failure message listing their
+// differences would take very long.)
+TEST_F(CacheTest, FileLargerThanTheDocumentLimitStillLoads)
+{
+    const unsigned outputs = config_document_limit / 16 / 60;
+    const std::string large = empty_outputs(outputs);
+    ASSERT_EQ(0, ::mkdir(dir.file("qm4420.d").c_str(), 0755));
+    qm_test::write_bytes(config_path, large);
+    build();
+    const auto served = store->get_config();
+    ASSERT_NE(nullptr, served);
+    EXPECT_EQ(outputs, served->Outputs.size());
+    EXPECT_GT(text_of(*served).size(), config_document_limit);
+    store.reset();
+    EXPECT_TRUE(file_holds(large));
+}
+
 // A document without an image-controller output 0 is stored, saved and in
 // use, so it is reported as stored and its change time is recorded; only the
 // limits stay as the settings had them.

@@ -4,6 +4,8 @@
 #include "xml/document.h"
 #include "xml/values.h"
 
+#include <limits>
+
 namespace VpCfg {
 
 int CBaseConfig::Parse(xmlNode*)
@@ -62,9 +64,21 @@ int CBaseConfig::Load(const char* path)
 
 int CBaseConfig::SerializeToString(std::string& text) const
 {
-    // The text is replaced only when the document was written whole.
-    vpxml::DocumentPtr doc = BuildDocument(*this, GetNodeName());
-    return doc && vpxml::dump_document(doc.get(), text) ? 1 : 0;
+    return SerializeToString(text, std::numeric_limits<std::size_t>::max());
+}
+
+int CBaseConfig::SerializeToString(std::string& text, std::size_t limit) const
+{
+    // The text is replaced only when the document was written whole. The
+    // budget counts less than the text holds, so a document within it is
+    // measured exactly by its text.
+    vpxml::TextBudget budget(limit);
+    vpxml::DocumentPtr doc = BuildDocument(*this, GetNodeName(), &budget);
+    std::string written;
+    if (!doc || budget.Exceeded() || !vpxml::dump_document(doc.get(), written) || written.size() > limit)
+        return 0;
+    text.swap(written);
+    return 1;
 }
 
 int CBaseConfig::UpdateSchema(const char* path)

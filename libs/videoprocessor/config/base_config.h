@@ -6,6 +6,7 @@
 
 #include <libxml/tree.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -70,6 +71,11 @@ public:
     /// 1 when `text` now holds the element as a document; 0 and `text`
     /// unchanged when nothing was produced.
     int SerializeToString(std::string& text) const;
+    /// SerializeToString for a text of at most `limit` bytes: 0, with `text`
+    /// unchanged, also when the text would be longer. Lists stop writing
+    /// their items as soon as it is known to be, so the cost stays in
+    /// proportion to the limit, however far the whole text would pass it.
+    int SerializeToString(std::string& text, std::size_t limit) const;
 
     int UpdateSchema(const char* path);
     void ClearSchema();

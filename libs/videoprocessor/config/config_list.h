@@ -6,6 +6,7 @@
 
 #include "config/base_config.h"
 #include "xml/item_index.h"
+#include "xml/text_budget.h"
 #include "xml/values.h"
 
 #include <cstdint>
@@ -229,10 +230,12 @@ public:
     /// new one appended for it; children of another name or kind are skipped.
     int ParseItem(xmlNode* child) { return ParseItem(child, nullptr); }
 
+    /// Writes the items in order; stops once the document's text is known
+    /// to pass its budget (xml/text_budget.h).
     int Write(xmlNode* node) const override
     {
-        for (const auto& item : Items)
-            item->Write(vpxml::add_child(node, Traits::kItemName));
+        vpxml::add_items(node, Traits::kItemName, Items,
+                         [](const auto& item, xmlNode* child) { item->Write(child); });
         return 0;
     }
 

@@ -1,5 +1,7 @@
 #include "config/dimming.h"
 
+#include "xml/text_budget.h"
+
 namespace VpCfg {
 namespace {
 
@@ -98,8 +100,8 @@ int CBrightnessLimiters::Parse(xmlNode* node)
 
 int CBrightnessLimiters::Write(xmlNode* node) const
 {
-    for (const CBrightnessLimiter& limiter : Limiters)
-        limiter.Write(vpxml::add_child(node, "BrightnessLimiter"));
+    vpxml::add_items(node, "BrightnessLimiter", Limiters,
+                     [](const CBrightnessLimiter& limiter, xmlNode* child) { limiter.Write(child); });
     return 0;
 }
 

@@ -4,11 +4,14 @@
 
 namespace VpCfg {
 
-vpxml::DocumentPtr BuildDocument(const CBaseConfig& element, const char* prefix)
+vpxml::DocumentPtr BuildDocument(const CBaseConfig& element, const char* prefix, vpxml::TextBudget* budget)
 {
     vpxml::DocumentPtr doc = vpxml::new_document(element.GetNodeName(), prefix);
-    if (doc)
-        element.Write(vpxml::root_element(doc.get()));
+    if (!doc)
+        return doc;
+    vpxml::set_text_budget(doc.get(), budget);
+    element.Write(vpxml::root_element(doc.get()));
+    vpxml::set_text_budget(doc.get(), nullptr);
     return doc;
 }
 

@@ -5,14 +5,17 @@
 
 #include "config/base_config.h"
 #include "xml/document.h"
+#include "xml/text_budget.h"
 
 #include <sstream>
 
 namespace VpCfg {
 
 /// A document whose root element is named by the element and carries the
-/// namespaces (the second one with `prefix`), filled by the element's Write.
-vpxml::DocumentPtr BuildDocument(const CBaseConfig& element, const char* prefix);
+/// namespaces (the second one with `prefix`), filled by the element's Write;
+/// with a budget, what Write adds is counted against it (xml/text_budget.h).
+vpxml::DocumentPtr BuildDocument(const CBaseConfig& element, const char* prefix,
+                                 vpxml::TextBudget* budget = nullptr);
 
 /// Parses text (libxml2's default error report) and hands the root element to
 /// `parse`. Returns what `parse` returns, or ResultCode::Failed when the text

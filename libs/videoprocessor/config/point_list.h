@@ -9,6 +9,7 @@
 #include "config/config_list.h"
 #include "config/document_io.h"
 #include "xml/item_index.h"
+#include "xml/text_budget.h"
 #include "xml/values.h"
 
 #include <cstdint>
@@ -132,15 +133,16 @@ public:
     }
 
     /// Writes the points under a container element (`node` itself when it is
-    /// one); nothing when the list is empty.
+    /// one); nothing when the list is empty. Stops once the document's text is
+    /// known to pass its budget (xml/text_budget.h).
     virtual int Write(xmlNode* node) const
     {
         if (Items.empty())
             return 0;
         xmlNode* list =
             vpxml::is_element(node, Traits::kListName) ? node : vpxml::add_child(node, Traits::kListName);
-        for (const auto& item : Items)
-            item->Write(vpxml::add_child(list, Traits::kItemName));
+        vpxml::add_items(list, Traits::kItemName, Items,
+                         [](const auto& item, xmlNode* child) { item->Write(child); });
         return 0;
     }
 

@@ -1,5 +1,7 @@
 #include "xml/values.h"
 
+#include "xml/text_budget.h"
+
 #include <libxml/chvalid.h>
 #include <libxml/xmlstring.h>
 
@@ -80,7 +82,7 @@ void set_number_attribute(xmlNode* node, std::uint32_t number)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(number));
-    xmlNewProp(node, BAD_CAST "number", BAD_CAST text);
+    set_attribute(node, "number", text);
 }
 
 long ahextoi(const char* text)
@@ -267,6 +269,9 @@ xmlNode* add_child(xmlNode* parent, const char* name, const char* text)
     std::string cleaned;
     text = xml_text(text, cleaned);
     const bool has_text = text != nullptr && *text != '\0';
+    // At the least "<name/>", or "<name>text</name>".
+    const std::size_t name_size = std::strlen(name);
+    spend_text_budget(parent, has_text ? 2 * name_size + 5 + std::strlen(text) : name_size + 3);
     return xmlNewTextChild(parent, nullptr, BAD_CAST name, has_text ? BAD_CAST text : nullptr);
 }
 
@@ -282,6 +287,8 @@ xmlNode* add_formatted_child(xmlNode* parent, const char* name, const char* form
 
 void set_attribute(xmlNode* node, const char* name, const char* value)
 {
+    // At the least ' name="value"'.
+    spend_text_budget(node, std::strlen(name) + (value != nullptr ? std::strlen(value) : 0) + 4);
     xmlNewProp(node, BAD_CAST name, BAD_CAST value);
 }
 
@@ -289,8 +296,10 @@ void add_text(xmlNode* node, const char* text)
 {
     std::string cleaned;
     text = xml_text(text, cleaned);
-    if (text != nullptr && *text != '\0')
+    if (text != nullptr && *text != '\0') {
+        spend_text_budget(node, std::strlen(text));
         xmlNodeAddContent(node, BAD_CAST text);
+    }
 }
 
 } // namespace vpxml
