@@ -1,12 +1,12 @@
-// Documents as large as a request body may be (16 MiB), one kind of long list
-// each, at 10 000, 80 000 and 150 000 items:
+// Documents as large as a configuration may be stored (16 MiB), one kind of
+// long list each, at 10 000, 50 000 and 90 000 items:
 //   sensors:        the root's sensor list
 //   fan_speeds:     the fan speeds of one CANIOandFanRpmDeviceType sensor
 //   board_inputs:   the inputs of one KeldarControlBoardType display interface
 //   board_outputs:  the outputs of such a board
 // and status documents with as many compositors, fan speeds, board inputs or
 // board outputs. Every step below should cost in proportion to the document:
-// at 150 000 items at most 20 times what 10 000 cost.
+// at 90 000 items at most 12 times what 10 000 cost.
 //   put:      the body of a configuration PUT read into a new document
 //   get:      a configuration GET, the cache's copy written as text
 //   reload:   the same text read again into the live document (every item
@@ -167,7 +167,7 @@ void BM_LargeConfig(benchmark::State& state, Document document, Step step)
 
 void item_counts(benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->Arg(10000)->Arg(80000)->Arg(150000)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark->Arg(10000)->Arg(50000)->Arg(90000)->Unit(benchmark::kMillisecond)->Iterations(3);
 }
 
 BENCHMARK_CAPTURE(BM_LargeConfig, sensors_put, Document::sensors, Step::put)->Apply(item_counts);

@@ -2,14 +2,14 @@
 # Times of the running program qm4420 with large configuration documents,
 # measured as a black box in private mount, network and pid namespaces (needs
 # root). The documents are the seven-cluster display with one long list of
-# 10 000, 80 000 and 150 000 items added (the last just inside the 16 MiB body
-# limit), one kind of list at a time:
+# 10 000, 50 000 and 90 000 items added (the last stored just inside the
+# 16 MiB limit on a configuration's stored form), one kind of list at a time:
 #   sensors:        sensors added to the root's sensor list
 #   fan_speeds:     the fan speeds of one CANIOandFanRpmDeviceType sensor
 #   board_inputs:   the inputs of a KeldarControlBoardType display interface,
 #                   in an output behind the image controller's
 #   board_outputs:  the outputs of such a board
-# The cost should follow the document's size: 150 000 items at most 20 times
+# The cost should follow the document's size: 90 000 items at most 12 times
 # what 10 000 cost. For each kind:
 #   - a configuration PUT and a configuration GET of each document (the
 #     median of three rounds);
@@ -27,7 +27,7 @@ set -euo pipefail
 build=$(cd "${1:?build directory}" && pwd)
 shift
 counts=("$@")
-[ ${#counts[@]} -gt 0 ] || counts=(10000 80000 150000)
+[ ${#counts[@]} -gt 0 ] || counts=(10000 50000 90000)
 read -r -a kinds <<<"${QM_BENCH_KINDS:-sensors fan_speeds board_inputs board_outputs}"
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=$build/src/qm4420
