@@ -205,7 +205,9 @@ bool ConfigRoute::handlePost(CivetServer*, mg_connection* connection)
     // stored meanwhile by another request is kept in the fields the form
     // leaves alone.
     bool readable = false;
+    bool fits = true;
     const bool stored = settings_->update([&](qm4420::Config& settings) {
+        const std::size_t size_before = settings.ByteSizeLong();
         settings.set_enabled(enabled);
         if (enabled) {
             settings.set_serial_port(asked.serial_port());
@@ -216,11 +218,16 @@ bool ConfigRoute::handlePost(CivetServer*, mg_connection* connection)
         }
         // Form fields can carry bytes that are not UTF-8.
         readable = reads_back(settings);
-        return readable;
+        // The form's text may not take the settings past what a restore
+        // takes; settings stored larger before still take a form that does
+        // not grow them.
+        const std::size_t size = settings.ByteSizeLong();
+        fits = size <= settings_wire_limit || size <= size_before;
+        return readable && fits;
     });
     if (!stored) {
-        // Settings that read back were not stored: the save failed.
-        write_post_failure(connection, readable ? 500 : 400);
+        // Settings that read back and fit were not stored: the save failed.
+        write_post_failure(connection, readable && fits ? 500 : 400);
         return true;
     }
     notifier_->raise();

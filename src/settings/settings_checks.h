@@ -12,10 +12,16 @@
 // The longest settings text or form taken from a client or an import.
 inline constexpr std::size_t settings_text_limit = 1024 * 1024;
 
+// Room in the settings for what the service writes into them itself once
+// they are stored (the UUID, the time of the last configuration change, the
+// brightness limits): settings a settings body brought stay within the limit
+// below with them, so a backup taken of them restores.
+inline constexpr std::size_t service_fields_room = 1024;
 // The largest settings taken from a client or an import, in wire format,
 // the form of the settings file: settings that come inside a backup record
-// are no larger than the settings routes take in their own bodies.
-inline constexpr std::size_t settings_wire_limit = settings_text_limit;
+// are no larger than the settings routes take in their own bodies, with the
+// service's own fields.
+inline constexpr std::size_t settings_wire_limit = settings_text_limit + service_fields_room;
 
 // The most levels the fields these settings do not know may nest in (see
 // unknown_fields_nest_within). No version of the settings has nested fields

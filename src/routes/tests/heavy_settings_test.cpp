@@ -7,6 +7,7 @@
 
 #include "qm_test/file_bytes.h"
 #include "qm_test/wire_fields.h"
+#include "routes/request_body.h"
 #include "service.pb.h"
 #include "settings/settings_checks.h"
 
@@ -149,4 +150,65 @@ TEST_F(HeavySettings, StoredBeyondTheLimitsAreServedAndChangedAsBefore)
     changed.set_min_brightness(20);
     changed.set_max_brightness(80);
     EXPECT_EQ(server.settings->get()->DebugString(), changed.DebugString());
+}
+
+// Settings a settings body brought, as large as it may be, with what the
+// service then writes into them (the change time and the limits of a new
+// configuration), still come back from a backup of them.
+TEST_F(HeavySettings, BackupOfSettingsAsLargeAsASettingsBodyRestores)
+{
+    qm4420::Config largest;
+    // Key and three bytes of length before the port's text.
+    largest.set_serial_port(std::string(settings_body_limit - 4, 'p'));
+    const std::string body = largest.SerializeAsString();
+    ASSERT_EQ(body.size(), static_cast<std::size_t>(settings_body_limit));
+    ASSERT_EQ(
+        request("PUT", server.url("/qm4420/config"), {"Content-Type: application/x-protobuf"}, body).status,
+        200);
+    ASSERT_TRUE(server.documents->parse_config_from_string(route_test::sample_config()));
+    const qm4420::Config stored = *server.settings->get();
+    ASSERT_FALSE(stored.xml_cfg_modified().empty());
+    ASSERT_GT(stored.ByteSizeLong(), static_cast<std::size_t>(settings_body_limit));
+
+    const std::string backup = request("GET", server.url("/qm4420/backup.bin")).body;
+    ASSERT_TRUE(server.settings->set(std::make_shared<qm4420::Config>()));
+    EXPECT_EQ(
+        request("PUT", server.url("/qm4420/backup"), {"Content-Type: application/x-protobuf"}, backup).status,
+        200);
+    EXPECT_TRUE(MessageDifferencer::Equals(*server.settings->get(), stored));
+}
+
+// The form may not take the settings past what a restore takes; settings
+// stored larger before still take a form that does not grow them.
+TEST_F(HeavySettings, FormThatWouldGrowTheSettingsPastTheLimitIsRefused)
+{
+    // The settings as the form below leaves them, but for the port.
+    qm4420::Config stored;
+    stored.set_enabled(true);
+    stored.set_timeout_milliseconds(1000);
+    stored.set_retries(2);
+    stored.set_min_brightness(20);
+    stored.set_max_brightness(80);
+    const auto post_port = [this](const std::string& port) {
+        return request("POST", server.url("/qm4420/config"),
+                       {"Content-Type: application/x-www-form-urlencoded"}, "enabled=on&serialPort=" + port)
+            .status;
+    };
+
+    // Ten bytes short of the limit; a port of ten characters takes it past.
+    stored.set_uuid(std::string(settings_wire_limit - 10 - (stored.ByteSizeLong() + 4), 'u'));
+    ASSERT_EQ(stored.ByteSizeLong(), settings_wire_limit - 10);
+    ASSERT_TRUE(server.settings->set(std::make_shared<qm4420::Config>(stored)));
+    const std::string file_before = settings_file();
+    EXPECT_EQ(post_port("%2Fdev%2FttyS9"), 400);
+    server.expect_unchanged(stored, "port past the limit");
+    EXPECT_EQ(settings_file(), file_before);
+
+    // Stored past the limit before, with a longer port: the form shortens it.
+    stored.set_uuid(std::string(settings_wire_limit + 10, 'u'));
+    stored.set_serial_port("/dev/ttyUSB0123");
+    ASSERT_TRUE(server.settings->set(std::make_shared<qm4420::Config>(stored)));
+    EXPECT_EQ(post_port("%2Fdev%2FttyS9"), 200);
+    EXPECT_EQ(server.settings->get()->serial_port(), "/dev/ttyS9");
+    EXPECT_EQ(server.settings->get()->uuid(), stored.uuid());
 }
