@@ -719,6 +719,31 @@ TEST_P(StreamOfChanges, FasterThanARoundStillReadsEveryControllerAndStoresTheSta
     EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
 }
 
+// Whether the frame asks the image controller for its parameters, as each
+// brightness write does first.
+bool is_parameters_read(const Frame& frame)
+{
+    return frame.baud == kvrp2::image_baud && frame.command == kvrp2::get_params_command;
+}
+
+// The brightness writes among the frames. Each begins with a read of the
+// parameters, asked again at once when no change came to cut its first
+// attempt short, and the readings step that follows it asks a controller
+// before the next pass writes again: each run of reads is one write.
+std::size_t brightness_writes(const std::vector<Frame>& frames)
+{
+    std::size_t writes = 0;
+    bool after_a_read = false;
+    for (const Frame& frame : frames) {
+        const bool read = is_parameters_read(frame);
+        if (read && !after_a_read) {
+            ++writes;
+        }
+        after_a_read = read;
+    }
+    return writes;
+}
+
 // The image controller silent from the start, then answering, then falling
 // silent, under a stream of changes, one after every request on the line,
 // much faster than a round; one cluster is silent too. Each time, while the
@@ -727,9 +752,10 @@ TEST_P(StreamOfChanges, FasterThanARoundStillReadsEveryControllerAndStoresTheSta
 // cluster counts its share of the pixels. What each pass sends the image
 // controller before the readings (the brightness, after every change) never
 // takes the readings' turn, and the loop takes the changes as they come: a
-// pass that writes the brightness, which every pass of the stream does, has
-// taken the change waiting for it. (A pass sends two to four requests, one
-// change each, so the changes sent tell nothing of the passes by themselves.)
+// pass that writes the brightness, which every pass does while the image
+// controller is silent, has taken the change waiting for it. (A pass sends
+// two to four requests, one change each, so the changes sent tell nothing of
+// the passes by themselves.)
 TEST_P(StreamOfChanges, SilentImageControllerIsShownFromTheStartAndWhenItFallsSilent)
 {
     SimulatorProgram simulator(QM_CONTROLLER_SIM, 3, host->scratch("ttyQM"));
@@ -756,8 +782,10 @@ TEST_P(StreamOfChanges, SilentImageControllerIsShownFromTheStartAndWhenItFallsSi
         if (phase.command != nullptr) {
             simulator.command(phase.command);
         }
-        simulator.command("clear");
+        // Counted before the frames are cleared, so that a change taken by
+        // a pass whose write is among them is counted.
         const std::size_t taken_before = occurrences(read_bytes(host->log_file()), taken());
+        simulator.command("clear");
         const auto status =
             stream_until(simulator, [&](VpSts::CStatus& served, const std::vector<Frame>& seen) {
                 const auto* output = output_of(served);
@@ -767,13 +795,25 @@ TEST_P(StreamOfChanges, SilentImageControllerIsShownFromTheStartAndWhenItFallsSi
         ASSERT_NE(status, nullptr) << "not shown after " << sent << " changes; clusters asked: "
                                    << clusters_asked(frames_of(simulator.command("frames"))).size() << "\n"
                                    << read_bytes(host->log_file());
-        // Each brightness write begins with a read of the parameters. The
-        // pass under way when the frames were cleared took its change before.
-        const std::size_t brightness_writes =
-            frames_with(frames_of(simulator.command("frames")), kvrp2::image_baud, kvrp2::get_params_command)
-                .size();
+        // Pass by pass: every pass whose brightness write is seen has taken
+        // a change since the count began, but at most one, so a pass that
+        // leaves a change waiting shows as a write too many.
+        // - While the image controller is silent, every pass writes, and none
+        //   begins without a change waiting: a pass ends by giving way to one
+        //   or, finding none, after its status request went unanswered and
+        //   the wait after it, by which time the change sent after its first
+        //   request has come. The one is the pass whose write is the first
+        //   request seen: it began before the stream's first change.
+        // - While it answers, a pass writes after taking a change, or once
+        //   more after a write that the controller missed while still
+        //   silent; the pass after a round stored may begin before the
+        //   change sent after the round's last request has come.
+        const std::vector<Frame> seen = frames_of(simulator.command("frames"));
         const std::string log = read_bytes(host->log_file());
-        EXPECT_GE(occurrences(log, taken()) - taken_before + 1, brightness_writes) << log;
+        const bool seen_from_a_write = !seen.empty() && is_parameters_read(seen.front());
+        const std::size_t writes_without_a_change = seen_from_a_write || !phase.silent ? 1 : 0;
+        EXPECT_GE(occurrences(log, taken()) - taken_before + writes_without_a_change, brightness_writes(seen))
+            << log;
         for (unsigned k = 0; k < clusters; ++k) {
             const auto* interface = interface_of(*status, k);
             ASSERT_NE(interface, nullptr) << k;

@@ -108,6 +108,24 @@ qm4420::Config with_unknown(qm4420::Config settings, int number, std::uint64_t v
     return settings;
 }
 
+// `settings` with `count` fields of a number this version does not know,
+// holding 0, 1, 2 and so on, as a newer version stores a repeated field.
+qm4420::Config with_unknowns(qm4420::Config settings, int number, int count)
+{
+    google::protobuf::UnknownFieldSet& fields = *settings.GetReflection()->MutableUnknownFields(&settings);
+    for (int value = 0; value < count; ++value) {
+        fields.AddVarint(number, static_cast<std::uint64_t>(value));
+    }
+    return settings;
+}
+
+// `settings` with a fixed64 field of a number this version does not know.
+qm4420::Config with_unknown_fixed64(qm4420::Config settings, int number, std::uint64_t value)
+{
+    settings.GetReflection()->MutableUnknownFields(&settings)->AddFixed64(number, value);
+    return settings;
+}
+
 // The numbers this version does not know that are given a field of each wire
 // type but the varint: a fixed32 (18), a fixed64 (19), a length-delimited
 // (20) and a group holding a varint (21).
@@ -147,6 +165,9 @@ TEST(SettingsPutBack, FieldsThisVersionDoesNotKnowGoBackByTheirNumber)
     const qm4420::Config written = with_unknown(with_unknown(settings_of(2), 15, 7), 15, 9);
     // The same restore, writing field 16 anew.
     const qm4420::Config written_16 = with_unknown(written, 16, 5);
+    // A restore of a record that carries field 15 twenty times: more fields
+    // of one number than a sort keeps in their order by chance.
+    const qm4420::Config written_20 = with_unknowns(settings_of(2), 15, 20);
     struct Case
     {
         const char* name;
@@ -174,6 +195,14 @@ TEST(SettingsPutBack, FieldsThisVersionDoesNotKnowGoBackByTheirNumber)
         {"the change wrote field 16 anew and another client dropped it since", written_16, written,
          settings_of(1)},
         {"the change wrote field 16 anew and nothing was stored since", written_16, written_16, before},
+        // Same bits, another wire type: another value.
+        {"the change wrote field 16 anew and another client stored it as a fixed64 of the same bits since",
+         written_16, with_unknown_fixed64(written, 16, 5), with_unknown_fixed64(settings_of(1), 16, 5)},
+        // The twenty fields of number 15, ordered by their number in a set
+        // of twenty and in one of twenty-one, still match only when each
+        // order keeps them as they stand.
+        {"the change wrote field 15 twenty times and another client stored field 17 since", written_20,
+         with_unknown(written_20, 17, 1), with_unknown(before, 17, 1)},
     };
     for (const Case& c : cases) {
         qm4420::Config current = c.current;
