@@ -1,0 +1,40 @@
+#pragma once
+// Parsing of text from clients with bounds on what costs libxml2 more than
+// the text's size: see parse_memory (document.h), which parses with the
+// bounds given there. Split out so the fuzz harness can watch the start tags.
+
+#include "xml/document.h"
+
+#include <cstddef>
+
+namespace vpxml {
+
+/// Bounds a parse refuses a document beyond.
+struct DocumentBounds
+{
+    /// Attributes, namespace declarations included, on one start tag.
+    std::size_t attributes;
+    /// Namespace declarations in scope at once.
+    std::size_t namespaces;
+    /// Distinct names (elements, attributes, prefixes, namespaces, processing
+    /// instruction targets) in the parser's dictionary.
+    std::size_t names;
+};
+
+/// What a parse saw of its start tags.
+struct StartTagCounts
+{
+    /// Counted before the parse (most_attributes_in_a_tag over the text as
+    /// libxml2 decodes it); 0 when the parse ended before counting.
+    std::size_t counted = 0;
+    /// The most attributes and namespace declarations libxml2 reported on
+    /// one start tag.
+    std::size_t most_seen = 0;
+};
+
+/// Parses as parse_memory does, refusing (null) a document beyond `bounds`;
+/// `counts`, when given, receives what the parse saw.
+DocumentPtr parse_within_bounds(const char* data, std::size_t length, const DocumentBounds& bounds,
+                                StartTagCounts* counts = nullptr);
+
+} // namespace vpxml
