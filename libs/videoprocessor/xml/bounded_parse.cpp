@@ -26,7 +26,7 @@ struct ParseState
     const char* data;
     std::size_t length;
     const DocumentBounds& bounds;
-    StartTagCounts counts;
+    ParseCounts counts;
     bool counted = false;
     bool refused = false;
 };
@@ -178,7 +178,7 @@ using ContextPtr = std::unique_ptr<xmlParserCtxt, ContextDeleter>;
 } // namespace
 
 DocumentPtr parse_within_bounds(const char* data, std::size_t length, const DocumentBounds& bounds,
-                                StartTagCounts* counts)
+                                ParseCounts* counts)
 {
     init_library();
     if (data == nullptr || length == 0 || length > static_cast<std::size_t>(INT_MAX))
@@ -201,8 +201,10 @@ DocumentPtr parse_within_bounds(const char* data, std::size_t length, const Docu
     sax->comment = on_comment;
     DocumentPtr doc(
         xmlCtxtReadMemory(ctxt.get(), data, static_cast<int>(length), nullptr, nullptr, kParseOptions));
-    if (counts != nullptr)
+    if (counts != nullptr) {
         *counts = state.counts;
+        counts->names = static_cast<std::size_t>(xmlDictSize(ctxt->dict));
+    }
     // A stopped parse may leave a partial document marked well-formed.
     if (state.refused || !ctxt->wellFormed)
         doc.reset();

@@ -21,8 +21,8 @@ struct DocumentBounds
     std::size_t names;
 };
 
-/// What a parse saw of its start tags.
-struct StartTagCounts
+/// What a parse saw.
+struct ParseCounts
 {
     /// Counted before the parse (most_attributes_in_a_tag over the text as
     /// libxml2 decodes it); 0 when the parse ended before counting.
@@ -30,11 +30,14 @@ struct StartTagCounts
     /// The most attributes and namespace declarations libxml2 reported on
     /// one start tag.
     std::size_t most_seen = 0;
+    /// Distinct names in the parser's dictionary when the parse ended: how
+    /// far libxml2 read, whether or not it handed what it read over.
+    std::size_t names = 0;
 };
 
 /// Parses as parse_memory does, refusing (null) a document beyond `bounds`;
 /// `counts`, when given, receives what the parse saw.
 DocumentPtr parse_within_bounds(const char* data, std::size_t length, const DocumentBounds& bounds,
-                                StartTagCounts* counts = nullptr);
+                                ParseCounts* counts = nullptr);
 
 } // namespace vpxml

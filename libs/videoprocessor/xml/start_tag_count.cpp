@@ -1,56 +1,50 @@
 #include "xml/start_tag_count.h"
 
 #include <algorithm>
-#include <string_view>
+#include <cstring>
 
 namespace vpxml {
 namespace {
 
-bool starts_with(std::string_view text, std::size_t at, std::string_view prefix)
+// The '=' signs outside quoted values of the tag that `tag` (just past its
+// '<') opens, up to the first '>' outside them or the next '<' before `end`.
+std::size_t equals_in_tag(const char* tag, const char* end)
 {
-    return text.compare(at, prefix.size(), prefix) == 0;
-}
-
-// The position just past the first `marker` at or after `from`, or the end.
-std::size_t past(std::string_view text, std::size_t from, std::string_view marker)
-{
-    const std::size_t at = text.find(marker, from);
-    return at == std::string_view::npos ? text.size() : at + marker.size();
+    std::size_t count = 0;
+    char quote = 0;
+    for (const char* at = tag; at < end && *at != '<'; ++at) {
+        if (quote != 0) {
+            if (*at == quote)
+                quote = 0;
+        } else if (*at == '"' || *at == '\'') {
+            quote = *at;
+        } else if (*at == '=') {
+            ++count;
+        } else if (*at == '>') {
+            break;
+        }
+    }
+    return count;
 }
 
 } // namespace
 
 std::size_t most_attributes_in_a_tag(const char* text, std::size_t length)
 {
-    const std::string_view view(text, text != nullptr ? length : 0);
+    if (text == nullptr)
+        return 0;
+    const char* const end = text + length;
     std::size_t most = 0;
-    std::size_t at = view.find('<');
-    while (at < view.size()) {
-        if (starts_with(view, at, "<!--")) {
-            at = past(view, at + 4, "-->");
-        } else if (starts_with(view, at, "<![CDATA[")) {
-            at = past(view, at + 9, "]]>");
-        } else if (starts_with(view, at, "<?")) {
-            at = past(view, at + 2, "?>");
-        } else {
-            // A tag of any kind runs to the first '>' outside a quoted value;
-            // an unclosed quote runs to the end of the text.
-            std::size_t count = 0;
-            for (++at; at < view.size() && view[at] != '>'; ++at) {
-                const char c = view[at];
-                if (c == '"' || c == '\'') {
-                    at = view.find(c, at + 1);
-                    if (at == std::string_view::npos)
-                        at = view.size();
-                    if (at == view.size())
-                        break;
-                } else if (c == '=') {
-                    ++count;
-                }
-            }
-            most = std::max(most, count);
-        }
-        at = at < view.size() ? view.find('<', at) : std::string_view::npos;
+    for (const char* at = text; at < end;) {
+        const auto* open = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
+        if (open == nullptr)
+            break;
+        const char* tag = open + 1;
+        if (tag < end && *tag != '!' && *tag != '?' && *tag != '/')
+            most = std::max(most, equals_in_tag(tag, end));
+        // Each '<' is looked at once: the next search starts past this one,
+        // and a tag's scan ends at the next '<'.
+        at = tag;
     }
     return most;
 }

@@ -8,12 +8,14 @@
 
 namespace vpxml {
 
-/// The most attributes (namespace declarations included) that one tag of the
-/// UTF-8 text may hold: the '=' signs between a '<' and the '>' that ends the
-/// tag, outside quoted values; comments, CDATA sections and processing
-/// instructions hold none. A well-formed text gives each start tag's exact
-/// count; up to the first error in a text that is not, never fewer than
-/// libxml2 reads (past it libxml2 reads nothing more).
+/// The most attributes (namespace declarations included) that libxml2 may
+/// read on one start tag of the UTF-8 text. Every '<' not followed by '!',
+/// '?' or '/' is taken for a start tag, wherever it stands (libxml2 may go on
+/// reading inside a comment or processing instruction after an error in it);
+/// its count is the '=' signs outside quoted values up to the first '>'
+/// outside them or the next '<', at which libxml2 ends the tag or stops at an
+/// error. A well-formed text without '<' in comments, CDATA sections or
+/// processing instructions gives each start tag's exact count.
 std::size_t most_attributes_in_a_tag(const char* text, std::size_t length);
 
 } // namespace vpxml
