@@ -6,6 +6,7 @@
 #include <libxml/dict.h>
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 
 #include <climits>
 #include <cstdint>
@@ -169,6 +170,25 @@ void on_comment(void* ctx, const xmlChar* value)
     xmlSAX2Comment(ctx, value);
 }
 
+// Clears the thread's structured error handler for one parse (libxml2 keeps
+// it per thread), since one set there would take every error in place of the
+// context's own handler and the parse would no longer stop at its first.
+class ThreadErrorHandlerCleared
+{
+public:
+    ThreadErrorHandlerCleared() : handler_(xmlStructuredError), context_(xmlStructuredErrorContext)
+    {
+        xmlSetStructuredErrorFunc(nullptr, nullptr);
+    }
+    ~ThreadErrorHandlerCleared() { xmlSetStructuredErrorFunc(context_, handler_); }
+    ThreadErrorHandlerCleared(const ThreadErrorHandlerCleared&) = delete;
+    ThreadErrorHandlerCleared& operator=(const ThreadErrorHandlerCleared&) = delete;
+
+private:
+    xmlStructuredErrorFunc handler_;
+    void* context_;
+};
+
 struct ContextDeleter
 {
     void operator()(xmlParserCtxt* ctxt) const noexcept { xmlFreeParserCtxt(ctxt); }
@@ -199,6 +219,7 @@ DocumentPtr parse_within_bounds(const char* data, std::size_t length, const Docu
     sax->startElementNs = on_start_element;
     sax->processingInstruction = on_processing_instruction;
     sax->comment = on_comment;
+    const ThreadErrorHandlerCleared cleared;
     DocumentPtr doc(
         xmlCtxtReadMemory(ctxt.get(), data, static_cast<int>(length), nullptr, nullptr, kParseOptions));
     if (counts != nullptr) {

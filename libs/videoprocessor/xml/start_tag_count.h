@@ -14,8 +14,11 @@ namespace vpxml {
 /// reading inside a comment or processing instruction after an error in it);
 /// its count is the '=' signs outside quoted values up to the first '>'
 /// outside them or the next '<', at which libxml2 ends the tag or stops at an
-/// error. A well-formed text without '<' in comments, CDATA sections or
-/// processing instructions gives each start tag's exact count.
+/// error. From a reference in a quoted value, or a value as long as libxml2
+/// reads one, every '=' up to the next '<' counts: libxml2 may end the value
+/// there at an error and read on. A well-formed text without '<' in comments,
+/// CDATA sections or processing instructions, nor references in attribute
+/// values, gives each start tag's exact count.
 std::size_t most_attributes_in_a_tag(const char* text, std::size_t length);
 
 } // namespace vpxml

@@ -8,6 +8,7 @@
 #include "qm_test/costly_xml.h"
 
 #include <gtest/gtest.h>
+#include <libxml/xmlerror.h>
 
 #include <cstddef>
 #include <string>
@@ -125,16 +126,24 @@ TEST(DocumentBounds, TheParseEndsAtItsFirstError)
         {"error before the root", "\n<?xml version=\"1.0\"?><Config>" + tail + "</Config>"},
         {"error in the XML declaration", "<?xml version=\"1.0\" bad=\"1\"?><Config>" + tail + "</Config>"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        vpxml::ParseCounts counts;
-        EXPECT_FALSE(vpxml::parse_within_bounds(
-            c.text.data(), c.text.size(),
-            {vpxml::kMostAttributesOnATag, vpxml::kMostNamespacesInScope, vpxml::kMostDistinctNames},
-            &counts));
-        EXPECT_LT(counts.most_seen, 100u);
-        EXPECT_LT(counts.names, 1000u);
+    // Also with a structured error handler set for the thread, which libxml2
+    // would call in place of the parse's own; it is the thread's again after.
+    const xmlStructuredErrorFunc handler = [](void*, xmlErrorPtr) {};
+    for (const bool handler_set : {false, true}) {
+        xmlSetStructuredErrorFunc(nullptr, handler_set ? handler : nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (handler_set ? ", thread handler set" : ""));
+            vpxml::ParseCounts counts;
+            EXPECT_FALSE(vpxml::parse_within_bounds(
+                c.text.data(), c.text.size(),
+                {vpxml::kMostAttributesOnATag, vpxml::kMostNamespacesInScope, vpxml::kMostDistinctNames},
+                &counts));
+            EXPECT_LT(counts.most_seen, 100u);
+            EXPECT_LT(counts.names, 1000u);
+        }
+        EXPECT_EQ(xmlStructuredError, handler_set ? handler : nullptr);
     }
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
 }
 
 TEST(DocumentBounds, TextOfTheDocumentsShapesIsTakenAsBefore)

@@ -56,6 +56,10 @@ TEST(StartTagCount, CountsWhatLibxml2CanReadAndNeverLess)
         {"text after an error", "<r a=\"1\" b></r>" + tag_with("e", 5), 5},
         {"tag inside a broken comment", "<r><!-- \x01 " + tag_with("e", 7) + " --></r>", 7},
         {"tag inside a broken processing instruction", "<r><? " + tag_with("e", 6) + " ?></r>", 6},
+        // libxml2 ends the value at the reference it cannot take and reads
+        // what follows as attributes.
+        {"reference in a value", "<r a=\"& b0='' b1='' b2=''\" c=\"1\"/>", 5},
+        {"undeclared entity in a value", "<r a0=\"\" a1=\"&e; a2=\"\" a3=\"\" a4=\"\"/>", 5},
         {"many attributes", "<r>" + tag_with("e", 300) + "</r>", 300},
         {"empty text", "", 0},
         {"a lone '<'", "<", 0},
