@@ -33,14 +33,16 @@ using DocumentPtr = std::unique_ptr<xmlDoc, DocumentDeleter>;
 // its table, so lookups slow as names are added.
 
 /// Attributes on one start tag, namespace declarations included. The
-/// documents put at most 4 on one (the root's three declarations and
-/// "xsi:type" or "number").
-constexpr std::size_t kMostAttributesOnATag = 256;
+/// documents put at most 3 on one (the root's three declarations; a list
+/// item has "number" and "xsi:type"). Text with this many on every tag costs
+/// about twice an ordinary document of its size (twice as many, three times).
+constexpr std::size_t kMostAttributesOnATag = 128;
 /// Namespace declarations in scope at once. The documents declare 3.
 constexpr std::size_t kMostNamespacesInScope = 64;
 /// Distinct names in the parser's dictionary: element, attribute and
 /// processing-instruction names, prefixes and namespace URIs. The richest
-/// documents put a few hundred there.
+/// documents put under 130 there; the classes of both documents know under
+/// 400 names.
 constexpr std::size_t kMostDistinctNames = 8192;
 
 /// Parses text from memory without network access, external DTDs or entity
