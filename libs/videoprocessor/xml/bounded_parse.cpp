@@ -123,6 +123,9 @@ void on_start_document(void* ctx)
         refuse(ctx);
         return;
     }
+    // xml:id values are not indexed: libxml2's table of them stops growing
+    // at a fixed size, as its dictionary does, and nothing here looks one up.
+    static_cast<xmlParserCtxt*>(ctx)->loadsubset |= XML_SKIP_IDS;
     xmlSAX2StartDocument(ctx);
 }
 

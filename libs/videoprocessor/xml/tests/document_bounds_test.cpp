@@ -146,6 +146,23 @@ TEST(DocumentBounds, TheParseEndsAtItsFirstError)
     xmlSetStructuredErrorFunc(nullptr, nullptr);
 }
 
+TEST(DocumentBounds, XmlIdValuesAreNotIndexed)
+{
+    // libxml2's table of them would slow with their number as its dictionary
+    // does; the attributes stay as they are.
+    std::string text = "<Config>";
+    for (int i = 0; i < 1000; ++i)
+        text += "<e xml:id=\"i" + std::to_string(i) + "\"/>";
+    text += "</Config>";
+    const vpxml::DocumentPtr doc = vpxml::parse_memory(text.data(), text.size());
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->ids, nullptr);
+    const xmlNode* first = vpxml::root_element(doc.get())->children;
+    ASSERT_NE(first->properties, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(first->properties->name), "id");
+    EXPECT_STREQ(reinterpret_cast<const char*>(first->properties->children->content), "i0");
+}
+
 TEST(DocumentBounds, TextOfTheDocumentsShapesIsTakenAsBefore)
 {
     // Text is not named: any number of distinct texts, blanks or short
