@@ -9,7 +9,9 @@
 #include <libxml/xmlerror.h>
 
 #include <climits>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace vpxml {
@@ -30,6 +32,7 @@ struct ParseState
     ParseCounts counts;
     bool counted = false;
     bool refused = false;
+    std::size_t warnings = 0;
 };
 
 ParseState& state_of(void* ctx)
@@ -71,6 +74,24 @@ void note_error(void* ctx, const char*, ...)
         return;
     state_of(ctx).refused = true;
     ctxt->instate = XML_PARSER_EOF;
+}
+
+// Passes the first warnings on to libxml2's default report.
+void note_warning(void* ctx, const char* message, ...)
+{
+    if (++state_of(ctx).warnings > kWarningsReported)
+        return;
+    std::va_list args;
+    va_start(args, message);
+    std::va_list length_args;
+    va_copy(length_args, args);
+    const int length = std::vsnprintf(nullptr, 0, message, length_args);
+    va_end(length_args);
+    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length > 0)
+        std::vsnprintf(&text[0], text.size() + 1, message, args);
+    va_end(args);
+    xmlParserWarning(ctx, "%s", text.c_str());
 }
 
 // The text in UTF-8 as libxml2 decodes it with `encoder`; false when it
@@ -211,12 +232,13 @@ DocumentPtr parse_within_bounds(const char* data, std::size_t length, const Docu
         return nullptr;
     ParseState state{data, length, bounds, {}};
     ctxt->_private = &state;
-    // The handlers belong to this context; errors are not reported (warnings
-    // keep libxml2's default report).
+    // The handlers belong to this context; errors are not reported, the first
+    // warnings keep libxml2's default report.
     xmlSAXHandler* sax = ctxt->sax;
     sax->error = note_error;
     sax->fatalError = note_error;
     sax->serror = nullptr;
+    sax->warning = note_warning;
     sax->startDocument = on_start_document;
     sax->internalSubset = on_internal_subset;
     sax->startElementNs = on_start_element;

@@ -9,6 +9,12 @@
 
 namespace vpxml {
 
+/// Warnings libxml2 reports for one parse; past them it reports none. The
+/// documents raise none, and each report costs far more than the markup that
+/// raised it (a relative namespace URI on every element would multiply the
+/// cost of a text by twelve and log three lines for every element).
+constexpr std::size_t kWarningsReported = 16;
+
 /// Bounds a parse refuses a document beyond.
 struct DocumentBounds
 {

@@ -163,6 +163,23 @@ TEST(DocumentBounds, XmlIdValuesAreNotIndexed)
     EXPECT_STREQ(reinterpret_cast<const char*>(first->properties->children->content), "i0");
 }
 
+TEST(DocumentBounds, OnlyTheFirstWarningsAreReported)
+{
+    std::string text = "<Config>";
+    for (int i = 0; i < 100; ++i)
+        text += "<e xmlns=\"relative\"/>";
+    text += "</Config>";
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(vpxml::parse_memory(text.data(), text.size()));
+    const std::string report = testing::internal::GetCapturedStderr();
+    std::size_t warnings = 0;
+    for (std::size_t at = report.find("warning"); at != std::string::npos;
+         at = report.find("warning", at + 1))
+        ++warnings;
+    EXPECT_EQ(warnings, vpxml::kWarningsReported);
+    EXPECT_NE(report.find("xmlns: URI relative is not absolute"), std::string::npos);
+}
+
 TEST(DocumentBounds, TextOfTheDocumentsShapesIsTakenAsBefore)
 {
     // Text is not named: any number of distinct texts, blanks or short
