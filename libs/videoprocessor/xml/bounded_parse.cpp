@@ -64,9 +64,11 @@ bool within_names(void* ctx)
 // not well-formed) refuses the document and marks the parse ended, which the
 // parser's loops test; the input stays as it is, since the parser may still
 // hold pointers into it (xmlStopParser here would free it under them). Where
-// the parser goes on regardless (its prolog and epilog set their own state),
-// the next handler called stops it. Namespace errors leave the document taken,
-// as before.
+// the parser sets a state of its own over the mark and reads on (its prolog
+// and epilog, comments, processing instructions, attribute values), the next
+// handler called stops it; within a start tag that is the tag's own handler,
+// so the attribute count covers what libxml2 may read there after an error.
+// Namespace errors leave the document taken, as before.
 void note_error(void* ctx, const char*, ...)
 {
     auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
