@@ -1,26 +1,19 @@
 #include "xml/document.h"
 
+#include "xml/bounded_parse.h"
+
 #include "tulvar/atomic_file.h"
 
 #include <libxml/parser.h>
 
-#include <climits>
 #include <mutex>
 
 namespace vpxml {
 namespace {
 
-// Never reach the network, never load external DTDs, never substitute
-// entities; keep the parse strict (no recovery).
+// The stored file: never reach the network, never load external DTDs, never
+// substitute entities; keep the parse strict (no recovery).
 constexpr int kParseOptions = XML_PARSE_NONET;
-
-void ignore_parse_message(void*, const char*, ...) {}
-
-struct ContextDeleter
-{
-    void operator()(xmlParserCtxt* ctxt) const noexcept { xmlFreeParserCtxt(ctxt); }
-};
-using ContextPtr = std::unique_ptr<xmlParserCtxt, ContextDeleter>;
 
 struct BufferDeleter
 {
@@ -42,21 +35,8 @@ void DocumentDeleter::operator()(xmlDoc* doc) const noexcept
 
 DocumentPtr parse_memory(const char* data, std::size_t length)
 {
-    init_library();
-    if (data == nullptr || length == 0 || length > static_cast<std::size_t>(INT_MAX))
-        return nullptr;
-    ContextPtr ctxt(xmlNewParserCtxt());
-    if (!ctxt)
-        return nullptr;
-    // Silence errors for this parse only; the handler belongs to this context.
-    ctxt->sax->error = ignore_parse_message;
-    ctxt->sax->fatalError = ignore_parse_message;
-    ctxt->sax->serror = nullptr;
-    DocumentPtr doc(
-        xmlCtxtReadMemory(ctxt.get(), data, static_cast<int>(length), nullptr, nullptr, kParseOptions));
-    if (doc && !ctxt->wellFormed)
-        doc.reset();
-    return doc;
+    return parse_within_bounds(data, length,
+                               {kMostAttributesOnATag, kMostNamespacesInScope, kMostDistinctNames});
 }
 
 DocumentPtr parse_file(const char* path)

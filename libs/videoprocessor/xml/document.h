@@ -25,9 +25,31 @@ struct DocumentDeleter
 };
 using DocumentPtr = std::unique_ptr<xmlDoc, DocumentDeleter>;
 
-/// Parses text from memory without recovery, network access, external DTDs or
-/// entity substitution. Errors are swallowed (warnings keep libxml2's default
-/// report). Null when the text is not well-formed or empty.
+// Bounds on a document parse_memory takes, each far above what the documents
+// use, so that no text costs libxml2 more than its size is worth. Beyond them
+// libxml2's cost grows faster than the text: it compares each attribute of a
+// start tag with every earlier one, looks each prefix up through every
+// namespace declaration in scope, and its dictionary of names stops growing
+// its table, so lookups slow as names are added.
+
+/// Attributes on one start tag, namespace declarations included. The
+/// documents put at most 3 on one (the root's three declarations; a list
+/// item has "number" and "xsi:type"). Text with this many on every tag costs
+/// about twice an ordinary document of its size (twice as many, three times).
+constexpr std::size_t kMostAttributesOnATag = 128;
+/// Namespace declarations in scope at once. The documents declare 3.
+constexpr std::size_t kMostNamespacesInScope = 64;
+/// Distinct names in the parser's dictionary: element, attribute and
+/// processing-instruction names, prefixes and namespace URIs. The richest
+/// documents put under 130 there; the classes of both documents know under
+/// 400 names.
+constexpr std::size_t kMostDistinctNames = 8192;
+
+/// Parses text from memory without network access, external DTDs or entity
+/// substitution. Errors are swallowed; the first warnings keep libxml2's
+/// default report (kWarningsReported, bounded_parse.h). Null when the text is not well-formed or empty, and
+/// when it has a document type declaration or goes beyond one of the bounds above; the parse stops at the
+/// first error or bound passed.
 DocumentPtr parse_memory(const char* data, std::size_t length);
 
 /// Parses a file with the same safe options; libxml2 reports problems on

@@ -171,18 +171,18 @@ TEST(DocumentIo, NothingOutsideTheTextIsFetchedOrExpanded)
         VpCfg::CAddressList from_memory;
         VpCfg::CAddressList from_file;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(vpcfg_test::load(from_memory, c.text),
-                  c.accepted ? VpCfg::ResultCode::Ok : VpCfg::ResultCode::Failed);
+        // Text from memory (what clients send) with a document type
+        // declaration is refused whole; the stored file is read as before.
+        EXPECT_EQ(vpcfg_test::load(from_memory, c.text), VpCfg::ResultCode::Failed);
         EXPECT_EQ(from_file.Load(path.c_str()),
                   c.accepted ? VpCfg::ResultCode::Ok : VpCfg::ResultCode::FileUnreadable);
         testing::internal::GetCapturedStderr();
-        for (const VpCfg::CAddressList* list : {&from_memory, &from_file}) {
-            ASSERT_EQ(list->size(), c.accepted ? 1u : 0u);
-            if (c.accepted) {
-                EXPECT_EQ((*list)[0]->Number, 0u) << "the outside subset was read";
-                EXPECT_EQ((*list)[0]->Text.find("TOPSECRET"), std::string::npos);
-                EXPECT_EQ(vpcfg_test::text_of(*list).find("TOPSECRET"), std::string::npos);
-            }
+        EXPECT_EQ(from_memory.size(), 0u);
+        ASSERT_EQ(from_file.size(), c.accepted ? 1u : 0u);
+        if (c.accepted) {
+            EXPECT_EQ(from_file[0]->Number, 0u) << "the outside subset was read";
+            EXPECT_EQ(from_file[0]->Text.find("TOPSECRET"), std::string::npos);
+            EXPECT_EQ(vpcfg_test::text_of(from_file).find("TOPSECRET"), std::string::npos);
         }
     }
 }

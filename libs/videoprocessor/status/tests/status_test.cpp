@@ -325,20 +325,19 @@ TEST(StatusRoot, DeeplyNestedOrTruncatedTextNeverCrashes)
 
 TEST(StatusRoot, ParsingReachesNoFileNetworkOrEntityExpansion)
 {
+    // Text with a document type declaration is refused whole: nothing it
+    // names is fetched or expanded, and the status keeps what it held.
     CStatus status;
     status.GUID = "kept";
-    ASSERT_EQ(load(status, "<!DOCTYPE State [<!ENTITY secret SYSTEM \"file:///etc/passwd\">]>"
-                           "<State><GUID>&secret;</GUID><FirmwareVersion>v</FirmwareVersion></State>"),
-              0);
-    EXPECT_EQ(status.GUID, "kept");
-    EXPECT_EQ(status.FirmwareVersion, "v");
-
-    ASSERT_EQ(
+    status.FirmwareVersion = "v";
+    EXPECT_EQ(load(status, "<!DOCTYPE State [<!ENTITY secret SYSTEM \"file:///etc/passwd\">]>"
+                           "<State><GUID>&secret;</GUID><FirmwareVersion>w</FirmwareVersion></State>"),
+              ResultCode::Failed);
+    EXPECT_EQ(
         load(status, "<!DOCTYPE State SYSTEM \"http://192.0.2.1/status.dtd\"><State><GUID>g</GUID></State>"),
-        0);
-    EXPECT_EQ(status.GUID, "g");
+        ResultCode::Failed);
 
-    // Nested entities that would expand to 10^10 bytes: refused or left unexpanded.
+    // Nested entities that would expand to 10^10 bytes.
     std::string laughs = "<!DOCTYPE State [<!ENTITY a \"aaaaaaaaaa\">";
     for (char c = 'b'; c <= 'k'; ++c) {
         laughs += std::string("<!ENTITY ") + c + " \"";
@@ -347,9 +346,9 @@ TEST(StatusRoot, ParsingReachesNoFileNetworkOrEntityExpansion)
         laughs += "\">";
     }
     laughs += "]><State><GUID>&k;</GUID></State>";
-    const int result = load(status, laughs);
-    EXPECT_TRUE(result == ResultCode::Ok || result == ResultCode::Failed);
-    EXPECT_EQ(status.GUID, "g");
+    EXPECT_EQ(load(status, laughs), ResultCode::Failed);
+    EXPECT_EQ(status.GUID, "kept");
+    EXPECT_EQ(status.FirmwareVersion, "v");
 }
 
 TEST(StatusRoot, SaveToBufferStreamAndFile)
