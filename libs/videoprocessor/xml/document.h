@@ -47,9 +47,10 @@ constexpr std::size_t kMostDistinctNames = 8192;
 
 /// Parses text from memory without network access, external DTDs or entity
 /// substitution. Errors are swallowed; the first warnings keep libxml2's
-/// default report (kWarningsReported, bounded_parse.h). Null when the text is not well-formed or empty, and
-/// when it has a document type declaration or goes beyond one of the bounds above; the parse stops at the
-/// first error or bound passed.
+/// default report (kWarningsReported, bounded_parse.h). Null when the text is
+/// not well-formed or empty, and when it has a document type declaration or
+/// goes beyond one of the bounds above; the parse stops at the first error or
+/// bound passed.
 DocumentPtr parse_memory(const char* data, std::size_t length);
 
 /// Parses a file with the same safe options; libxml2 reports problems on
