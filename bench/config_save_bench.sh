@@ -4,7 +4,8 @@
 # namespaces (needs root). The documents are the display of seven_clusters.xml
 # without its cluster controllers and sensors (about 2 KB as the program
 # writes it) with sensors added: by default none, 6 000 (about 1 MB written)
-# and 148 000 (about 25 MB written; the body stays within the 16 MiB limit).
+# and 90 000 (about 15 MB written, within the 16 MiB a stored configuration
+# may take).
 # For each document, the median (beside the shortest and longest) of several
 # runs of:
 #   - a configuration PUT: time until it is answered, and until config.xml
@@ -27,11 +28,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=bench/private_namespaces.sh
 . "$root"/bench/private_namespaces.sh
-program=$(program_of "${1:?build directory or program}")
-runs=${2:-5}
-shift $(($# < 2 ? $# : 2))
-counts=("$@")
-[ ${#counts[@]} -gt 0 ] || counts=(0 6000 148000)
+take_arguments 5 "$@"
+runs=$second
+counts=("${rest[@]}")
+[ ${#counts[@]} -gt 0 ] || counts=(0 6000 90000)
 require_root_and_program "$program"
 
 in_private_namespaces "$0" "$program" "$runs" "${counts[@]}"

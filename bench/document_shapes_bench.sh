@@ -31,10 +31,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=bench/private_namespaces.sh
 . "$root"/bench/private_namespaces.sh
-program=$(program_of "${1:?build directory or program}")
-cap=${2:-60}
-shift $(($# < 2 ? $# : 2))
-routes=("$@")
+take_arguments 60 "$@"
+cap=$second
+routes=("${rest[@]}")
 [ ${#routes[@]} -gt 0 ] || routes=(configuration dimming restore)
 read -r -a shapes <<<"${QM_BENCH_SHAPES:-ordinary attributes_one attributes_each attribute_defaults namespaces element_names default_items}"
 require_root_and_program "$program"

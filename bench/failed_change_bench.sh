@@ -19,10 +19,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=bench/private_namespaces.sh
 . "$root"/bench/private_namespaces.sh
-program=$(program_of "${1:?build directory or program}")
-cap=${2:-60}
-shift $(($# < 2 ? $# : 2))
-counts=("$@")
+take_arguments 60 "$@"
+cap=$second
+counts=("${rest[@]}")
 [ ${#counts[@]} -gt 0 ] || counts=(15000 150000)
 require_root_and_program "$program"
 

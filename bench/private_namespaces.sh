@@ -53,6 +53,18 @@ require_root_and_program() {
     [ -x "$1" ] || { echo "no program $1: build qm4420 first" >&2; exit 1; }
 }
 
+# Takes a benchmark's arguments: <build-dir | program> [second] [rest...].
+# Sets `program` (see program_of), `second` (the second argument, or the
+# default given first) and the array `rest`.
+take_arguments() {
+    local default=$1
+    shift
+    program=$(program_of "${1:?build directory or program}")
+    second=${2:-$default}
+    shift $(($# < 2 ? $# : 2))
+    rest=("$@")
+}
+
 # A build directory or a program -> the program's absolute path:
 # <build-dir>/src/qm4420, or the program given itself.
 program_of() {

@@ -29,10 +29,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=bench/private_namespaces.sh
 . "$root"/bench/private_namespaces.sh
-program=$(program_of "${1:?build directory or program}")
-cap=${2:-60}
-shift $(($# < 2 ? $# : 2))
-rows=("$@")
+take_arguments 60 "$@"
+cap=$second
+rows=("${rest[@]}")
 if [ ${#rows[@]} -eq 0 ]; then
     for shape in number key integer; do
         rows+=("$shape:config:1M" "$shape:backup:1M" "$shape:backup:16M")
