@@ -46,6 +46,13 @@ bool BackupRoute::handlePut(CivetServer*, mg_connection* connection)
         write_response(connection, 413);
         return true;
     }
+    // The settings half of a record in wire format is bounded before the
+    // record is parsed (see wire_fields_within).
+    if (request.content_type() == "application/x-protobuf" && request.body &&
+        !wire_fields_within(get_body_str(request), qm4420::Backup::kXmlFieldNumber, settings_wire_limit)) {
+        write_response(connection, 400);
+        return true;
+    }
     const auto record = proto_as<qm4420::Backup>(request.content_type(), request.body);
     // Both halves are checked before either is stored, so a restore is whole
     // or changes nothing. A record without settings restores the defaults.

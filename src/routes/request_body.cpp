@@ -10,15 +10,18 @@
 #include <boost/algorithm/string/split.hpp>
 #include <civetweb.h>
 #include <google/protobuf/descriptor.h>
+#include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/util/json_util.h>
 #include <google/protobuf/util/type_resolver.h>
 #include <google/protobuf/util/type_resolver_util.h>
+#include <google/protobuf/wire_format_lite.h>
 
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -130,6 +133,35 @@ bool parse_json(const std::string& body, google::protobuf::Message& message)
 }
 
 } // namespace
+
+bool wire_fields_within(const std::string& bytes, int exempt, std::size_t limit)
+{
+    using google::protobuf::internal::WireFormatLite;
+    google::protobuf::io::CodedInputStream input(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                 static_cast<int>(bytes.size()));
+    std::size_t counted = 0;
+    while (!input.ExpectAtEnd()) {
+        const int start = input.CurrentPosition();
+        const std::uint32_t tag = input.ReadTag();
+        if (tag == 0) {
+            return false;
+        }
+        const bool delimited =
+            WireFormatLite::GetTagWireType(tag) == WireFormatLite::WIRETYPE_LENGTH_DELIMITED;
+        std::uint32_t length = 0;
+        if (delimited ? !input.ReadVarint32(&length) || !input.Skip(static_cast<int>(length))
+                      : !WireFormatLite::SkipField(&input, tag)) {
+            return false;
+        }
+        if (WireFormatLite::GetTagFieldNumber(tag) != exempt) {
+            counted += delimited ? length : static_cast<std::size_t>(input.CurrentPosition() - start);
+            if (counted > limit) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 bool reads_back(const google::protobuf::Message& message)
 {

@@ -55,6 +55,15 @@ std::string get_body_str(const request_parts& parts);
 // unreadable and the service fall back to its defaults at the next start.
 bool reads_back(const google::protobuf::Message& message);
 
+// Whether the fields of a message in wire format, but for the one numbered
+// `exempt`, take at most `limit` bytes: a length-delimited field counts its
+// content, any other field all its bytes. False also for text that is not
+// wire format, which no parse takes either. It reads the fields without
+// keeping them: protobuf builds objects for every group of fields a message
+// does not know, many times the group's two bytes, so a body of such groups
+// is bounded before it is parsed.
+bool wire_fields_within(const std::string& bytes, int exempt, std::size_t limit);
+
 // Parses the body into the message in the form the content type names:
 // "application/x-protobuf" wire format, "text/plain" text format, and
 // "application/json" anywhere in it JSON (unknown fields refused). Strings
