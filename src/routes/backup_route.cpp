@@ -46,19 +46,23 @@ bool BackupRoute::handlePut(CivetServer*, mg_connection* connection)
         write_response(connection, 413);
         return true;
     }
-    // The settings half of a record in wire format is bounded before the
-    // record is parsed (see wire_fields_within).
-    if (request.content_type() == "application/x-protobuf" && request.body &&
-        !wire_fields_within(get_body_str(request), qm4420::Backup::kXmlFieldNumber, settings_wire_limit)) {
-        write_response(connection, 400);
-        return true;
-    }
-    const auto record = proto_as<qm4420::Backup>(request.content_type(), request.body);
     // Both halves are checked before either is stored, so a restore is whole
     // or changes nothing. A record without settings restores the defaults.
-    const auto config = record ? parse_config_text(record->xml()) : nullptr;
+    // The settings half of a record in wire format is bounded before the
+    // record is parsed (see wire_fields_within), and the settings are checked
+    // before the document, whose parse costs more.
+    std::shared_ptr<qm4420::Backup> record;
+    if (request.body) {
+        const std::string bytes = get_body_str(request);
+        if (request.content_type() != "application/x-protobuf" ||
+            wire_fields_within(bytes, qm4420::Backup::kXmlFieldNumber, settings_wire_limit)) {
+            record = proto_from_bytes<qm4420::Backup>(request.content_type(), bytes);
+        }
+    }
     const auto restored = record ? std::make_shared<qm4420::Config>(record->config()) : nullptr;
-    if (!config || !settings_acceptable(*restored)) {
+    const auto config =
+        restored && settings_acceptable(*restored) ? parse_config_text(record->xml()) : nullptr;
+    if (!config) {
         write_response(connection, 400);
         return true;
     }

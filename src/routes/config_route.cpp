@@ -189,11 +189,10 @@ bool ConfigRoute::handlePost(CivetServer*, mg_connection* connection)
     std::uint32_t max = 0;
     const bool levels_read =
         form_brightness(*fields, "min", "20", 0, min) && form_brightness(*fields, "max", "80", 100, max);
-    // What the form sets goes through the check of every client's settings.
-    // Only that is checked: the form changes no field it does not name, and
-    // turning the service off always goes.
+    // The numbers the form sets go through the check of every client's
+    // settings. Only what the form sets is checked: turning the service off
+    // always goes.
     qm4420::Config asked;
-    asked.set_serial_port(lookup(*fields, "serialPort"));
     asked.set_retries(retries);
     asked.set_min_brightness(min);
     asked.set_max_brightness(max);
@@ -210,7 +209,7 @@ bool ConfigRoute::handlePost(CivetServer*, mg_connection* connection)
         const std::size_t size_before = settings.ByteSizeLong();
         settings.set_enabled(enabled);
         if (enabled) {
-            settings.set_serial_port(asked.serial_port());
+            settings.set_serial_port(lookup(*fields, "serialPort"));
             settings.set_timeout_milliseconds(timeout);
             settings.set_retries(retries);
             settings.set_min_brightness(min);

@@ -169,24 +169,26 @@ bool reads_back(const google::protobuf::Message& message)
     return copy->ParseFromString(message.SerializeAsString());
 }
 
+bool parse_proto(const std::string& content_type, const std::string& bytes,
+                 google::protobuf::Message& message)
+{
+    if (content_type == "application/x-protobuf") {
+        return message.ParseFromString(bytes);
+    }
+    if (content_type == "text/plain") {
+        return google::protobuf::TextFormat::ParseFromString(bytes, &message) && reads_back(message);
+    }
+    if (content_type.find("application/json") != std::string::npos) {
+        return parse_json(bytes, message);
+    }
+    return false;
+}
+
 bool parse_proto(const std::string& content_type, const std::shared_ptr<std::iostream>& body,
                  const std::shared_ptr<google::protobuf::Message>& message)
 {
-    if (!body || !message) {
-        return false;
-    }
     // Every reader gets the body as one block, copied once.
-    const std::string bytes = tulvar::copy_to_string(body);
-    if (content_type == "application/x-protobuf") {
-        return message->ParseFromString(bytes);
-    }
-    if (content_type == "text/plain") {
-        return google::protobuf::TextFormat::ParseFromString(bytes, message.get()) && reads_back(*message);
-    }
-    if (content_type.find("application/json") != std::string::npos) {
-        return parse_json(bytes, *message);
-    }
-    return false;
+    return body && message && parse_proto(content_type, tulvar::copy_to_string(body), *message);
 }
 
 std::shared_ptr<Dictionary> parse_form(std::istream& body)

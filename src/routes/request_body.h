@@ -71,6 +71,11 @@ bool wire_fields_within(const std::string& bytes, int exempt, std::size_t limit)
 bool parse_proto(const std::string& content_type, const std::shared_ptr<std::iostream>& body,
                  const std::shared_ptr<google::protobuf::Message>& message);
 
+// parse_proto over a body already copied out as one block, in which every
+// reader takes it.
+bool parse_proto(const std::string& content_type, const std::string& bytes,
+                 google::protobuf::Message& message);
+
 // A new T parsed from the body, or null.
 template <typename T>
 std::shared_ptr<T> proto_as(const std::string& content_type, const std::shared_ptr<std::iostream>& body)
@@ -80,6 +85,14 @@ std::shared_ptr<T> proto_as(const std::string& content_type, const std::shared_p
     }
     auto message = std::make_shared<T>();
     return parse_proto(content_type, body, message) ? message : nullptr;
+}
+
+// A new T parsed from a body already copied out, or null.
+template <typename T>
+std::shared_ptr<T> proto_from_bytes(const std::string& content_type, const std::string& bytes)
+{
+    auto message = std::make_shared<T>();
+    return parse_proto(content_type, bytes, *message) ? message : nullptr;
 }
 
 // The fields of a URL-encoded form body, names and values decoded; fields
