@@ -72,14 +72,26 @@ std::shared_ptr<VpCfg::CConfig> new_document(std::size_t text_size)
     return releasing_memory_when_large<VpCfg::CConfig>(new cache_document, text_size);
 }
 
+// Where a document's text comes from: a client, whose text the parse bounds,
+// or the service's own file, loaded as it always was.
+enum class text_source
+{
+    client,
+    stored
+};
+
 // A document read from its XML text; null when the text does not load.
-std::shared_ptr<VpCfg::CConfig> parse_document(const std::string& text)
+std::shared_ptr<VpCfg::CConfig> parse_document(const std::string& text,
+                                               text_source source = text_source::client)
 {
     if (text.size() > std::numeric_limits<unsigned>::max()) {
         return nullptr;
     }
     auto config = new_document(text.size());
-    return config->Load(text.data(), static_cast<unsigned>(text.size())) == 0 ? config : nullptr;
+    const auto length = static_cast<unsigned>(text.size());
+    const int code = source == text_source::stored ? config->LoadStored(text.data(), length)
+                                                   : config->Load(text.data(), length);
+    return code == 0 ? config : nullptr;
 }
 
 std::shared_ptr<VpCfg::CConfig> copy_config(const VpCfg::CConfig& config)
@@ -185,7 +197,7 @@ public:
         // Anything but a regular file (a FIFO would hold the reader for ever)
         // counts as a file that cannot be read.
         const auto text = read_regular_file(file_->path());
-        auto loaded = text ? parse_document(*text) : nullptr;
+        auto loaded = text ? parse_document(*text, text_source::stored) : nullptr;
         if (loaded) {
             configuration = loaded;
             Log(TraceLevel::Debug) << "loaded config from disk";

@@ -12,6 +12,7 @@
 #include "qm_test/special_files.h"
 #include "qm_test/temp_dir.h"
 #include "status/status.h"
+#include "xml/document.h"
 
 #include <gmock/gmock.h>
 #include <google/protobuf/unknown_field_set.h>
@@ -314,6 +315,58 @@ TEST_F(CacheTest, FileLargerThanTheDocumentLimitStillLoads)
     EXPECT_GT(text_of(*served).size(), config_document_limit);
     store.reset();
     EXPECT_TRUE(file_holds(large));
+}
+
+// The service's own file loads as it always did: with a document type
+// declaration or more attributes on a tag than a client may send, which the
+// bounds on text from clients refuse, and with a comment holding a '<' and
+// lines of '=', which clients may send as well. It is served and saved
+// again at stop.
+TEST_F(CacheTest, StoredFileLoadsInShapesRefusedFromClients)
+{
+    auto stored = make_config(OutputShape{true, 20.0f, 80.0f, 1, 50.0f, clusters(2)});
+    stored->Description = "stored";
+    stored->ComputerName = "stored-host";
+    const std::string text = text_of(*stored);
+    const std::size_t body = text.find('\n') + 1;
+    std::string attributes;
+    for (std::size_t i = 0; i <= vpxml::kMostAttributesOnATag; ++i)
+        attributes += " a" + std::to_string(i) + "=\"\"";
+    const std::string rule(64, '=');
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool from_clients;
+    } cases[] = {
+        {"document type declaration", text.substr(0, body) + "<!DOCTYPE Config>\n" + text.substr(body),
+         false},
+        {"comment of a '<' and lines of '='",
+         text.substr(0, body) + "<!-- MinLevel <= MaxLevel\n" + rule + "\n" + rule + "\n-->\n" +
+             text.substr(body),
+         true},
+        {"attributes past the bound",
+         [&] {
+             std::string many = text;
+             const std::string tag = "<Description";
+             return many.insert(many.find(tag) + tag.size(), attributes);
+         }(),
+         false},
+    };
+    ASSERT_EQ(0, ::mkdir(dir.file("qm4420.d").c_str(), 0755));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.from_clients, parse_config_text(c.text) != nullptr);
+        qm_test::write_bytes(config_path, c.text);
+        build();
+        const auto served = store->get_config();
+        ASSERT_NE(nullptr, served);
+        EXPECT_EQ("stored", served->Description);
+        EXPECT_TRUE(text == store->save_config_to_string());
+        store.reset();
+        EXPECT_TRUE(file_holds(*stored));
+    }
+    EXPECT_EQ(0u, logs->count(TraceLevel::Error, "Failed to load config from disk"));
 }
 
 // A document without an image-controller output 0 is stored, saved and in

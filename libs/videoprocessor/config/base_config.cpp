@@ -38,7 +38,16 @@ int CBaseConfig::Save(char** buffer, unsigned* length) const
 
 int CBaseConfig::Load(const char* text, unsigned length)
 {
-    vpxml::DocumentPtr doc = vpxml::parse_memory(text, length);
+    return LoadDocument(vpxml::parse_memory(text, length));
+}
+
+int CBaseConfig::LoadStored(const char* text, unsigned length)
+{
+    return LoadDocument(vpxml::parse_stored(text, length));
+}
+
+int CBaseConfig::LoadDocument(vpxml::DocumentPtr doc)
+{
     if (!doc)
         return ResultCode::Failed;
     if (Validate(doc.get()) != 0)

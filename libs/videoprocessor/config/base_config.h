@@ -2,6 +2,7 @@
 // Base of every configuration element: change mask, document load and save,
 // optional schema validation and the value functions the elements use.
 
+#include "xml/document.h"
 #include "xml/schema.h"
 
 #include <libxml/tree.h>
@@ -65,6 +66,10 @@ public:
 
     /// Parses text into this element: Ok, Failed or TextInvalid (ResultCode).
     int Load(const char* text, unsigned length);
+    /// Load of text the service stored itself, parsed as such text always
+    /// was (vpxml::parse_stored) rather than with the bounds on text from
+    /// clients.
+    int LoadStored(const char* text, unsigned length);
     /// Parses a file into this element: Ok, FileUnreadable, FileInvalid or
     /// FileWithoutRoot (ResultCode).
     int Load(const char* path);
@@ -96,6 +101,9 @@ protected:
     CBaseConfig& operator+=(const CBaseConfig&) { return *this; }
 
 private:
+    /// The Load of a parsed document: Ok, Failed or TextInvalid.
+    int LoadDocument(vpxml::DocumentPtr doc);
+
     vpxml::XmlSchema Schema;
 };
 

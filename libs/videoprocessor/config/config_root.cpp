@@ -146,6 +146,15 @@ int CConfig::Load(const char* text, unsigned length)
     return code;
 }
 
+int CConfig::LoadStored(const char* text, unsigned length)
+{
+    CConfig loaded(SerialNumberPath);
+    const int code = loaded.CBaseConfig::LoadStored(text, length);
+    if (code == 0)
+        *this += loaded;
+    return code;
+}
+
 int CConfig::Load(const std::vector<char>& text)
 {
     return Load(text.data(), static_cast<unsigned>(text.size()));

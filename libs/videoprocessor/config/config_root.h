@@ -75,6 +75,8 @@ public:
     int Load(const char* path);
     int Load(const char* text, unsigned length);
     int Load(const std::vector<char>& text);
+    /// Load of text the service stored itself (see CBaseConfig::LoadStored).
+    int LoadStored(const char* text, unsigned length);
 
     /// Writes the root and some of its elements as documents under
     /// `directory`. Ok, or Failed for a null directory or one whose path of

@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace vpxml {
@@ -19,19 +20,19 @@ namespace {
 
 // Never reach the network, never load external DTDs, never substitute
 // entities. Text is not interned (no dictionary for the tree), so the
-// parser's dictionary holds names only. Recovery keeps the handlers called
-// after a well-formedness error, so the first one called after it ends the
-// parse (see note_error); the document is refused all the same.
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_RECOVER;
+// parser's dictionary holds names only.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NODICT;
 
 struct ParseState
 {
-    const char* data;
-    std::size_t length;
     const DocumentBounds& bounds;
     ParseCounts counts;
+    bool count = true;
     bool counted = false;
     bool refused = false;
+    // The context whose input was ended last (an entity's text may be
+    // parsed in a context of its own).
+    const xmlParserCtxt* ended = nullptr;
     std::size_t warnings = 0;
 };
 
@@ -40,11 +41,16 @@ ParseState& state_of(void* ctx)
     return *static_cast<ParseState*>(static_cast<xmlParserCtxt*>(ctx)->_private);
 }
 
-// Ends the parse from a handler: libxml2 checks for the stop after each one.
+void end_input(xmlParserCtxt* ctxt);
+
+// Refuses the document from a handler and ends the parse; no handler of the
+// tree is called after.
 void refuse(void* ctx)
 {
+    auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
     state_of(ctx).refused = true;
-    xmlStopParser(static_cast<xmlParserCtxt*>(ctx));
+    end_input(ctxt);
+    ctxt->disableSAX = 1;
 }
 
 // True when the parse may go on with the handler libxml2 called; otherwise
@@ -60,22 +66,48 @@ bool within_names(void* ctx)
     return true;
 }
 
-// libxml2 sends errors and fatal errors alike here. A fatal one (the text is
-// not well-formed) refuses the document and marks the parse ended, which the
-// parser's loops test; the input stays as it is, since the parser may still
-// hold pointers into it (xmlStopParser here would free it under them). Where
-// the parser sets a state of its own over the mark and reads on (its prolog
-// and epilog, comments, processing instructions, attribute values), the next
-// handler called stops it; within a start tag that is the tag's own handler,
-// so the attribute count covers what libxml2 may read there after an error.
-// Namespace errors leave the document taken, as before.
+// Ends the parse where it stands without freeing what the parser reads:
+// the rest of the text becomes zero bytes, which every loop of libxml2 takes
+// for the end of its input.
+// libxml2's own stop (xmlStopParser) frees the input, which a function of the
+// parser may still hold pointers into when an error is reported; and the
+// state libxml2 keeps of the parse is no stop either, since it sets its own
+// over it and reads on in places (its prolog and epilog, comments, processing
+// instructions, the rest of an attribute value), its handlers then switched
+// off, so nothing of ours would see what it reads.
+void end_input(xmlParserCtxt* ctxt)
+{
+    ParseState& state = *static_cast<ParseState*>(ctxt->_private);
+    ctxt->instate = XML_PARSER_EOF;
+    if (state.ended == ctxt)
+        return;
+    state.ended = ctxt;
+    // Only inputs read from a buffer of the parser's own are written to;
+    // the others read an entity's text, which the parse of the document
+    // reaches only from the buffer.
+    for (int i = 0; i < ctxt->inputNr; ++i) {
+        xmlParserInput* input = ctxt->inputTab[i];
+        if (input != nullptr && input->buf != nullptr && input->cur != nullptr && input->end != nullptr &&
+            input->cur < input->end)
+            std::memset(const_cast<xmlChar*>(input->cur), 0,
+                        static_cast<std::size_t>(input->end - input->cur));
+    }
+}
+
+// libxml2 sends errors and fatal errors here, and with the validity channel
+// also what the tree builder reports (a text node longer than libxml2 builds
+// one, memory it could not have), at the error level. A fatal error (the text
+// is not well-formed) or any that leaves part of the text unread refuses the
+// document and ends the parse. Namespace errors leave the document taken, as
+// before.
 void note_error(void* ctx, const char*, ...)
 {
     auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
-    if (ctxt->lastError.level != XML_ERR_FATAL)
+    if (ctxt->lastError.level != XML_ERR_FATAL && ctxt->lastError.code != XML_ERR_NO_MEMORY &&
+        ctxt->errNo != XML_ERR_NO_MEMORY && ctxt->disableSAX == 0)
         return;
     state_of(ctx).refused = true;
-    ctxt->instate = XML_PARSER_EOF;
+    end_input(ctxt);
 }
 
 // Passes the first warnings on to libxml2's default report.
@@ -96,52 +128,62 @@ void note_warning(void* ctx, const char* message, ...)
     xmlParserWarning(ctx, "%s", text.c_str());
 }
 
-// The text in UTF-8 as libxml2 decodes it with `encoder`; false when it
-// cannot be decoded at all.
-bool decode(const xmlCharEncodingHandler& encoder, const char* data, std::size_t length, std::string& text)
+// Appends the text of `raw` decoded to UTF-8 with the encoding `encoder`
+// names, as far as libxml2 decodes it: a sequence that cannot be decoded
+// ends it, as it ends libxml2's reading of the text.
+void append_decoded(const xmlCharEncodingHandler& encoder, const xmlChar* raw, std::size_t length,
+                    std::string& text)
 {
     xmlCharEncodingHandler* handler = xmlFindCharEncodingHandler(encoder.name);
     if (handler == nullptr)
-        return false;
+        return;
     xmlBuffer* in = xmlBufferCreateSize(length);
     xmlBuffer* out = xmlBufferCreateSize(length * 2 + 1);
-    if (in != nullptr && out != nullptr && xmlBufferAdd(in, BAD_CAST data, static_cast<int>(length)) == 0) {
-        // Each call converts what fits; a sequence that cannot be decoded
-        // ends it, as it ends libxml2's own reading of the text.
+    if (in != nullptr && out != nullptr && xmlBufferAdd(in, raw, static_cast<int>(length)) == 0) {
+        // Each call converts what fits.
         while (xmlBufferLength(in) > 0 && xmlCharEncInFunc(handler, out, in) > 0) {
         }
-        text.assign(reinterpret_cast<const char*>(xmlBufferContent(out)),
+        text.append(reinterpret_cast<const char*>(xmlBufferContent(out)),
                     static_cast<std::size_t>(xmlBufferLength(out)));
     }
     xmlBufferFree(in);
     xmlBufferFree(out);
     xmlCharEncCloseFunc(handler);
-    return !text.empty();
 }
 
-// Counts the attributes of the start tags before the parser reads the first
-// (the document's encoding is known by now), over the text as it decodes it.
-std::size_t count_attributes(xmlParserCtxt* ctxt, const ParseState& state)
+// Counts the attributes of the start tags before the parser reads the first,
+// over the text it has still to read, as it reads it. By now the parser has
+// read the XML declaration and taken the encoding it names, which holds for
+// the rest of the text: what it has decoded already lies between the input's
+// cursor and its end, and what it has not lies in the input's raw buffer,
+// which it will decode with the encoding it took. The bytes before the end of
+// the declaration may be in another encoding altogether (ASCII before an
+// encoding="UTF-16LE", say), so the count never reads them with this one.
+std::size_t count_attributes(xmlParserCtxt* ctxt)
 {
-    const xmlCharEncodingHandler* encoder =
-        ctxt->input != nullptr && ctxt->input->buf != nullptr ? ctxt->input->buf->encoder : nullptr;
-    if (encoder == nullptr)
-        return most_attributes_in_a_tag(state.data, state.length);
-    std::string text;
-    if (!decode(*encoder, state.data, state.length, text))
+    const xmlParserInput* input = ctxt->input;
+    if (input == nullptr || input->cur == nullptr || input->end == nullptr || input->cur > input->end)
         return SIZE_MAX;
+    const auto* decoded = reinterpret_cast<const char*>(input->cur);
+    const auto decoded_length = static_cast<std::size_t>(input->end - input->cur);
+    const xmlParserInputBuffer* buffer = input->buf;
+    const std::size_t raw_length = buffer != nullptr && buffer->raw != nullptr ? xmlBufUse(buffer->raw) : 0;
+    if (raw_length == 0)
+        return most_attributes_in_a_tag(decoded, decoded_length);
+    if (buffer->encoder == nullptr)
+        return SIZE_MAX;
+    std::string text(decoded, decoded_length);
+    append_decoded(*buffer->encoder, xmlBufContent(buffer->raw), raw_length, text);
     return most_attributes_in_a_tag(text.data(), text.size());
 }
 
 void on_start_document(void* ctx)
 {
     ParseState& state = state_of(ctx);
-    if (state.refused) {
-        refuse(ctx);
-        return;
+    if (state.count) {
+        state.counts.counted = count_attributes(static_cast<xmlParserCtxt*>(ctx));
+        state.counted = true;
     }
-    state.counts.counted = count_attributes(static_cast<xmlParserCtxt*>(ctx), state);
-    state.counted = true;
     if (state.counts.counted > state.bounds.attributes) {
         refuse(ctx);
         return;
@@ -152,12 +194,16 @@ void on_start_document(void* ctx)
     xmlSAX2StartDocument(ctx);
 }
 
-// Every document type declaration is refused: the documents have none, and
-// the declarations in one cost each element and name far more than their
-// size.
-void on_internal_subset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
+// A document type declaration is refused unless the bounds take one: the
+// documents have none, and the declarations in one cost each element and
+// name far more than their size.
+void on_internal_subset(void* ctx, const xmlChar* name, const xmlChar* public_id, const xmlChar* system_id)
 {
-    refuse(ctx);
+    if (!state_of(ctx).bounds.document_type) {
+        refuse(ctx);
+        return;
+    }
+    xmlSAX2InternalSubset(ctx, name, public_id, system_id);
 }
 
 void on_start_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
@@ -171,7 +217,8 @@ void on_start_element(void* ctx, const xmlChar* localname, const xmlChar* prefix
     auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
     // nsTab holds a prefix and a URI for each declaration in scope.
     const auto in_scope = static_cast<std::size_t>(ctxt->nsNr / 2);
-    if (!state.counted || on_tag > state.bounds.attributes || in_scope > state.bounds.namespaces) {
+    if ((state.count && !state.counted) || on_tag > state.bounds.attributes ||
+        in_scope > state.bounds.namespaces) {
         refuse(ctx);
         return;
     }
@@ -185,15 +232,6 @@ void on_processing_instruction(void* ctx, const xmlChar* target, const xmlChar* 
 {
     if (within_names(ctx))
         xmlSAX2ProcessingInstruction(ctx, target, data);
-}
-
-void on_comment(void* ctx, const xmlChar* value)
-{
-    if (state_of(ctx).refused) {
-        refuse(ctx);
-        return;
-    }
-    xmlSAX2Comment(ctx, value);
 }
 
 // Clears the thread's structured error handler for one parse (libxml2 keeps
@@ -232,7 +270,10 @@ DocumentPtr parse_within_bounds(const char* data, std::size_t length, const Docu
     ContextPtr ctxt(xmlNewParserCtxt());
     if (!ctxt)
         return nullptr;
-    ParseState state{data, length, bounds, {}};
+    // Counting costs a pass over the text: it is left out where nothing
+    // would read the count.
+    ParseState state{bounds, {}};
+    state.count = bounds.attributes != SIZE_MAX || counts != nullptr;
     ctxt->_private = &state;
     // The handlers belong to this context; errors are not reported, the first
     // warnings keep libxml2's default report.
@@ -240,12 +281,13 @@ DocumentPtr parse_within_bounds(const char* data, std::size_t length, const Docu
     sax->error = note_error;
     sax->fatalError = note_error;
     sax->serror = nullptr;
+    ctxt->vctxt.error = note_error;
+    ctxt->vctxt.userData = ctxt.get();
     sax->warning = note_warning;
     sax->startDocument = on_start_document;
     sax->internalSubset = on_internal_subset;
     sax->startElementNs = on_start_element;
     sax->processingInstruction = on_processing_instruction;
-    sax->comment = on_comment;
     const ThreadErrorHandlerCleared cleared;
     DocumentPtr doc(
         xmlCtxtReadMemory(ctxt.get(), data, static_cast<int>(length), nullptr, nullptr, kParseOptions));
@@ -253,8 +295,10 @@ DocumentPtr parse_within_bounds(const char* data, std::size_t length, const Docu
         *counts = state.counts;
         counts->names = static_cast<std::size_t>(xmlDictSize(ctxt->dict));
     }
-    // A stopped parse may leave a partial document marked well-formed.
-    if (state.refused || !ctxt->wellFormed)
+    // A stopped parse may leave a partial document marked well-formed; where
+    // libxml2 switched its handlers off or ran out of room for what it read,
+    // the tree lacks part of the text.
+    if (state.refused || !ctxt->wellFormed || ctxt->disableSAX != 0 || ctxt->errNo == XML_ERR_NO_MEMORY)
         doc.reset();
     return doc;
 }

@@ -25,13 +25,16 @@ struct DocumentBounds
     /// Distinct names (elements, attributes, prefixes, namespaces, processing
     /// instruction targets) in the parser's dictionary.
     std::size_t names;
+    /// Whether a document type declaration is taken.
+    bool document_type = false;
 };
 
 /// What a parse saw.
 struct ParseCounts
 {
     /// Counted before the parse (most_attributes_in_a_tag over the text as
-    /// libxml2 decodes it); 0 when the parse ended before counting.
+    /// libxml2 decodes it); 0 when the parse ended before counting, or when
+    /// it had no bound on attributes and no counts were asked for.
     std::size_t counted = 0;
     /// The most attributes and namespace declarations libxml2 reported on
     /// one start tag.

@@ -6,6 +6,7 @@
 
 #include <libxml/parser.h>
 
+#include <cstdint>
 #include <mutex>
 
 namespace vpxml {
@@ -37,6 +38,11 @@ DocumentPtr parse_memory(const char* data, std::size_t length)
 {
     return parse_within_bounds(data, length,
                                {kMostAttributesOnATag, kMostNamespacesInScope, kMostDistinctNames});
+}
+
+DocumentPtr parse_stored(const char* data, std::size_t length)
+{
+    return parse_within_bounds(data, length, {SIZE_MAX, SIZE_MAX, SIZE_MAX, true});
 }
 
 DocumentPtr parse_file(const char* path)

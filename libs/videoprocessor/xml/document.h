@@ -53,6 +53,15 @@ constexpr std::size_t kMostDistinctNames = 8192;
 /// bound passed.
 DocumentPtr parse_memory(const char* data, std::size_t length);
 
+/// Parses text the service wrote itself (its stored configuration file) as
+/// such text always loaded: as parse_memory, with a document type
+/// declaration taken and none of the bounds above, which guard the service
+/// against text from clients. What keeps a parse's cost in proportion to
+/// the text without refusing a document stays: the parse stops at its first
+/// error, names only are interned, xml:id values are not indexed, and only
+/// the first warnings are reported.
+DocumentPtr parse_stored(const char* data, std::size_t length);
+
 /// Parses a file with the same safe options; libxml2 reports problems on
 /// standard error. Null when the file cannot be read or is not well-formed.
 DocumentPtr parse_file(const char* path);

@@ -1,49 +1,57 @@
 #include "xml/start_tag_count.h"
 
-#include <libxml/parserInternals.h>
-
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace vpxml {
 namespace {
 
-// libxml2 ends a value at an error inside it (a reference it cannot take, or
-// one longer than it reads) and goes on reading attributes from there, so
-// what follows may all be read as attributes: every '=' up to the next '<'.
-std::size_t equals_before_next_tag(const char* at, const char* end)
+// Where the markup opened at `at` by `open` ends, past `close`; `end` when it
+// is never closed (libxml2 then stops at an error, having read no start tag).
+const char* past_close(const char* at, const char* end, std::string_view open, std::string_view close)
 {
-    std::size_t count = 0;
-    for (; at < end && *at != '<'; ++at) {
-        if (*at == '=')
-            ++count;
-    }
-    return count;
+    const std::string_view rest(at + open.size(), static_cast<std::size_t>(end - at) - open.size());
+    const std::size_t found = rest.find(close);
+    return found == std::string_view::npos ? end : rest.data() + found + close.size();
 }
 
-// The '=' signs outside quoted values of the tag that `tag` (just past its
-// '<') opens, up to the first '>' outside them or the next '<' before `end`.
-std::size_t equals_in_tag(const char* tag, const char* end)
+bool opens(const char* at, const char* end, std::string_view markup)
 {
-    std::size_t count = 0;
-    char quote = 0;
-    const char* value = nullptr;
-    for (const char* at = tag; at < end && *at != '<'; ++at) {
-        if (quote != 0) {
-            if (*at == quote)
-                quote = 0;
-            else if (*at == '&' || at - value >= XML_MAX_TEXT_LENGTH)
-                return count + equals_before_next_tag(at, end);
-        } else if (*at == '"' || *at == '\'') {
-            quote = *at;
-            value = at;
-        } else if (*at == '=') {
+    return static_cast<std::size_t>(end - at) >= markup.size() &&
+           std::memcmp(at, markup.data(), markup.size()) == 0;
+}
+
+// Counts the '=' signs outside quoted values of the start tag whose name
+// begins at `tag` into `count`; returns where the scan stopped: past the
+// tag's '>', at a '<' outside a value (an error ends the parse there), or at
+// `end`.
+const char* scan_start_tag(const char* tag, const char* end, std::size_t& count)
+{
+    count = 0;
+    for (const char* at = tag; at < end; ++at) {
+        switch (*at) {
+        case '"':
+        case '\'': {
+            const auto* closing =
+                static_cast<const char*>(std::memchr(at + 1, *at, static_cast<std::size_t>(end - at - 1)));
+            if (closing == nullptr)
+                return end;
+            at = closing;
+            break;
+        }
+        case '=':
             ++count;
-        } else if (*at == '>') {
+            break;
+        case '>':
+            return at + 1;
+        case '<':
+            return at;
+        default:
             break;
         }
     }
-    return count;
+    return end;
 }
 
 } // namespace
@@ -55,15 +63,23 @@ std::size_t most_attributes_in_a_tag(const char* text, std::size_t length)
     const char* const end = text + length;
     std::size_t most = 0;
     for (const char* at = text; at < end;) {
-        const auto* open = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
-        if (open == nullptr)
+        at = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
+        if (at == nullptr)
             break;
-        const char* tag = open + 1;
-        if (tag < end && *tag != '!' && *tag != '?' && *tag != '/')
-            most = std::max(most, equals_in_tag(tag, end));
-        // Each '<' is looked at once: the next search starts past this one,
-        // and a tag's scan ends at the next '<'.
-        at = tag;
+        // Each byte is looked at once: every branch goes on past what it read.
+        if (opens(at, end, "<!--")) {
+            at = past_close(at, end, "<!--", "-->");
+        } else if (opens(at, end, "<![CDATA[")) {
+            at = past_close(at, end, "<![CDATA[", "]]>");
+        } else if (opens(at, end, "<?")) {
+            at = past_close(at, end, "<?", "?>");
+        } else if (opens(at, end, "<!") || opens(at, end, "</")) {
+            at += 2;
+        } else {
+            std::size_t count = 0;
+            at = scan_start_tag(at + 1, end, count);
+            most = std::max(most, count);
+        }
     }
     return most;
 }

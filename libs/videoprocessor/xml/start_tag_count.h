@@ -9,16 +9,16 @@
 namespace vpxml {
 
 /// The most attributes (namespace declarations included) that libxml2 may
-/// read on one start tag of the UTF-8 text. Every '<' not followed by '!',
-/// '?' or '/' is taken for a start tag, wherever it stands (libxml2 may go on
-/// reading inside a comment or processing instruction after an error in it);
-/// its count is the '=' signs outside quoted values up to the first '>'
-/// outside them or the next '<', at which libxml2 ends the tag or stops at an
-/// error. From a reference in a quoted value, or a value as long as libxml2
-/// reads one, every '=' up to the next '<' counts: libxml2 may end the value
-/// there at an error and read on. A well-formed text without '<' in comments,
-/// CDATA sections or processing instructions, nor references in attribute
-/// values, gives each start tag's exact count.
+/// read on one start tag of the UTF-8 text, as far as it reads the text
+/// without an error: the parse ends at its first one (see parse_memory), so
+/// the text is read as markup is read where it is well-formed. A start tag's
+/// count is the '=' signs outside its quoted values up to the first '>'
+/// outside them, or up to a '<', at which libxml2 stops at an error. Comments,
+/// CDATA sections and processing instructions run to their first end ("-->",
+/// "]]>", "?>") and hold no start tag; character data holds none either. Any
+/// other markup opened with "<!" counts nothing and its text is read on as
+/// character data would be, which never counts less. A well-formed text gives
+/// each start tag's exact count.
 std::size_t most_attributes_in_a_tag(const char* text, std::size_t length);
 
 } // namespace vpxml

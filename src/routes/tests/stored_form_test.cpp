@@ -140,6 +140,24 @@ TEST_F(StoredForm, DimmingChangeMayNotTakeTheStoredFormPastTheLimit)
     EXPECT_LE(stored, config_document_limit);
 }
 
+// What a dimming change stores reaches the file too, not only the document
+// served: the file is written from the text the check of the stored form
+// wrote of the changed document.
+TEST_F(StoredForm, DimmingChangeIsSavedToTheFile)
+{
+    ASSERT_EQ(
+        put_dimming("<Dimming><ManualLevel>33</ManualLevel>" + dimming_with_limiters(3).substr(9)).status,
+        200);
+    const std::string path = server.dir.file("config.xml");
+    VpCfg::CConfig saved;
+    ASSERT_EQ(0, saved.Load(path.c_str()));
+    const auto& dimming = dynamic_cast<const VpCfg::CVessix6Output&>(*saved.Outputs[0]).Dimming;
+    EXPECT_EQ(33.0f, dimming.ManualLevel);
+    EXPECT_EQ(3u, dimming.BrightnessLimiters.Limiters.size());
+    EXPECT_TRUE(server.documents->save_config_to_string().find("<ManualLevel>33.0</ManualLevel>") !=
+                std::string::npos);
+}
+
 // A document stored larger than the limit before (a file written so) keeps
 // taking dimming changes.
 TEST_F(StoredForm, DocumentStoredLargerKeepsTakingDimmingChanges)

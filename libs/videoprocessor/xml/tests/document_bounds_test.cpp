@@ -32,6 +32,17 @@ std::string nested_declarations(int levels)
     return text + "</Config>";
 }
 
+// ASCII text in UTF-16LE with a byte-order mark.
+std::string utf16le(const std::string& ascii)
+{
+    std::string text = "\xff\xfe";
+    for (const char c : ascii) {
+        text += c;
+        text += '\0';
+    }
+    return text;
+}
+
 TEST(DocumentBounds, CostlyShapesAreRefused)
 {
     struct Case
@@ -125,6 +136,10 @@ TEST(DocumentBounds, TheParseEndsAtItsFirstError)
         // An XML declaration not at the start.
         {"error before the root", "\n<?xml version=\"1.0\"?><Config>" + tail + "</Config>"},
         {"error in the XML declaration", "<?xml version=\"1.0\" bad=\"1\"?><Config>" + tail + "</Config>"},
+        // libxml2 has decoded only the declaration's line when it reads the
+        // error; the rest waits undecoded.
+        {"error in the XML declaration of UTF-16 text",
+         utf16le("<?xml version=\"1.0\" bad=\"1\"?><Config>" + tail + "</Config>")},
     };
     // Also with a structured error handler set for the thread, which libxml2
     // would call in place of the parse's own; it is the thread's again after.
@@ -144,6 +159,81 @@ TEST(DocumentBounds, TheParseEndsAtItsFirstError)
         EXPECT_EQ(xmlStructuredError, handler_set ? handler : nullptr);
     }
     xmlSetStructuredErrorFunc(nullptr, nullptr);
+}
+
+// Where libxml2 switches its handlers off (an attribute value longer than it
+// reads whose first character is not ASCII takes its path for memory it could
+// not have) or cannot build the tree of what it read (a text node longer than
+// it builds, reported on its validity channel), the document is refused and
+// the parse ends there: libxml2 would read on unseen, every processing
+// instruction after the value interned as a name, and take the document with
+// part of its text dropped.
+TEST(DocumentBounds, ThePartsLibxml2CannotTakeWholeEndTheParse)
+{
+    const std::size_t longest = 10000000; // libxml2's longest text without XML_PARSE_HUGE
+    std::string instructions;
+    for (int i = 0; i < 20000; ++i)
+        instructions += "<?t" + std::to_string(i) + "?>";
+    std::string long_value = "<Config a=\"\xc3\xa9";
+    long_value.append(longest, 'v');
+    long_value += "\"/>" + instructions;
+    std::string long_text = "<Config><Description>";
+    long_text.append(longest / 2 + 5, 'd');
+    long_text += "&amp;";
+    long_text.append(longest / 2 + 5, 'd');
+    long_text += "</Description></Config>";
+    struct Case
+    {
+        const char* name;
+        const std::string& text;
+    } cases[] = {
+        {"attribute value past libxml2's longest, then processing instructions", long_value},
+        {"text node past libxml2's longest, of two texts and a reference", long_text},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vpxml::ParseCounts counts;
+        EXPECT_FALSE(vpxml::parse_within_bounds(
+            c.text.data(), c.text.size(),
+            {vpxml::kMostAttributesOnATag, vpxml::kMostNamespacesInScope, vpxml::kMostDistinctNames},
+            &counts));
+        EXPECT_LT(counts.names, 1000u);
+        EXPECT_FALSE(vpxml::parse_stored(c.text.data(), c.text.size()));
+    }
+    // Within libxml2's longest both are taken whole.
+    std::string text = "<Config><Description>";
+    text.append(longest / 2 - 5, 'd');
+    text += "&amp;";
+    text.append(longest / 2 - 5, 'd');
+    text += "</Description></Config>";
+    const vpxml::DocumentPtr doc = vpxml::parse_memory(text.data(), text.size());
+    ASSERT_TRUE(doc);
+    const xmlNode* description = vpxml::root_element(doc.get())->children;
+    std::size_t length = 0;
+    for (const xmlNode* node = description->children; node != nullptr; node = node->next)
+        length += node->content != nullptr ? xmlStrlen(node->content) : 0;
+    EXPECT_EQ(length, longest - 9);
+}
+
+// Text the service stored itself loads as it always did: a document type
+// declaration and tags past the bounds on text from clients are taken, and
+// the parse still ends at its first error.
+TEST(DocumentBounds, StoredTextLoadsWithoutTheBoundsOnClientsText)
+{
+    const int attributes = static_cast<int>(vpxml::kMostAttributesOnATag);
+    const std::string shapes[] = {
+        "<!DOCTYPE Config><Config/>",
+        "<!DOCTYPE Config [<!ATTLIST e d CDATA \"x\">]><Config><e/></Config>",
+        qm_test::many_attributes("Config", attributes + 1),
+        qm_test::namespaces_in_scope("Config", 1, static_cast<int>(vpxml::kMostNamespacesInScope) + 1, 1),
+        qm_test::distinct_names("Config", static_cast<int>(vpxml::kMostDistinctNames)),
+    };
+    for (const std::string& text : shapes) {
+        EXPECT_FALSE(taken(text)) << text.substr(0, 60);
+        EXPECT_TRUE(vpxml::parse_stored(text.data(), text.size())) << text.substr(0, 60);
+    }
+    const std::string broken = "<Config><a></b>" + qm_test::distinct_names("f", 20000) + "</Config>";
+    EXPECT_FALSE(vpxml::parse_stored(broken.data(), broken.size()));
 }
 
 TEST(DocumentBounds, XmlIdValuesAreNotIndexed)
@@ -200,6 +290,17 @@ TEST(DocumentBounds, TextOfTheDocumentsShapesIsTakenAsBefore)
     EXPECT_TRUE(
         taken("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- saved -->\n<?edit by=\"x\"?>"
               "<Config><!-- ======== --><Description>a &lt;b&gt; = c</Description></Config>\n<!-- end -->"));
+    // A '<' and more '=' than a tag may carry attributes where no start tag
+    // can stand, and references in values: none counts as an attribute.
+    const std::string rule = std::string(vpxml::kMostAttributesOnATag + 1, '=');
+    for (const std::string& text : {
+             "<!-- MinLevel <= MaxLevel\n" + rule + "\n" + rule + " -->\n<Config/>",
+             "<Config><![CDATA[ a <= b " + rule + " ]]></Config>",
+             "<Config><?note a <= b " + rule + "?></Config>",
+             "<Config><Description a=\"&amp;" + rule + "\">x</Description></Config>",
+             "<Config><Description>a &lt;" + rule + "</Description>" + rule + "</Config>",
+         })
+        EXPECT_TRUE(taken(text)) << text.substr(0, 40);
     // Deep nesting within libxml2's own limit.
     std::string deep = "<Config>";
     for (int i = 0; i < 200; ++i)
