@@ -21,6 +21,15 @@ a valid document of its kind. The shapes:
   default_items:      many empty list items, which are stored with every
                       default written: image-controller outputs
                       (configuration) or brightness limiters (dimming)
+  declared_utf16:     attributes_one in UTF-16LE behind an XML declaration in
+                      ASCII that names it, the UTF-16 text starting an odd
+                      number of bytes in
+  long_value:         an attribute value opening with a character that is
+                      not ASCII, as long as the room allows (libxml2 reads
+                      10 000 000 bytes of one), and processing instructions
+                      after it in the room the value leaves past that
+  split_text:         a description of two halves of text around a reference
+                      (libxml2 builds texts of 10 000 000 bytes)
 """
 import os
 import subprocess
@@ -124,6 +133,27 @@ elif shape == "default_items":
         text = insert(base, "  </Outputs>", items)
     else:
         text = insert(base, items_at, "<BrightnessLimiter/>\n" * max(1, room // len("<BrightnessLimiter/>\n")))
+elif shape == "declared_utf16":
+    element = "<ComputerName" if configuration else "<Dimming"
+    room = (size - len(base)) // 2
+    body = base[base.index("?>"):] if configuration else "?>" + base
+    body = body.replace(element, element + repeated(' a{}="x"'.format), 1)
+    head = '<?xml version="1.0" encoding="UTF-16LE"'
+    sys.stdout.buffer.write(head.encode("ascii") + body.encode("utf-16-le"))
+    sys.exit(0)
+elif shape == "long_value":
+    value = min(room - 100, 10000000 + 1000)
+    text = '<x a="\u00e9' + "v" * max(1, value) + '"/>\n'
+    text += repeated("<?t{}?>\n".format, room - len(text))
+    text = insert(base, unknown_at, text)
+elif shape == "split_text":
+    half = max(1, (room - 40) // 2)
+    element = "<Description>" if configuration else "<Dimming>"
+    if not configuration:
+        sys.exit("no shape " + shape + " for a dimming body")
+    at = base.index(element) + len(element)
+    end = base.index("</Description>")
+    text = base[:at] + "d" * half + "&amp;" + "d" * half + base[end:]
 else:
     sys.exit("no shape " + shape)
-sys.stdout.write(text)
+sys.stdout.buffer.write(text.encode("utf-8"))

@@ -297,8 +297,13 @@ DocumentPtr parse_within_bounds(const char* data, std::size_t length, const Docu
     }
     // A stopped parse may leave a partial document marked well-formed; where
     // libxml2 switched its handlers off or ran out of room for what it read,
-    // the tree lacks part of the text.
-    if (state.refused || !ctxt->wellFormed || ctxt->disableSAX != 0 || ctxt->errNo == XML_ERR_NO_MEMORY)
+    // the tree lacks part of the text, and where it could not decode the
+    // text (reported on its generic channel, not to the context) it read
+    // only what came before.
+    const xmlParserInput* input = ctxt->input;
+    const bool undecoded = input != nullptr && input->buf != nullptr && input->buf->error != 0;
+    if (state.refused || !ctxt->wellFormed || ctxt->disableSAX != 0 || ctxt->errNo == XML_ERR_NO_MEMORY ||
+        undecoded)
         doc.reset();
     return doc;
 }

@@ -163,11 +163,11 @@ TEST(DocumentBounds, TheParseEndsAtItsFirstError)
 
 // Where libxml2 switches its handlers off (an attribute value longer than it
 // reads whose first character is not ASCII takes its path for memory it could
-// not have) or cannot build the tree of what it read (a text node longer than
-// it builds, reported on its validity channel), the document is refused and
-// the parse ends there: libxml2 would read on unseen, every processing
-// instruction after the value interned as a name, and take the document with
-// part of its text dropped.
+// not have), cannot build the tree of what it read (a text node longer than
+// it builds, reported on its validity channel) or cannot decode the text (on
+// its generic channel), the document is refused and the parse ends there:
+// libxml2 would read on unseen, every processing instruction after the value
+// interned as a name, and take the document with part of its text dropped.
 TEST(DocumentBounds, ThePartsLibxml2CannotTakeWholeEndTheParse)
 {
     const std::size_t longest = 10000000; // libxml2's longest text without XML_PARSE_HUGE
@@ -182,6 +182,10 @@ TEST(DocumentBounds, ThePartsLibxml2CannotTakeWholeEndTheParse)
     long_text += "&amp;";
     long_text.append(longest / 2 + 5, 'd');
     long_text += "</Description></Config>";
+    // UTF-16 that cannot be decoded past the root: libxml2 stops reading
+    // there and would take the document.
+    const std::string undecodable =
+        utf16le("<Config/>") + std::string("\x00\xd8\x41\x00", 4) + utf16le("<!-- x -->").substr(2);
     struct Case
     {
         const char* name;
@@ -189,6 +193,7 @@ TEST(DocumentBounds, ThePartsLibxml2CannotTakeWholeEndTheParse)
     } cases[] = {
         {"attribute value past libxml2's longest, then processing instructions", long_value},
         {"text node past libxml2's longest, of two texts and a reference", long_text},
+        {"text that cannot be decoded after the root", undecodable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
