@@ -26,8 +26,8 @@ a valid document of its kind. The shapes:
                       number of bytes in
   long_value:         an attribute value opening with a character that is
                       not ASCII, as long as the room allows (libxml2 reads
-                      10 000 000 bytes of one), and processing instructions
-                      after it in the room the value leaves past that
+                      10 000 000 bytes of one), holding processing
+                      instructions in the room it leaves past that
   split_text:         a description of two halves of text around a reference
                       (libxml2 builds texts of 10 000 000 bytes)
 """
@@ -142,9 +142,8 @@ elif shape == "declared_utf16":
     sys.stdout.buffer.write(head.encode("ascii") + body.encode("utf-16-le"))
     sys.exit(0)
 elif shape == "long_value":
-    value = min(room - 100, 10000000 + 1000)
-    text = '<x a="\u00e9' + "v" * max(1, value) + '"/>\n'
-    text += repeated("<?t{}?>\n".format, room - len(text))
+    value = '<x a="\u00e9' + "v" * max(1, min(room - 100, 10000000 + 1000))
+    text = value + repeated("<?t{}?>\n".format, room - len(value) - 10) + '"/>\n'
     text = insert(base, unknown_at, text)
 elif shape == "split_text":
     half = max(1, (room - 40) // 2)

@@ -25,8 +25,10 @@
 #
 #   bench/document_shapes_bench.sh <build-dir | program> [cap seconds] [routes...]
 # The routes default to "configuration dimming restore"; QM_BENCH_SHAPES
-# names the shapes (default: all, ordinary first), QM_BENCH_SIZES the bytes
-# of every route's documents in place of its own sizes.
+# names the shapes (default: all of those above, ordinary first; the shapes
+# libxml2 read on past or took in part, declared_utf16, long_value and
+# split_text, are named there), QM_BENCH_SIZES the bytes of every route's
+# documents in place of its own sizes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=bench/private_namespaces.sh

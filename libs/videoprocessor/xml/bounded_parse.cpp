@@ -27,6 +27,8 @@ struct ParseState
 {
     const DocumentBounds& bounds;
     ParseCounts counts;
+    // Whether the attributes are counted before the parse, and whether they
+    // have been.
     bool count = true;
     bool counted = false;
     bool refused = false;
@@ -41,34 +43,10 @@ ParseState& state_of(void* ctx)
     return *static_cast<ParseState*>(static_cast<xmlParserCtxt*>(ctx)->_private);
 }
 
-void end_input(xmlParserCtxt* ctxt);
-
-// Refuses the document from a handler and ends the parse; no handler of the
-// tree is called after.
-void refuse(void* ctx)
-{
-    auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
-    state_of(ctx).refused = true;
-    end_input(ctxt);
-    ctxt->disableSAX = 1;
-}
-
-// True when the parse may go on with the handler libxml2 called; otherwise
-// it has been stopped.
-bool within_names(void* ctx)
-{
-    auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
-    ParseState& state = state_of(ctx);
-    if (state.refused || static_cast<std::size_t>(xmlDictSize(ctxt->dict)) > state.bounds.names) {
-        refuse(ctx);
-        return false;
-    }
-    return true;
-}
-
 // Ends the parse where it stands without freeing what the parser reads:
 // the rest of the text becomes zero bytes, which every loop of libxml2 takes
 // for the end of its input.
+//
 // libxml2's own stop (xmlStopParser) frees the input, which a function of the
 // parser may still hold pointers into when an error is reported; and the
 // state libxml2 keeps of the parse is no stop either, since it sets its own
@@ -92,6 +70,29 @@ void end_input(xmlParserCtxt* ctxt)
             std::memset(const_cast<xmlChar*>(input->cur), 0,
                         static_cast<std::size_t>(input->end - input->cur));
     }
+}
+
+// Refuses the document from a handler and ends the parse; no handler of the
+// tree is called after.
+void refuse(void* ctx)
+{
+    auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
+    state_of(ctx).refused = true;
+    end_input(ctxt);
+    ctxt->disableSAX = 1;
+}
+
+// True when the parse may go on with the handler libxml2 called; otherwise
+// it has been stopped.
+bool within_names(void* ctx)
+{
+    auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
+    ParseState& state = state_of(ctx);
+    if (state.refused || static_cast<std::size_t>(xmlDictSize(ctxt->dict)) > state.bounds.names) {
+        refuse(ctx);
+        return false;
+    }
+    return true;
 }
 
 // libxml2 sends errors and fatal errors here, and with the validity channel
