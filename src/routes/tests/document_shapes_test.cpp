@@ -24,8 +24,10 @@ namespace {
 std::vector<std::pair<std::string, std::string>> costly_documents(const std::string& root, long long limit)
 {
     const bool large = limit > 2 * 1024 * 1024;
-    return {
+    std::vector<std::pair<std::string, std::string>> shapes = {
         {"attributes on one element", qm_test::many_attributes(root, 80000)},
+        {"attributes on one element, in UTF-16 declared in ASCII",
+         qm_test::declared_utf16le(qm_test::many_attributes(root, large ? 500000 : 40000))},
         {"attribute defaults", qm_test::attribute_defaults(root, 4000, 2000)},
         {"namespace declarations in scope",
          qm_test::namespaces_in_scope(root, 150, 150, large ? 300000 : 60000)},
@@ -33,6 +35,17 @@ std::vector<std::pair<std::string, std::string>> costly_documents(const std::str
         {"error, then attribute defaults", qm_test::defaults_declaration("", 4000) + "<" + root + ">" +
                                                std::string(2000 * 4, ' ') + "</" + root + ">"},
     };
+    // Past what libxml2 reads of one value or builds of one text, which only
+    // the configuration's body leaves room for: libxml2 would read the rest
+    // of the value on unseen, or take the text in part.
+    const std::size_t longest = 10000000;
+    if (large) {
+        shapes.emplace_back("attribute value past libxml2's longest, holding processing instructions",
+                            qm_test::long_value_with_instructions(root, longest, 6 * 1024 * 1024));
+        shapes.emplace_back("text past libxml2's longest, two halves around a reference",
+                            qm_test::split_text(root, longest / 2 + 1));
+    }
+    return shapes;
 }
 
 class DocumentShapes : public testing::Test

@@ -35,12 +35,7 @@ std::string nested_declarations(int levels)
 // ASCII text in UTF-16LE with a byte-order mark.
 std::string utf16le(const std::string& ascii)
 {
-    std::string text = "\xff\xfe";
-    for (const char c : ascii) {
-        text += c;
-        text += '\0';
-    }
-    return text;
+    return "\xff\xfe" + qm_test::utf16le(ascii);
 }
 
 TEST(DocumentBounds, CostlyShapesAreRefused)
@@ -171,17 +166,8 @@ TEST(DocumentBounds, TheParseEndsAtItsFirstError)
 TEST(DocumentBounds, ThePartsLibxml2CannotTakeWholeEndTheParse)
 {
     const std::size_t longest = 10000000; // libxml2's longest text without XML_PARSE_HUGE
-    std::string instructions;
-    for (int i = 0; i < 20000; ++i)
-        instructions += "<?t" + std::to_string(i) + "?>";
-    std::string long_value = "<Config a=\"\xc3\xa9";
-    long_value.append(longest, 'v');
-    long_value += "\"/>" + instructions;
-    std::string long_text = "<Config><Description>";
-    long_text.append(longest / 2 + 5, 'd');
-    long_text += "&amp;";
-    long_text.append(longest / 2 + 5, 'd');
-    long_text += "</Description></Config>";
+    const std::string long_value = qm_test::long_value_with_instructions("Config", longest, 200 * 1024);
+    const std::string long_text = qm_test::split_text("Description", longest / 2 + 5);
     // UTF-16 that cannot be decoded past the root: libxml2 stops reading
     // there and would take the document.
     const std::string undecodable =
@@ -191,7 +177,7 @@ TEST(DocumentBounds, ThePartsLibxml2CannotTakeWholeEndTheParse)
         const char* name;
         const std::string& text;
     } cases[] = {
-        {"attribute value past libxml2's longest, then processing instructions", long_value},
+        {"attribute value past libxml2's longest, holding processing instructions", long_value},
         {"text node past libxml2's longest, of two texts and a reference", long_text},
         {"text that cannot be decoded after the root", undecodable},
     };
@@ -205,18 +191,13 @@ TEST(DocumentBounds, ThePartsLibxml2CannotTakeWholeEndTheParse)
         EXPECT_LT(counts.names, 1000u);
         EXPECT_FALSE(vpxml::parse_stored(c.text.data(), c.text.size()));
     }
-    // Within libxml2's longest both are taken whole.
-    std::string text = "<Config><Description>";
-    text.append(longest / 2 - 5, 'd');
-    text += "&amp;";
-    text.append(longest / 2 - 5, 'd');
-    text += "</Description></Config>";
+    // Within libxml2's longest the text is taken whole.
+    const std::string text = qm_test::split_text("Description", longest / 2 - 5);
     const vpxml::DocumentPtr doc = vpxml::parse_memory(text.data(), text.size());
     ASSERT_TRUE(doc);
-    const xmlNode* description = vpxml::root_element(doc.get())->children;
     std::size_t length = 0;
-    for (const xmlNode* node = description->children; node != nullptr; node = node->next)
-        length += node->content != nullptr ? xmlStrlen(node->content) : 0;
+    for (const xmlNode* node = vpxml::root_element(doc.get())->children; node != nullptr; node = node->next)
+        length += node->content != nullptr ? static_cast<std::size_t>(xmlStrlen(node->content)) : 0;
     EXPECT_EQ(length, longest - 9);
 }
 

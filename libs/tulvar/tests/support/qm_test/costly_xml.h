@@ -2,6 +2,7 @@
 // unless the parse bounds them, each under a root element the caller names.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace qm_test {
@@ -65,6 +66,48 @@ inline std::string distinct_names(const std::string& root, int count)
     for (int i = 0; i < count; ++i)
         text += "<n" + std::to_string(i) + "/>";
     return text + "</" + root + ">";
+}
+
+// ASCII text in UTF-16LE, without a byte-order mark.
+inline std::string utf16le(const std::string& ascii)
+{
+    std::string text;
+    for (const char c : ascii) {
+        text += c;
+        text += '\0';
+    }
+    return text;
+}
+
+// ASCII text in UTF-16LE behind an XML declaration in ASCII that names the
+// encoding: libxml2 takes it at the end of the name, so the UTF-16 starts an
+// odd number of bytes in.
+inline std::string declared_utf16le(const std::string& ascii)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-16LE\"" + utf16le("?>" + ascii);
+}
+
+// The root with an attribute value of `length` bytes, its first character
+// not ASCII, holding processing instructions as far as `instructions` bytes
+// of them go.
+inline std::string long_value_with_instructions(const std::string& root, std::size_t length,
+                                                std::size_t instructions)
+{
+    std::string text = "<" + root + " a=\"\xc3\xa9";
+    text.append(length, 'v');
+    for (std::size_t i = 0, used = 0; used < instructions; ++i) {
+        const std::string instruction = "<?t" + std::to_string(i) + "?>";
+        text += instruction;
+        used += instruction.size();
+    }
+    return text + "\"/>";
+}
+
+// The root holding two texts of `half` bytes around a reference, one text
+// node for libxml2.
+inline std::string split_text(const std::string& root, std::size_t half)
+{
+    return "<" + root + ">" + std::string(half, 'd') + "&amp;" + std::string(half, 'd') + "</" + root + ">";
 }
 
 } // namespace qm_test
