@@ -48,9 +48,11 @@ constexpr std::size_t kMostDistinctNames = 8192;
 /// Parses text from memory without network access, external DTDs or entity
 /// substitution. Errors are swallowed; the first warnings keep libxml2's
 /// default report (kWarningsReported, bounded_parse.h). Null when the text is
-/// not well-formed or empty, and when it has a document type declaration or
-/// goes beyond one of the bounds above; the parse stops at the first error or
-/// bound passed.
+/// not well-formed or empty, when libxml2 cannot take it whole (a text or an
+/// attribute value longer than it reads, text it cannot decode), and when it
+/// has a document type declaration or goes beyond one of the bounds above;
+/// the parse stops at the first error or bound passed and reads nothing
+/// after it.
 DocumentPtr parse_memory(const char* data, std::size_t length);
 
 /// Parses text the service wrote itself (its stored configuration file) as
