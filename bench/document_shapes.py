@@ -142,7 +142,9 @@ elif shape == "declared_utf16":
     sys.stdout.buffer.write(head.encode("ascii") + body.encode("utf-16-le"))
     sys.exit(0)
 elif shape == "long_value":
-    value = '<x a="\u00e9' + "v" * max(1, min(room - 100, 10000000 + 1000))
+    # libxml2 gives up on a value once it has read one byte past its
+    # longest text (the character takes two): the instructions start there.
+    value = '<x a="\u00e9' + "v" * max(1, min(room - 100, 10000000 - 1))
     text = value + repeated("<?t{}?>\n".format, room - len(value) - 10) + '"/>\n'
     text = insert(base, unknown_at, text)
 elif shape == "split_text":

@@ -41,7 +41,7 @@ std::vector<std::pair<std::string, std::string>> costly_documents(const std::str
     const std::size_t longest = 10000000;
     if (large) {
         shapes.emplace_back("attribute value past libxml2's longest, holding processing instructions",
-                            qm_test::long_value_with_instructions(root, longest, 6 * 1024 * 1024));
+                            qm_test::long_value_with_instructions(root, longest + 1, 6 * 1024 * 1024));
         shapes.emplace_back("text past libxml2's longest, two halves around a reference",
                             qm_test::split_text(root, longest / 2 + 1));
     }

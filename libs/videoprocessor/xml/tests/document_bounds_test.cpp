@@ -166,7 +166,7 @@ TEST(DocumentBounds, TheParseEndsAtItsFirstError)
 TEST(DocumentBounds, ThePartsLibxml2CannotTakeWholeEndTheParse)
 {
     const std::size_t longest = 10000000; // libxml2's longest text without XML_PARSE_HUGE
-    const std::string long_value = qm_test::long_value_with_instructions("Config", longest, 200 * 1024);
+    const std::string long_value = qm_test::long_value_with_instructions("Config", longest + 1, 200 * 1024);
     const std::string long_text = qm_test::split_text("Description", longest / 2 + 5);
     // UTF-16 that cannot be decoded past the root: libxml2 stops reading
     // there and would take the document.

@@ -87,14 +87,17 @@ inline std::string declared_utf16le(const std::string& ascii)
     return "<?xml version=\"1.0\" encoding=\"UTF-16LE\"" + utf16le("?>" + ascii);
 }
 
-// The root with an attribute value of `length` bytes, its first character
-// not ASCII, holding processing instructions as far as `instructions` bytes
-// of them go.
+// The root with an attribute value whose first character is not ASCII and
+// whose first `length` bytes are that character and 'v's, followed in the
+// value by processing instructions as far as `instructions` bytes of them go.
+// libxml2 gives up on a value once it has read one byte more than its
+// longest text: with `length` that many, it stops right before the
+// instructions.
 inline std::string long_value_with_instructions(const std::string& root, std::size_t length,
                                                 std::size_t instructions)
 {
     std::string text = "<" + root + " a=\"\xc3\xa9";
-    text.append(length, 'v');
+    text.append(length - 2, 'v');
     for (std::size_t i = 0, used = 0; used < instructions; ++i) {
         const std::string instruction = "<?t" + std::to_string(i) + "?>";
         text += instruction;
