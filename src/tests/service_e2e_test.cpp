@@ -243,6 +243,8 @@ TEST_F(ServiceE2E, DrivesTheDisplayFromEnableToDisableAndComesBackWithItsConfigu
     const auto restored = host->http("GET", "/qm4420/backup");
     EXPECT_NE(restored.body.find("vx6_st-pixeltest_lod"), std::string::npos);
     EXPECT_EQ(line_of(restored.body, "xml:"), line_of(backup.body, "xml:"));
+    // Stopped while the simulator it drives is still there.
+    EXPECT_EQ(stop_service(), 0) << read_bytes(host->log_file());
 }
 
 TEST_F(ServiceE2E, PortsThatCannotBeOpenedAreLoggedAndTheLoopGoesOn)
