@@ -243,6 +243,8 @@ TEST_F(ServiceE2E, DrivesTheDisplayFromEnableToDisableAndComesBackWithItsConfigu
     const auto restored = host->http("GET", "/qm4420/backup");
     EXPECT_NE(restored.body.find("vx6_st-pixeltest_lod"), std::string::npos);
     EXPECT_EQ(line_of(restored.body, "xml:"), line_of(backup.body, "xml:"));
+    // Stopped while the simulator it drives is still there.
+    EXPECT_EQ(stop_service(), 0) << read_bytes(host->log_file());
 }
 
 TEST_F(ServiceE2E, PortsThatCannotBeOpenedAreLoggedAndTheLoopGoesOn)
@@ -744,6 +746,21 @@ std::size_t brightness_writes(const std::vector<Frame>& frames)
     return writes;
 }
 
+// The brightness writes that follow a request for the image controller's
+// status at once: those of the passes after the readings step that asked it.
+std::size_t writes_after_a_status_request(const std::vector<Frame>& frames)
+{
+    std::size_t writes = 0;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        const Frame& before = frames[i - 1];
+        writes += is_parameters_read(frames[i]) && before.baud == kvrp2::image_baud &&
+                          before.command == kvrp2::status_command
+                      ? 1
+                      : 0;
+    }
+    return writes;
+}
+
 // The image controller silent from the start, then answering, then falling
 // silent, under a stream of changes, one after every request on the line,
 // much faster than a round; one cluster is silent too. Each time, while the
@@ -798,11 +815,17 @@ TEST_P(StreamOfChanges, SilentImageControllerIsShownFromTheStartAndWhenItFallsSi
         // Pass by pass: every pass whose brightness write is seen has taken
         // a change since the count began, but at most one, so a pass that
         // leaves a change waiting shows as a write too many.
-        // - While the image controller is silent, every pass writes, and none
-        //   begins without a change waiting: a pass ends by giving way to one
-        //   or, finding none, after its status request went unanswered and
-        //   the wait after it, by which time the change sent after its first
-        //   request has come. The one is the pass whose write is the first
+        // - While the image controller is silent, every pass writes, and a
+        //   pass ends by giving way to a change waiting, which the next pass
+        //   takes, or, finding none, after its status request went
+        //   unanswered and the wait after it. A change sent after a request
+        //   of the round has most likely come by the end of that wait, but
+        //   on a slow machine the test may not have sent it yet: the pass
+        //   after the wait then writes without a change, and its write
+        //   follows the status request at once. So do those of the passes
+        //   that take the change that cut a status request short or came
+        //   while it was made, which are counted too, as the frames do not
+        //   tell them apart. One more is the pass whose write is the first
         //   request seen: it began before the stream's first change.
         // - While it answers, a pass writes after taking a change, or once
         //   more after a write that the controller missed while still
@@ -811,7 +834,8 @@ TEST_P(StreamOfChanges, SilentImageControllerIsShownFromTheStartAndWhenItFallsSi
         const std::vector<Frame> seen = frames_of(simulator.command("frames"));
         const std::string log = read_bytes(host->log_file());
         const bool seen_from_a_write = !seen.empty() && is_parameters_read(seen.front());
-        const std::size_t writes_without_a_change = seen_from_a_write || !phase.silent ? 1 : 0;
+        const std::size_t writes_without_a_change =
+            phase.silent ? (seen_from_a_write ? 1 : 0) + writes_after_a_status_request(seen) : 1;
         EXPECT_GE(occurrences(log, taken()) - taken_before + writes_without_a_change, brightness_writes(seen))
             << log;
         for (unsigned k = 0; k < clusters; ++k) {

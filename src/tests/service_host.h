@@ -317,7 +317,14 @@ public:
                                   scratch("srv") + " /srv; mount --bind " + scratch("run") +
                                   " /run; mount --bind " + scratch("home") + " /home; touch " +
                                   scratch("ready") + "; exec sleep infinity";
-        keeper_ = std::make_unique<Child>(std::vector<std::string>{"unshare", "--mount", "--net", "--pid",
+        // The namespaces end with the test process, however it ends (a
+        // sanitizer's report, CTest's time limit): the keeper is killed with
+        // it, and its first process, the namespaces' init, with the keeper,
+        // and every process inside with that. A service left running would
+        // keep driving the serial line it was given, which the kernel hands
+        // to another test once its simulator has gone.
+        keeper_ = std::make_unique<Child>(std::vector<std::string>{"setpriv", "--pdeathsig", "KILL", "--",
+                                                                   "unshare", "--mount", "--net", "--pid",
                                                                    "--fork", "--mount-proc", "--kill-child",
                                                                    "--", "sh", "-c", setup},
                                           false, scratch("keeper.log"));
@@ -442,6 +449,15 @@ private:
 };
 
 // The controller simulator program, driven through its standard input.
+//
+// Its line is known by the link of the test's own, never by the device path:
+// once the program ends, the kernel hands the pseudo-terminal's number to the
+// next one made, by any test running beside this one, and a service that
+// outlives the simulator (a test that stops early, a test process that dies)
+// would go on talking to that test's line: its requests among that test's
+// frames, that test's replies read by it, and the line settings it restores
+// on closing (a read that waits for a byte) left under that test's reads. The
+// link is removed before the program's line can go.
 class SimulatorProgram
 {
 public:
@@ -450,11 +466,19 @@ public:
     {
         std::string line;
         if (child_.read_line(line) && line.rfind("port ", 0) == 0) {
-            port_ = line.substr(5);
+            port_ = link;
         }
     }
-    ~SimulatorProgram() { child_.write_line("quit"); }
+    ~SimulatorProgram()
+    {
+        if (!port_.empty()) {
+            unlink(port_.c_str());
+        }
+        child_.write_line("quit");
+    }
 
+    // The link to the simulator's line, made by the program before it
+    // answers; empty when it did not start.
     const std::string& port() const { return port_; }
     // Runs one command; its data lines, or a failure when it is refused.
     std::vector<std::string> command(const std::string& line)

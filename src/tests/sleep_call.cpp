@@ -52,10 +52,18 @@ std::optional<std::chrono::nanoseconds> sleep_time_in(pid_t pid, const SystemCal
     if (request == 0 || left != request) {
         return std::nullopt;
     }
+    // Unless the thread is held still, it may have left the call by now and
+    // its stack may hold anything where the request was: only a time the
+    // kernel would have taken, and that nanoseconds can hold, is a request.
     timespec time{};
     iovec into{&time, sizeof time};
     iovec from{reinterpret_cast<void*>(request), sizeof time};
     if (process_vm_readv(pid, &into, 1, &from, 1, 0) != static_cast<ssize_t>(sizeof time)) {
+        return std::nullopt;
+    }
+    constexpr auto second = std::chrono::nanoseconds(std::chrono::seconds(1)).count();
+    constexpr auto most_seconds = std::chrono::nanoseconds::max().count() / second - 1;
+    if (time.tv_sec < 0 || time.tv_sec > most_seconds || time.tv_nsec < 0 || time.tv_nsec >= second) {
         return std::nullopt;
     }
     return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);

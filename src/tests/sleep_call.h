@@ -26,7 +26,9 @@ std::optional<SystemCall> system_call_of(pid_t tid);
 // read from the memory of `pid`; none for another call. Only a sleep that
 // writes the time it has left over its request when it is cut short counts,
 // as std::this_thread::sleep_for asks for one, so the time is the request
-// or, once cut short, what is left of it.
+// or, once cut short, what is left of it. None either when what is read there
+// is no such time: a thread that is not held still may have left the call,
+// and the memory then holds whatever came after it.
 std::optional<std::chrono::nanoseconds> sleep_time_in(pid_t pid, const SystemCall& call);
 
 } // namespace service_test

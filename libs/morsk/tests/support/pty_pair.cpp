@@ -69,13 +69,28 @@ unsigned PtyPair::slave_baud() const
     return internal::baud_for(cfgetispeed(&t));
 }
 
-size_t PtyPair::slave_unread() const
+namespace {
+
+// The bytes that wait to be read at the end `fd`.
+size_t unread_at(int fd)
 {
     int count = 0;
-    if (ioctl(slave_, FIONREAD, &count) != 0) {
+    if (ioctl(fd, FIONREAD, &count) != 0) {
         return 0;
     }
     return static_cast<size_t>(count);
+}
+
+} // namespace
+
+size_t PtyPair::slave_unread() const
+{
+    return unread_at(slave_);
+}
+
+size_t PtyPair::master_unread() const
+{
+    return unread_at(master_);
 }
 
 bool PtyPair::wait_for_slave_unread(size_t count, std::chrono::milliseconds timeout) const

@@ -34,6 +34,8 @@ public:
 
     // The bytes written at the master end that wait unread at the slave.
     size_t slave_unread() const;
+    // The bytes written at the slave end that wait unread at the master.
+    size_t master_unread() const;
     // Waits until at least `count` bytes wait unread at the slave; false when
     // they did not within `timeout`.
     bool wait_for_slave_unread(size_t count, std::chrono::milliseconds timeout) const;

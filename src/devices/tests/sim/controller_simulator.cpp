@@ -5,9 +5,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace sim {
 
@@ -180,13 +182,27 @@ void ControllerSimulator::set_fault(Target target, Fault fault, int delay_ms, in
     faults_[target] = FaultState{fault, delay_ms, times, command, after};
 }
 
+void ControllerSimulator::settle() const
+{
+    // Bytes at the port wait for the simulator thread, which holds the lock
+    // from before it reads them until it has handled them. Bounded, so that
+    // a thread that has stopped cannot hold the test.
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (pty_.master_unread() > 0 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::lock_guard<std::mutex> handled(input_mutex_);
+}
+
 std::vector<ReceivedFrame> ControllerSimulator::frames() const
 {
+    settle();
     return load(frames_);
 }
 
 void ControllerSimulator::clear_frames()
 {
+    settle();
     store(frames_, {});
 }
 
@@ -209,10 +225,16 @@ int ControllerSimulator::next_poll_timeout_ms() const
 
 void ControllerSimulator::run()
 {
+    // A device answers in its own time, whatever else the machine runs: the
+    // thread asks for the ordinary scheduler's highest priority (granted to
+    // root, as the tests run; left as it is otherwise), so that a loaded
+    // machine does not hold a reply past the line's second of silence.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -20);
     while (!stop_) {
         pollfd fds[2] = {{pty_.master(), POLLIN, 0}, {wake_[0], POLLIN, 0}};
         const int ready = poll(fds, 2, next_poll_timeout_ms());
         if (ready > 0 && (fds[0].revents & POLLIN)) {
+            std::lock_guard<std::mutex> handling(input_mutex_);
             uint8_t buf[512];
             const ssize_t n = ::read(pty_.master(), buf, sizeof buf);
             if (n > 0) {

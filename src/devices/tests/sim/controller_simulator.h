@@ -112,6 +112,10 @@ public:
     // Waits until at least `count` such bytes wait at the port.
     bool wait_for_unread_bytes(size_t count, std::chrono::milliseconds timeout) const;
 
+    // The frames received, and clearing them, take in every byte written to
+    // the line before the call first: a request whose exchange has ended may
+    // wait unread at the port, or in the simulator's hands, a while longer
+    // on a loaded machine.
     std::vector<ReceivedFrame> frames() const;
     void clear_frames();
     // Waits until at least `count` frames have come in.
@@ -155,6 +159,9 @@ private:
     }
 
     void run();
+    // Waits until the simulator thread has handled every byte that waits at
+    // the port.
+    void settle() const;
     void take_input(const uint8_t* bytes, size_t count);
     void extract_frames();
     void handle_frame(const Bytes& frame, const kvrp2_pkt& pkt);
@@ -184,6 +191,10 @@ private:
     Bytes input_;
     std::chrono::steady_clock::time_point last_input_;
     std::vector<Output> output_;
+
+    // Held by the simulator thread from before it reads the port until it
+    // has handled what it read.
+    mutable std::mutex input_mutex_;
 
     int wake_[2] = {-1, -1};
     std::atomic<bool> stop_{false};
