@@ -136,8 +136,9 @@ bool ConfigRoute::handleGet(CivetServer*, mg_connection* connection)
 
 bool ConfigRoute::handlePut(CivetServer*, mg_connection* connection)
 {
+    // The settings the GET serves, in each form, are taken back.
     request_parts request;
-    if (!read_request(connection, settings_body_limit, request)) {
+    if (!read_request(connection, settings_message_limits, request)) {
         write_response(connection, 413);
         return true;
     }
