@@ -71,12 +71,12 @@ constexpr long long delimited_field_size(long long content)
 }
 
 // The settings routes take what they serve: the stored settings, at most
-// settings_wire_limit in wire format, in each form.
-inline constexpr message_body_limits settings_message_limits = body_limits_of(settings_wire_limit);
+// settings_stored_limit in wire format, in each form.
+inline constexpr message_body_limits settings_message_limits = body_limits_of(settings_stored_limit);
 
 // The settings half of a backup record in wire format: the settings field,
 // key and length included (see wire_fields_within).
-inline constexpr long long backup_settings_half_limit = delimited_field_size(settings_wire_limit);
+inline constexpr long long backup_settings_half_limit = delimited_field_size(settings_stored_limit);
 // A backup record holds the settings and the document as served.
 inline constexpr message_body_limits backup_body_limits =
     body_limits_of(backup_settings_half_limit + delimited_field_size(config_served_limit));

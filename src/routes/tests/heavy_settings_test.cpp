@@ -224,9 +224,12 @@ TEST_F(HeavySettings, FormThatWouldGrowTheSettingsPastTheLimitIsRefused)
             .status;
     };
 
-    // Ten bytes short of the limit; a port of ten characters takes it past.
-    stored.set_uuid(std::string(settings_wire_limit - 10 - (stored.ByteSizeLong() + 4), 'u'));
-    ASSERT_EQ(stored.ByteSizeLong(), settings_wire_limit - 10);
+    // Ten bytes short of the limit, with room for the change time the
+    // service may yet write; a port of ten characters takes it past.
+    stored.set_uuid(std::string(1000, 'u'));
+    // One byte more of the UUID's length once it is that long.
+    stored.set_uuid(std::string(1000 + settings_stored_limit - 10 - settings_weight(stored) - 1, 'u'));
+    ASSERT_EQ(settings_weight(stored), settings_stored_limit - 10);
     ASSERT_TRUE(server.settings->set(std::make_shared<qm4420::Config>(stored)));
     const std::string file_before = settings_file();
     EXPECT_EQ(post_port("%2Fdev%2FttyS9"), 400);
@@ -234,10 +237,10 @@ TEST_F(HeavySettings, FormThatWouldGrowTheSettingsPastTheLimitIsRefused)
     EXPECT_EQ(settings_file(), file_before);
     // A port of eight characters lands the settings exactly on the limit.
     EXPECT_EQ(post_port("%2Fdev%2FtS9"), 200);
-    EXPECT_EQ(server.settings->get()->ByteSizeLong(), settings_wire_limit);
+    EXPECT_EQ(settings_weight(*server.settings->get()), settings_stored_limit);
 
     // Stored past the limit before, with a longer port: the form shortens it.
-    stored.set_uuid(std::string(settings_wire_limit + 10, 'u'));
+    stored.set_uuid(std::string(settings_stored_limit + 10, 'u'));
     stored.set_serial_port("/dev/ttyUSB0123");
     ASSERT_TRUE(server.settings->set(std::make_shared<qm4420::Config>(stored)));
     EXPECT_EQ(post_port("%2Fdev%2FttyS9"), 200);

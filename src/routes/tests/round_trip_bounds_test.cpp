@@ -45,8 +45,9 @@ const Form forms[] = {
     {"JSON", ".json", "application/json", &message_body_limits::json},
 };
 
-// Settings of every field, as large as settings_wire_limit: the port holds
-// the escaped characters and then control bytes.
+// Settings of every field, as large as they may be stored (see
+// settings_weight): the port holds the escaped characters and then control
+// bytes.
 qm4420::Config largest_settings(unsigned min_level, unsigned max_level)
 {
     qm4420::Config settings;
@@ -59,10 +60,10 @@ qm4420::Config largest_settings(unsigned min_level, unsigned max_level)
     settings.set_min_brightness(min_level);
     settings.set_max_brightness(max_level);
     // Key and three bytes of length before the port's text.
-    const std::size_t port = settings_wire_limit - settings.ByteSizeLong() - 4;
+    const std::size_t port = settings_stored_limit - settings_weight(settings) - 4;
     settings.set_serial_port(escaped_characters +
                              std::string(port - escaped_characters.size(), control_byte));
-    EXPECT_EQ(settings.ByteSizeLong(), settings_wire_limit);
+    EXPECT_EQ(settings_weight(settings), settings_stored_limit);
     EXPECT_TRUE(settings_acceptable(settings));
     return settings;
 }
@@ -158,11 +159,7 @@ TEST_F(RoundTrips, BackupRecordsOfTheLargestStateRestoreInEachForm)
     for (const Form& form : forms) {
         const auto record = get(std::string("/qm4420/backup") + form.suffix);
         ASSERT_EQ(record.status, 200) << form.name;
-        if (form.limit == &message_body_limits::wire) {
-            EXPECT_EQ(static_cast<long long>(record.body.size()), backup_body_limits.wire);
-        } else {
-            expect_near_the_limit(record.body, backup_body_limits.*form.limit, form.name);
-        }
+        expect_near_the_limit(record.body, backup_body_limits.*form.limit, form.name);
         // Another state, which the restore replaces.
         ASSERT_TRUE(server.documents->parse_config_from_string(small));
         ASSERT_TRUE(server.settings->set(std::make_shared<qm4420::Config>()));
@@ -170,4 +167,29 @@ TEST_F(RoundTrips, BackupRecordsOfTheLargestStateRestoreInEachForm)
         EXPECT_TRUE(MessageDifferencer::Equals(*server.settings->get(), settings)) << form.name;
         EXPECT_TRUE(server.documents->save_config_to_string() == served) << form.name;
     }
+}
+
+// Settings restored as large as they may be, without the service's own
+// fields, still come back from a backup once the service has written them:
+// the change time and the limits of a configuration change.
+TEST_F(RoundTrips, SettingsRestoredAtTheBoundComeBackOnceTheServiceWritesItsFields)
+{
+    qm4420::Backup record;
+    // Key and three bytes of length before the port's text.
+    record.mutable_config()->set_serial_port(std::string(settings_wire_limit - 4, 'p'));
+    ASSERT_EQ(settings_weight(record.config()), settings_stored_limit);
+    record.set_xml(route_test::sample_config());
+    ASSERT_EQ(put("/qm4420/backup", "application/x-protobuf", record.SerializeAsString()).status, 200);
+    ASSERT_EQ(
+        put("/quellorn/syscontrol/1.0/configuration", "text/xml", route_test::sample_config(5.0f, 100.0f))
+            .status,
+        200);
+    const qm4420::Config grown = *server.settings->get();
+    ASSERT_FALSE(grown.xml_cfg_modified().empty());
+    ASSERT_GT(grown.ByteSizeLong(), settings_wire_limit);
+
+    const auto backup = get("/qm4420/backup.bin");
+    ASSERT_TRUE(server.settings->set(std::make_shared<qm4420::Config>()));
+    EXPECT_EQ(put("/qm4420/backup", "application/x-protobuf", backup.body).status, 200);
+    EXPECT_TRUE(MessageDifferencer::Equals(*server.settings->get(), grown));
 }
