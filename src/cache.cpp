@@ -10,11 +10,13 @@
 #include "status/status.h"
 #include "tulvar/atomic_file.h"
 #include "tulvar/log.h"
+#include "xml/text_codecs.h"
 
 #include <malloc.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <limits>
@@ -637,10 +639,31 @@ bool cache::parse_config_from_string(const std::string& text)
     return config && set_config(config);
 }
 
+namespace {
+
+// How much longer output 0's brightness limits are written at their widest
+// than as the document holds them.
+std::size_t limits_growth(const VpCfg::CConfig& config)
+{
+    const VpCfg::ImageControllerOutput* output = image_controller_output(config);
+    if (output == nullptr) {
+        return 0;
+    }
+    std::size_t growth = 0;
+    for (const float limit : {output->Dimming.MinLevel, output->Dimming.MaxLevel}) {
+        vpxml::codecs::ValueBuffer written;
+        const std::size_t width = std::strlen(vpxml::codecs::Fixed1::Write(limit, written));
+        growth += width < sizeof "100.0" - 1 ? sizeof "100.0" - 1 - width : 0;
+    }
+    return growth;
+}
+
+} // namespace
+
 bool stored_form_within_limit(VpCfg::CConfig& config)
 {
     std::string text;
-    if (config.SerializeToString(text, config_document_limit) == 0) {
+    if (config.SerializeToString(text, config_served_limit - limits_growth(config)) == 0) {
         return false;
     }
     if (auto* document = dynamic_cast<cache_document*>(&config)) {
@@ -658,7 +681,8 @@ std::shared_ptr<VpCfg::CConfig> parse_config_text(const std::string& text)
     // Checked last, as it writes the whole document.
     if (!stored_form_within_limit(*config)) {
         Log(TraceLevel::Warning) << "rejecting PUT of config; its stored form would be larger than "
-                                 << config_document_limit << " bytes";
+                                 << config_document_limit
+                                 << " bytes with output 0's brightness limits at 0.0";
         return nullptr;
     }
     return config;

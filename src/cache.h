@@ -102,20 +102,29 @@ std::string config_text(const std::shared_ptr<VpCfg::CConfig>& config);
 // a client sends, and the document's stored form (config_text), which
 // clients read back and may send again.
 inline constexpr std::size_t config_document_limit = 16 * 1024 * 1024;
+// The most output 0's brightness limits, which a document is served with
+// from the settings, can make its stored form longer: each is written with
+// one decimal, from "0.0" to "100.0".
+inline constexpr std::size_t brightness_limits_room = 2 * (sizeof "100.0" - sizeof "0.0");
+// The largest configuration document served (a configuration GET, the
+// `xml` of a backup record), and taken back: a stored form within
+// config_document_limit with output 0's limits at their widest.
+inline constexpr std::size_t config_served_limit = config_document_limit + brightness_limits_room;
 
-// Whether the configuration's stored form is at most config_document_limit
-// bytes. Writing it stops as soon as it is known to be longer, so the check
-// costs in proportion to the limit however far the document would pass it.
-// A document that parse_config_text or the cache's readers gave keeps the
-// text, which saving it then writes as it stands: it must not be changed
-// after a check that took it.
+// Whether the configuration's stored form, with output 0's brightness
+// limits counted at their widest, is at most config_served_limit bytes: a
+// document stored at config_document_limit is taken, and whatever limits
+// the settings give it, it is served as a document that is taken. Writing it stops as soon as it is known to
+// be longer, so the check costs in proportion to the limit however far the document would pass it. A document
+// that parse_config_text or the cache's readers gave keeps the text, which saving it then writes as it
+// stands: it must not be changed after a check that took it.
 bool stored_form_within_limit(VpCfg::CConfig& config);
 
 // A configuration in XML text, checked as every configuration the service
 // takes: it must load; when it has outputs, output 0 must be the image
 // controller's output with cluster controllers only and brightness levels
-// in order; and its stored form must be within config_document_limit (else
-// a warning is logged). Null when refused.
+// in order; and its stored form must be within the limit of
+// stored_form_within_limit (else a warning is logged). Null when refused.
 std::shared_ptr<VpCfg::CConfig> parse_config_text(const std::string& text);
 
 // Builds the cache stack over the settings store; loads the configuration

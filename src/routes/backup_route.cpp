@@ -40,9 +40,10 @@ bool BackupRoute::handleGet(CivetServer*, mg_connection* connection)
 
 bool BackupRoute::handlePut(CivetServer*, mg_connection* connection)
 {
-    // The record carries a whole configuration document.
+    // The record carries a whole configuration document: any record the
+    // backup GET gives, in each form, is taken.
     request_parts request;
-    if (!read_request(connection, document_body_limit, request)) {
+    if (!read_request(connection, backup_body_limits, request)) {
         write_response(connection, 413);
         return true;
     }
@@ -55,7 +56,7 @@ bool BackupRoute::handlePut(CivetServer*, mg_connection* connection)
     if (request.body) {
         const std::string bytes = get_body_str(request);
         if (request.content_type() != "application/x-protobuf" ||
-            wire_fields_within(bytes, qm4420::Backup::kXmlFieldNumber, settings_wire_limit)) {
+            wire_fields_within(bytes, qm4420::Backup::kXmlFieldNumber, backup_settings_half_limit)) {
             record = proto_from_bytes<qm4420::Backup>(request.content_type(), bytes);
         }
     }

@@ -136,8 +136,9 @@ bool ConfigRoute::handleGet(CivetServer*, mg_connection* connection)
 
 bool ConfigRoute::handlePut(CivetServer*, mg_connection* connection)
 {
+    // The settings the GET serves, in each form, are taken back.
     request_parts request;
-    if (!read_request(connection, settings_body_limit, request)) {
+    if (!read_request(connection, settings_message_limits, request)) {
         write_response(connection, 413);
         return true;
     }
@@ -206,7 +207,7 @@ bool ConfigRoute::handlePost(CivetServer*, mg_connection* connection)
     bool readable = false;
     bool fits = true;
     const bool stored = settings_->update([&](qm4420::Config& settings) {
-        const std::size_t size_before = settings.ByteSizeLong();
+        const std::size_t weight_before = settings_weight(settings);
         settings.set_enabled(enabled);
         if (enabled) {
             settings.set_serial_port(lookup(*fields, "serialPort"));
@@ -220,8 +221,8 @@ bool ConfigRoute::handlePost(CivetServer*, mg_connection* connection)
         // The form's text may not take the settings past what a restore
         // takes; settings stored larger before still take a form that does
         // not grow them.
-        const std::size_t size = settings.ByteSizeLong();
-        fits = size <= settings_wire_limit || size <= size_before;
+        const std::size_t weight = settings_weight(settings);
+        fits = weight <= settings_stored_limit || weight <= weight_before;
         return readable && fits;
     });
     if (!stored) {

@@ -5,6 +5,7 @@
 
 #include <civetweb.h>
 #include <google/protobuf/message.h>
+#include <google/protobuf/text_format.h>
 #include <google/protobuf/util/json_util.h>
 
 #include <vector>
@@ -62,6 +63,23 @@ bool HttpContext::write_proto_reply(const std::shared_ptr<const google::protobuf
     return write_message(message, body_form::binary, name);
 }
 
+namespace {
+
+// The message in protobuf's text format as DebugString prints it, but with
+// UTF-8 text as it is, where DebugString writes each byte that is not ASCII
+// as an octal escape of four. The text parser reads both.
+std::string text_of(const google::protobuf::Message& message)
+{
+    google::protobuf::TextFormat::Printer printer;
+    printer.SetExpandAny(true);
+    printer.SetUseUtf8StringEscaping(true);
+    std::string text;
+    printer.PrintToString(message, &text);
+    return text;
+}
+
+} // namespace
+
 bool HttpContext::write_message(const std::shared_ptr<const google::protobuf::Message>& message,
                                 body_form form, const std::string& name)
 {
@@ -76,7 +94,7 @@ bool HttpContext::write_message(const std::shared_ptr<const google::protobuf::Me
     HeadLines head;
     switch (form) {
     case body_form::text:
-        body = message->DebugString();
+        body = text_of(*message);
         head.emplace_back("Content-Type", "text/plain");
         break;
     case body_form::json:

@@ -107,6 +107,13 @@ bool read_request(mg_connection* connection, long long limit, request_parts& par
     return true;
 }
 
+bool read_request(mg_connection* connection, const message_body_limits& limits, request_parts& parts)
+{
+    // The type as the parse reads it.
+    parts.headers = get_headers(mg_get_request_info(connection));
+    return read_request(connection, limits.of(parts.content_type()), parts);
+}
+
 std::string get_body_str(const request_parts& parts)
 {
     return tulvar::copy_to_string(parts.body);
@@ -148,13 +155,17 @@ bool wire_fields_within(const std::string& bytes, int exempt, std::size_t limit)
         }
         const bool delimited =
             WireFormatLite::GetTagWireType(tag) == WireFormatLite::WIRETYPE_LENGTH_DELIMITED;
-        std::uint32_t length = 0;
-        if (delimited ? !input.ReadVarint32(&length) || !input.Skip(static_cast<int>(length))
+        std::uint64_t length = 0;
+        // A length is read whole: one past the bytes left is refused, not
+        // cut to the bits that fit.
+        if (delimited ? !input.ReadVarint64(&length) ||
+                            length > bytes.size() - static_cast<std::size_t>(input.CurrentPosition()) ||
+                            !input.Skip(static_cast<int>(length))
                       : !WireFormatLite::SkipField(&input, tag)) {
             return false;
         }
-        if (WireFormatLite::GetTagFieldNumber(tag) != exempt) {
-            counted += delimited ? length : static_cast<std::size_t>(input.CurrentPosition() - start);
+        if (!delimited || WireFormatLite::GetTagFieldNumber(tag) != exempt) {
+            counted += static_cast<std::size_t>(input.CurrentPosition() - start);
             if (counted > limit) {
                 return false;
             }
@@ -169,17 +180,46 @@ bool reads_back(const google::protobuf::Message& message)
     return copy->ParseFromString(message.SerializeAsString());
 }
 
+message_form message_form_of(const std::string& content_type)
+{
+    if (content_type == "application/x-protobuf") {
+        return message_form::wire;
+    }
+    if (content_type == "text/plain") {
+        return message_form::text;
+    }
+    if (content_type.find("application/json") != std::string::npos) {
+        return message_form::json;
+    }
+    return message_form::none;
+}
+
+long long message_body_limits::of(const std::string& content_type) const
+{
+    switch (message_form_of(content_type)) {
+    case message_form::text:
+        return text;
+    case message_form::json:
+        return json;
+    case message_form::wire:
+    case message_form::none:
+        break;
+    }
+    return wire;
+}
+
 bool parse_proto(const std::string& content_type, const std::string& bytes,
                  google::protobuf::Message& message)
 {
-    if (content_type == "application/x-protobuf") {
+    switch (message_form_of(content_type)) {
+    case message_form::wire:
         return message.ParseFromString(bytes);
-    }
-    if (content_type == "text/plain") {
+    case message_form::text:
         return google::protobuf::TextFormat::ParseFromString(bytes, &message) && reads_back(message);
-    }
-    if (content_type.find("application/json") != std::string::npos) {
+    case message_form::json:
         return parse_json(bytes, message);
+    case message_form::none:
+        break;
     }
     return false;
 }

@@ -11,10 +11,75 @@
 #include <memory>
 #include <string>
 
-// Largest body any route accepts: a configuration document.
-inline constexpr long long document_body_limit = config_document_limit;
-// Largest body of the settings and of the small documents.
+// Largest configuration document taken: the largest one served.
+inline constexpr long long document_body_limit = config_served_limit;
+// Largest body of the settings form and of the small documents.
 inline constexpr long long settings_body_limit = settings_text_limit;
+
+// The forms a message body comes in, named by its content type:
+// "application/x-protobuf" wire format, "text/plain" text format, and
+// "application/json" anywhere in it JSON; any other type is none of them.
+enum class message_form
+{
+    wire,
+    text,
+    json,
+    none,
+};
+message_form message_form_of(const std::string& content_type);
+
+// How many times its bytes a string's content may take in each form the
+// service prints a message in: the text printer writes a control byte (and
+// DEL, which a document's text may hold) as an octal escape of 4 bytes, the
+// JSON printer a control byte, DEL, '<' or '>' as a \u escape of 6 bytes.
+inline constexpr long long text_escaping = 4;
+inline constexpr long long json_escaping = 6;
+// Room for what the text and JSON of the settings or of a backup record add
+// besides their fields' content: names, numbers, punctuation, indentation.
+// The settings have nine fields, none printed longer than 64 bytes besides
+// a string's content.
+inline constexpr long long printed_framing_room = 1024;
+
+// The largest body of a message in each form, and of any other type (which
+// no parse takes: the wire limit).
+struct message_body_limits
+{
+    long long wire;
+    long long text;
+    long long json;
+
+    long long of(const std::string& content_type) const;
+};
+
+// The limits of a message whose wire form is at most `wire` bytes: its text
+// and JSON escape every byte at worst as above.
+constexpr message_body_limits body_limits_of(long long wire)
+{
+    return {wire, text_escaping * wire + printed_framing_room, json_escaping * wire + printed_framing_room};
+}
+
+// The bytes of a varint.
+constexpr long long varint_size(unsigned long long value)
+{
+    return value < 0x80 ? 1 : 1 + varint_size(value >> 7);
+}
+// The wire bytes of a length-delimited field of a small number (a key of
+// one byte) holding `content` bytes.
+constexpr long long delimited_field_size(long long content)
+{
+    return 1 + varint_size(static_cast<unsigned long long>(content)) + content;
+}
+
+// The settings routes take what they serve: the stored settings, at most
+// settings_stored_limit in wire format, in each form.
+inline constexpr message_body_limits settings_message_limits = body_limits_of(settings_stored_limit);
+
+// The settings half of a backup record in wire format: the settings field,
+// key and length included (see wire_fields_within).
+inline constexpr long long backup_settings_half_limit = delimited_field_size(settings_stored_limit);
+// A backup record holds the settings and the document as served.
+inline constexpr message_body_limits backup_body_limits =
+    body_limits_of(backup_settings_half_limit + delimited_field_size(config_served_limit));
 
 // Gives the memory a large request body leaves behind back to the system
 // when it is destroyed.
@@ -45,6 +110,8 @@ struct request_parts
 // limit: a body announced above it is not read at all, a chunked one only
 // until it passes the limit. The caller then answers 413.
 bool read_request(mg_connection* connection, long long limit, request_parts& parts);
+// read_request with the limit of the form the request's content type names.
+bool read_request(mg_connection* connection, const message_body_limits& limits, request_parts& parts);
 
 // The body as text; empty when it could not be read.
 std::string get_body_str(const request_parts& parts);
@@ -55,19 +122,19 @@ std::string get_body_str(const request_parts& parts);
 // unreadable and the service fall back to its defaults at the next start.
 bool reads_back(const google::protobuf::Message& message);
 
-// Whether the fields of a message in wire format, but for the one numbered
-// `exempt`, take at most `limit` bytes: a length-delimited field counts its
-// content, any other field all its bytes. False also for text that is not
+// Whether the fields of a message in wire format, but for the
+// length-delimited field numbered `exempt`, take at most `limit` bytes:
+// every field counts all its bytes, key and length included; the exempt
+// number in another wire type counts too. False also for text that is not
 // wire format, which no parse takes either. It reads the fields without
 // keeping them: protobuf builds objects for every group of fields a message
-// does not know, many times the group's two bytes, so a body of such groups
-// is bounded before it is parsed.
+// does not know, and for every field of bytes, many times their two bytes,
+// so a body of such fields is bounded before it is parsed.
 bool wire_fields_within(const std::string& bytes, int exempt, std::size_t limit);
 
-// Parses the body into the message in the form the content type names:
-// "application/x-protobuf" wire format, "text/plain" text format, and
-// "application/json" anywhere in it JSON (unknown fields refused). Strings
-// must be UTF-8 in every form.
+// Parses the body into the message in the form the content type names (see
+// message_form; JSON with unknown fields refused). Strings must be UTF-8 in
+// every form.
 bool parse_proto(const std::string& content_type, const std::shared_ptr<std::iostream>& body,
                  const std::shared_ptr<google::protobuf::Message>& message);
 

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 // The longest settings text or form taken from a client or an import.
 inline constexpr std::size_t settings_text_limit = 1024 * 1024;
@@ -17,11 +19,47 @@ inline constexpr std::size_t settings_text_limit = 1024 * 1024;
 // brightness limits): settings a settings body brought stay within the limit
 // below with them, so a backup taken of them restores.
 inline constexpr std::size_t service_fields_room = 1024;
-// The largest settings taken from a client or an import, in wire format,
-// the form of the settings file: settings that come inside a backup record
-// are no larger than the settings routes take in their own bodies, with the
+// Settings from a client or an import of at most this size in wire format,
+// the form of the settings file, are taken whatever they hold (see
+// settings_stored_limit): settings that come inside a backup record may be
+// as large as the settings routes take in their own bodies, with the
 // service's own fields.
 inline constexpr std::size_t settings_wire_limit = settings_text_limit + service_fields_room;
+
+// The most the fields the service writes into the settings itself weigh in
+// wire format, each with its key and length: the UUID it makes at a start
+// that finds none (36 characters), the time of the last configuration
+// change ("2021-12-03T14:05:09Z") and output 0's two brightness limits
+// (varints of up to 5 bytes).
+inline constexpr std::size_t service_fields_widest = (2 + 36) + (2 + 20) + 2 * (1 + 5);
+static_assert(service_fields_widest <= service_fields_room, "the room holds the service's fields");
+
+// The settings' wire size with each of the service's own fields counted at
+// no less than the widest the service writes it: what they may grow to once
+// the service writes those fields. Writing them never makes it larger.
+inline std::size_t settings_weight(const qm4420::Config& settings)
+{
+    const auto room = [](std::size_t widest, std::size_t size) { return size < widest ? widest - size : 0; };
+    const auto string_size = [](const std::string& text) { return text.empty() ? 0 : 2 + text.size(); };
+    const auto number_size = [](std::uint32_t value) {
+        std::size_t size = 2;
+        for (; value >= 0x80; value >>= 7) {
+            ++size;
+        }
+        return value == 0 ? 0 : size;
+    };
+    return settings.ByteSizeLong() + room(2 + 36, string_size(settings.uuid())) +
+           room(2 + 20, string_size(settings.xml_cfg_modified())) +
+           room(1 + 5, number_size(settings.min_brightness())) +
+           room(1 + 5, number_size(settings.max_brightness()));
+}
+
+// The most settings from outside may weigh so: settings_wire_limit, and the
+// service's own fields at their widest. Settings within settings_wire_limit
+// in wire format are within it whatever they hold, and settings within it
+// stay within it whatever the service writes into them, so their backup
+// restores.
+inline constexpr std::size_t settings_stored_limit = settings_wire_limit + service_fields_widest;
 
 // The most levels the fields these settings do not know may nest in (see
 // unknown_fields_nest_within). No version of the settings has nested fields
@@ -74,7 +112,7 @@ inline bool dimming_levels_acceptable(float min, float max, float manual)
 // their size.
 inline bool settings_weight_acceptable(const qm4420::Config& settings)
 {
-    return settings.ByteSizeLong() <= settings_wire_limit &&
+    return settings_weight(settings) <= settings_stored_limit &&
            unknown_fields_nest_within(settings.GetReflection()->GetUnknownFields(settings),
                                       unknown_field_nesting_limit);
 }

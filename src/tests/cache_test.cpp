@@ -259,9 +259,10 @@ std::string empty_outputs(unsigned count)
 }
 
 // A configuration is taken while its stored form is at most the document
-// limit: exactly at it, the file then holds that stored form; one byte past
-// it, or a document of empty items whose text is a sixteenth of the limit,
-// is refused with nothing changed.
+// limit (with output 0's brightness limits at their narrowest, 0.0, as
+// here; wider ones leave as much more room): exactly at it, the file then
+// holds that stored form; one byte past it, or a document of empty items
+// whose text is a sixteenth of the limit, is refused with nothing changed.
 TEST_F(CacheTest, StoredFormIsTakenUpToTheDocumentLimit)
 {
     build();
@@ -269,7 +270,7 @@ TEST_F(CacheTest, StoredFormIsTakenUpToTheDocumentLimit)
     ASSERT_TRUE(store->parse_config_from_string(text_of(*first)));
     // The description's length sets the stored form's: one byte for one.
     const auto with_description = [](std::size_t length) {
-        auto config = make_config(OutputShape{true, 30.0f, 70.0f, 0, 50.0f, clusters(1)});
+        auto config = make_config(OutputShape{true, 0.0f, 0.0f, 0, 50.0f, clusters(1)});
         config->Description = std::string(length, 'd');
         return text_of(*config);
     };
@@ -290,7 +291,8 @@ TEST_F(CacheTest, StoredFormIsTakenUpToTheDocumentLimit)
     }
     EXPECT_EQ(4u,
               logs->count(TraceLevel::Warning,
-                          "rejecting PUT of config; its stored form would be larger than 16777216 bytes"));
+                          "rejecting PUT of config; its stored form would be larger than 16777216 bytes with "
+                          "output 0's brightness limits at 0.0"));
 
     EXPECT_TRUE(store->parse_config_from_string(at_limit));
     EXPECT_TRUE(file_holds(at_limit));

@@ -3,12 +3,15 @@
 #include "route_server.h"
 
 #include "qm_test/log_capture.h"
+#include "routes/request_body.h"
 #include "service.pb.h"
 
 #include <gtest/gtest.h>
 
 #include <poll.h>
 #include <sys/socket.h>
+
+#include <iterator>
 
 using route_test::head;
 
@@ -51,11 +54,18 @@ struct Target
 };
 
 const long long MiB = 1024 * 1024;
+// Each route's limit, for the settings and a backup record in each form:
+// what the largest ones stored are served as (see round_trip_bounds_test).
 const Target targets[] = {
-    {"PUT", "/qm4420/config", "application/json", 1 * MiB},
+    {"PUT", "/qm4420/config", "application/json", settings_message_limits.json},
+    {"PUT", "/qm4420/config", "text/plain", settings_message_limits.text},
+    {"PUT", "/qm4420/config", "application/x-protobuf", settings_message_limits.wire},
+    {"PUT", "/qm4420/config", "application/octet-stream", settings_message_limits.wire},
     {"POST", "/qm4420/config", "application/x-www-form-urlencoded", 1 * MiB},
-    {"PUT", "/qm4420/backup", "application/x-protobuf", 16 * MiB},
-    {"PUT", "/quellorn/syscontrol/1.0/configuration", "text/xml", 16 * MiB},
+    {"PUT", "/qm4420/backup", "application/x-protobuf", backup_body_limits.wire},
+    {"PUT", "/qm4420/backup", "text/plain", backup_body_limits.text},
+    {"PUT", "/qm4420/backup", "application/json; charset=utf-8", backup_body_limits.json},
+    {"PUT", "/quellorn/syscontrol/1.0/configuration", "text/xml", document_body_limit},
     {"PUT", "/quellorn/syscontrol/1.0/configuration/output/0/dimming", "text/xml", 1 * MiB},
 };
 
@@ -94,7 +104,7 @@ TEST_F(BodyLimits, ShortBodiesAreReadFailures)
                                                 << reply.substr(0, 60);
         expect_nothing_changed(target.path);
     }
-    EXPECT_EQ(log->count(tulvar::TraceLevel::Error, "mg_read failed"), 5u);
+    EXPECT_EQ(log->count(tulvar::TraceLevel::Error, "mg_read failed"), std::size(targets));
 
     // A client that stalls with its side open is given up at the server's
     // request time-out.
@@ -106,9 +116,9 @@ TEST_F(BodyLimits, ShortBodiesAreReadFailures)
 TEST_F(BodyLimits, ClientSendingAnOversizedBodyStillGetsTheAnswer)
 {
     const auto reply = route_test::request("PUT", server.url("/qm4420/config"), {"Content-Type: text/plain"},
-                                           std::string(2 * MiB, ' '));
+                                           std::string(settings_message_limits.text + MiB, ' '));
     EXPECT_EQ(reply.status, 413);
-    expect_nothing_changed("2 MiB settings");
+    expect_nothing_changed("settings a MiB past the limit");
 }
 
 // A body that keeps coming is read however long it takes as a whole: only a

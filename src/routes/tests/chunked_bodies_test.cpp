@@ -109,7 +109,7 @@ TEST_F(ChunkedBodies, EveryRouteReadsTheWholeBody)
         {"PUT", "/qm4420/config", "text/plain", text_of(settings), settings_stored},
         {"PUT", "/qm4420/config", "application/x-protobuf", settings.SerializeAsString(), settings_stored},
         // Exactly the route's limit is still read, here in chunks of 64 KiB.
-        {"PUT", "/qm4420/config", "text/plain", padded(text_of(settings), settings_body_limit),
+        {"PUT", "/qm4420/config", "text/plain", padded(text_of(settings), settings_message_limits.text),
          settings_stored, 64 * 1024},
         {"POST", "/qm4420/config", "application/x-www-form-urlencoded",
          "enabled=on&serialPort=%2Fdev%2FttyS5&timeout=600&retries=4&min=10&max=90",
@@ -161,18 +161,19 @@ TEST_F(ChunkedBodies, OversizedBrokenAndMalformedBodiesChangeNothing)
     {
         std::string what, method, path, type, encoded, status;
     };
-    // Just over the settings route's 1 MiB, in chunks of 64 KiB.
-    const std::string over_limit = in_chunks(std::string(1024 * 1024 + 1, ' '), 64 * 1024);
+    // Just over the settings text's and the form's limits, in chunks of 64 KiB.
+    const std::string over_limit = in_chunks(std::string(settings_message_limits.text + 1, ' '), 64 * 1024);
+    const std::string form_over_limit = in_chunks(std::string(settings_body_limit + 1, ' '), 64 * 1024);
     const std::string whole = in_chunks(settings_text);
     // Settings the route would store, one byte beyond its limit.
     const std::string settings_over_limit =
-        in_chunks(padded(settings_text, settings_body_limit + 1), 64 * 1024);
+        in_chunks(padded(settings_text, settings_message_limits.text + 1), 64 * 1024);
     const Case cases[] = {
         {"over the limit", "PUT", "/qm4420/config", "text/plain", over_limit, "HTTP/1.1 413"},
         {"settings one byte over the limit", "PUT", "/qm4420/config", "text/plain", settings_over_limit,
          "HTTP/1.1 413"},
-        {"form over the limit", "POST", "/qm4420/config", "application/x-www-form-urlencoded", over_limit,
-         "HTTP/1.1 413"},
+        {"form over the limit", "POST", "/qm4420/config", "application/x-www-form-urlencoded",
+         form_over_limit, "HTTP/1.1 413"},
         {"no last chunk", "PUT", "/qm4420/config", "text/plain", whole.substr(0, whole.size() - 5),
          "HTTP/1.1 400"},
         {"cut inside a chunk", "PUT", "/quellorn/syscontrol/1.0/configuration", "text/xml", "ff\r\n<Config>",

@@ -124,6 +124,35 @@ TEST_F(HeavySettings, RefusedOnePastTheLimitsWithNothingChanged)
     }
 }
 
+// Of a backup record in wire format every field but its document counts
+// against the bound on its settings half, key and length included: a
+// record of small settings with fields it does not know is restored up to
+// the bound and refused a byte past it, though its settings pass their own
+// check.
+TEST_F(HeavySettings, BackupRecordsOtherFieldsCountAgainstTheSettingsBound)
+{
+    qm4420::Config settings;
+    settings.set_serial_port("/dev/ttyS4");
+    const std::string settings_field = qm_test::bytes_field(1, settings.SerializeAsString());
+    const std::string document = qm_test::bytes_field(2, route_test::sample_config(20.0f, 80.0f, 1));
+    // Numbers of field 9, two bytes each, and one of three when the room
+    // left is odd, fill the settings half up to `size` bytes.
+    const auto record_of = [&](std::size_t size) {
+        const std::size_t room = size - settings_field.size();
+        const std::string odd = room % 2 == 0 ? "" : number_field(9, 128);
+        return settings_field + qm_test::repeated(number_field(9, 0), room - odd.size()) + odd + document;
+    };
+    const auto put = [this](const std::string& body) {
+        return request("PUT", server.url("/qm4420/backup"), {"Content-Type: application/x-protobuf"}, body)
+            .status;
+    };
+    const qm4420::Config before = *server.settings->get();
+    EXPECT_EQ(put(record_of(backup_settings_half_limit + 1)), 400);
+    server.expect_unchanged(before, "a byte past the bound");
+    EXPECT_EQ(put(record_of(backup_settings_half_limit)), 200);
+    EXPECT_TRUE(MessageDifferencer::Equals(*server.settings->get(), settings));
+}
+
 // Settings stored before the limits (read from the settings file, which is
 // never checked) are served as before, and the form still changes them.
 TEST_F(HeavySettings, StoredBeyondTheLimitsAreServedAndChangedAsBefore)
@@ -195,17 +224,23 @@ TEST_F(HeavySettings, FormThatWouldGrowTheSettingsPastTheLimitIsRefused)
             .status;
     };
 
-    // Ten bytes short of the limit; a port of ten characters takes it past.
-    stored.set_uuid(std::string(settings_wire_limit - 10 - (stored.ByteSizeLong() + 4), 'u'));
-    ASSERT_EQ(stored.ByteSizeLong(), settings_wire_limit - 10);
+    // Ten bytes short of the limit, with room for the change time the
+    // service may yet write; a port of ten characters takes it past.
+    stored.set_uuid(std::string(1000, 'u'));
+    // One byte more of the UUID's length once it is that long.
+    stored.set_uuid(std::string(1000 + settings_stored_limit - 10 - settings_weight(stored) - 1, 'u'));
+    ASSERT_EQ(settings_weight(stored), settings_stored_limit - 10);
     ASSERT_TRUE(server.settings->set(std::make_shared<qm4420::Config>(stored)));
     const std::string file_before = settings_file();
     EXPECT_EQ(post_port("%2Fdev%2FttyS9"), 400);
     server.expect_unchanged(stored, "port past the limit");
     EXPECT_EQ(settings_file(), file_before);
+    // A port of eight characters lands the settings exactly on the limit.
+    EXPECT_EQ(post_port("%2Fdev%2FtS9"), 200);
+    EXPECT_EQ(settings_weight(*server.settings->get()), settings_stored_limit);
 
     // Stored past the limit before, with a longer port: the form shortens it.
-    stored.set_uuid(std::string(settings_wire_limit + 10, 'u'));
+    stored.set_uuid(std::string(settings_stored_limit + 10, 'u'));
     stored.set_serial_port("/dev/ttyUSB0123");
     ASSERT_TRUE(server.settings->set(std::make_shared<qm4420::Config>(stored)));
     EXPECT_EQ(post_port("%2Fdev%2FttyS9"), 200);

@@ -84,6 +84,42 @@ TEST(SettingsWeight, WireSizeIsAtMostTheLimit)
     EXPECT_FALSE(settings_acceptable(settings));
 }
 
+// The service's own fields count at no less than the widest it writes
+// them, so that writing them never takes settings past the limit; wider
+// ones, which only a client sends, count as they are.
+TEST(SettingsWeight, ServiceFieldsCountAtTheirWidest)
+{
+    qm4420::Config widest;
+    widest.set_uuid(std::string(36, 'u'));
+    widest.set_xml_cfg_modified("2021-12-03T14:05:09Z");
+    widest.set_min_brightness(4294967295U);
+    widest.set_max_brightness(4294967295U);
+    ASSERT_EQ(widest.ByteSizeLong(), service_fields_widest);
+    qm4420::Config narrow;
+    narrow.set_uuid("u");
+    narrow.set_xml_cfg_modified("T");
+    narrow.set_max_brightness(100);
+    qm4420::Config wide_uuid;
+    wide_uuid.set_uuid(std::string(100, 'u'));
+    qm4420::Config port;
+    port.set_serial_port("/dev/ttyS1");
+    const struct
+    {
+        const char* name;
+        qm4420::Config settings;
+        std::size_t weight;
+    } cases[] = {
+        {"none of them", qm4420::Config(), service_fields_widest},
+        {"each at its widest", widest, service_fields_widest},
+        {"each narrower", narrow, service_fields_widest},
+        {"a UUID wider than the service's", wide_uuid, service_fields_widest - 38 + 102},
+        {"a field of the client's", port, service_fields_widest + 12},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(settings_weight(c.settings), c.weight) << c.name;
+    }
+}
+
 // The heaviest settings within both limits that the text printer shows
 // longest per byte: their text, as the export and the text replies print
 // it, is below ten times their wire size.
