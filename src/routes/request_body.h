@@ -28,18 +28,6 @@ enum class message_form
 };
 message_form message_form_of(const std::string& content_type);
 
-// How many times its bytes a string's content may take in each form the
-// service prints a message in: the text printer writes a control byte (and
-// DEL, which a document's text may hold) as an octal escape of 4 bytes, the
-// JSON printer a control byte, DEL, '<' or '>' as a \u escape of 6 bytes.
-inline constexpr long long text_escaping = 4;
-inline constexpr long long json_escaping = 6;
-// Room for what the text and JSON of the settings or of a backup record add
-// besides their fields' content: names, numbers, punctuation, indentation.
-// The settings have nine fields, none printed longer than 64 bytes besides
-// a string's content.
-inline constexpr long long printed_framing_room = 1024;
-
 // The largest body of a message in each form, and of any other type (which
 // no parse takes: the wire limit).
 struct message_body_limits
@@ -73,6 +61,8 @@ constexpr long long delimited_field_size(long long content)
 // The settings routes take what they serve: the stored settings, at most
 // settings_stored_limit in wire format, in each form.
 inline constexpr message_body_limits settings_message_limits = body_limits_of(settings_stored_limit);
+static_assert(settings_message_limits.text == settings_text_import_limit,
+              "--import takes the settings text the routes take");
 
 // The settings half of a backup record in wire format: the settings field,
 // key and length included (see wire_fields_within).

@@ -61,6 +61,24 @@ inline std::size_t settings_weight(const qm4420::Config& settings)
 // restores.
 inline constexpr std::size_t settings_stored_limit = settings_wire_limit + service_fields_widest;
 
+// How many times its bytes a string's content may take in each form the
+// service prints a message in: the text printer writes a control byte (and
+// DEL, which a document's text may hold) as an octal escape of 4 bytes, the
+// JSON printer a control byte, DEL, '<' or '>' as a \u escape of 6 bytes.
+inline constexpr long long text_escaping = 4;
+inline constexpr long long json_escaping = 6;
+// Room for what the text and JSON of the settings or of a backup record add
+// besides their fields' content: names, numbers, punctuation, indentation.
+// The settings have nine fields, none printed longer than 64 bytes besides
+// a string's content.
+inline constexpr long long printed_framing_room = 1024;
+
+// The longest settings text "--import" takes: the text of the largest
+// settings stored, as "--export" prints them (and the settings routes take
+// them back).
+inline constexpr std::size_t settings_text_import_limit =
+    static_cast<std::size_t>(text_escaping) * settings_stored_limit + printed_framing_room;
+
 // The most levels the fields these settings do not know may nest in (see
 // unknown_fields_nest_within). No version of the settings has nested fields
 // yet. The text printer indents every level by two more blanks, so a level

@@ -71,7 +71,7 @@ std::optional<settings_option_run> run_settings_option(const std::vector<std::st
         auto store = build_app_config(settings_path);
         // Text cut short by a failed read or too long, and settings the
         // service would refuse from a client, are not stored.
-        if (!read_failed(*in) && text.size() <= settings_text_limit &&
+        if (!read_failed(*in) && text.size() <= settings_text_import_limit &&
             parser.ParseFromString(text, settings.get()) && settings_acceptable(*settings) &&
             store->set(settings)) {
             return settings_option_run{EXIT_SUCCESS, store};

@@ -17,7 +17,7 @@
 // once the text is longer than `limit`, so an input without end (/dev/zero)
 // gives a text of limit + 1 characters.
 std::string ReadEntireStream(const std::shared_ptr<std::istream>& stream,
-                             std::size_t limit = settings_text_limit);
+                             std::size_t limit = settings_text_import_limit);
 
 // What a settings option did: the exit status of the process, and the store
 // it used. The process ends while it still holds the store, so the store

@@ -318,6 +318,48 @@ TEST(SettingsOptions, ExportedTextImportsToTheSameSettings)
     EXPECT_EQ(err.str(), "");
 }
 
+// The largest settings taken, their strings of the bytes the text escapes
+// most, come back through "--import" as "--export" printed them.
+TEST(SettingsOptions, ExportOfTheLargestSettingsImportsBack)
+{
+    for (const std::string filler : {"\x01", "\xc3\xa9", "\"", "\t\n", "<>"}) {
+        SCOPED_TRACE(testing::PrintToString(filler));
+        qm4420::Config settings;
+        settings.set_uuid("9b2f5c1e-3a4d-4e6f-8a7b-0c1d2e3f4a5b");
+        settings.set_xml_cfg_modified("2021-12-03T14:05:09Z");
+        settings.set_min_brightness(20);
+        settings.set_max_brightness(80);
+        // The port's key and a length of three bytes, then its text.
+        const std::size_t room = settings_stored_limit - settings_weight(settings) - 4;
+        std::string port;
+        while (port.size() + filler.size() <= room)
+            port += filler;
+        port.append(room - port.size(), 'p');
+        settings.set_serial_port(port);
+        ASSERT_EQ(settings_weight(settings), settings_stored_limit);
+        ASSERT_TRUE(settings_acceptable(settings));
+
+        qm_test::TempDir dir("qm4420-options");
+        const std::string path = dir.file("qm4420.conf");
+        qm_test::write_bytes(path, settings.SerializeAsString());
+        std::ostringstream exported;
+        std::ostringstream err;
+        {
+            StandardInput input("");
+            ASSERT_EQ(run_settings_option({"qm4420", "--export"}, path, input.stream, exported, err)->status,
+                      0);
+        }
+        qm_test::write_bytes(path, "");
+        {
+            StandardInput input(exported.str());
+            std::ostringstream out;
+            EXPECT_EQ(run_settings_option({"qm4420", "--import"}, path, input.stream, out, err)->status, 0);
+        }
+        EXPECT_TRUE(qm_test::read_bytes(path) == settings.SerializeAsString());
+        EXPECT_EQ(err.str(), "");
+    }
+}
+
 TEST(SettingsOptions, ImportThatCannotBeSavedFails)
 {
     qm_test::TempDir dir("qm4420-options");
@@ -402,13 +444,14 @@ private:
     char block_[4096] = {};
 };
 
-// "--import" reads at most what the settings routes take: longer input,
-// even one without end, fails and stores nothing; input of exactly that
-// length is imported.
+// "--import" reads at most what the settings routes take in text: longer
+// input, even one without end, fails and stores nothing; input of exactly
+// that length is imported.
 TEST(SettingsOptions, ImportReadsAtMostWhatTheSettingsRoutesTake)
 {
     const std::string settings_text = "enabled: true\nretries: 1\n";
-    const std::string at_limit = settings_text + std::string(settings_text_limit - settings_text.size(), ' ');
+    const std::string at_limit =
+        settings_text + std::string(settings_text_import_limit - settings_text.size(), ' ');
     for (bool from_standard_input : {true, false}) {
         EndlessZeros zeros;
         std::istream endless(&zeros);
@@ -446,7 +489,7 @@ TEST(SettingsOptions, ImportReadsAtMostWhatTheSettingsRoutesTake)
             EXPECT_EQ(err.str(), c.imported ? "" : "failed to import") << what;
             EXPECT_EQ(stored(path)->retries(), c.imported ? 1u : 3u) << what;
         }
-        EXPECT_LE(zeros.given, settings_text_limit + sizeof(char[4096]));
+        EXPECT_LE(zeros.given, settings_text_import_limit + sizeof(char[4096]));
     }
 }
 
