@@ -65,10 +65,12 @@ RouteServer::RouteServer(const StoreWrappers& wrappers)
     settings = build_app_config(dir.file("qm4420.conf"));
     documents = buildCache(settings, dir.file("config.xml"));
 
-    // As the service sets up its server, with a port the system picks and a
-    // short request time-out so a client that stalls is given up soon.
+    // As the service sets up its server, with its request time-out, and a
+    // port the system picks. A test's own client reading a reply of a
+    // hundred megabytes may fall seconds behind on a loaded machine under the
+    // sanitizers; a shorter time-out would cut the reply there.
     const std::vector<std::string> options = {"listening_ports",    "127.0.0.1:0", "num_threads", "3",
-                                              "request_timeout_ms", "2000"};
+                                              "request_timeout_ms", "5000"};
     server_ = std::make_unique<CivetServer>(options);
     const auto ports = server_->getListeningPorts();
     EXPECT_FALSE(ports.empty());
