@@ -24,6 +24,15 @@ a valid document of its kind. The shapes:
   declared_utf16:     attributes_one in UTF-16LE behind an XML declaration in
                       ASCII that names it, the UTF-16 text starting an odd
                       number of bytes in
+  declared_utf7, declared_iso2022jp, declared_utf32_mark,
+  declared_unicode_mark:
+                      attributes_one behind an XML declaration in ASCII
+                      that names an encoding whose decoder carries a state
+                      past the first line libxml2 decodes: the whole rest
+                      in one UTF-7 base64 run; an ISO-2022-JP comment first,
+                      a run of two-byte characters ending in the pair "<?";
+                      "UTF-32" or "UNICODE" followed by a big-endian
+                      byte-order mark
   long_value:         an attribute value opening with a character that is
                       not ASCII, as long as the room allows (libxml2 reads
                       10 000 000 bytes of one), holding processing
@@ -140,6 +149,55 @@ elif shape == "declared_utf16":
     body = body.replace(element, element + repeated(' a{}="x"'.format), 1)
     head = '<?xml version="1.0" encoding="UTF-16LE"'
     sys.stdout.buffer.write(head.encode("ascii") + body.encode("utf-16-le"))
+    sys.exit(0)
+elif shape in ("declared_utf7", "declared_iso2022jp", "declared_utf32_mark", "declared_unicode_mark"):
+    import base64
+    if not configuration:
+        sys.exit("no shape " + shape + " for a dimming body")
+    encoding, bytes_a_character = {"declared_utf7": ("UTF-7", 8 / 3), "declared_iso2022jp": ("ISO-2022-JP", 1),
+                                   "declared_utf32_mark": ("UTF-32", 4),
+                                   "declared_unicode_mark": ("UNICODE", 2)}[shape]
+    head = '<?xml version="1.0" encoding="{}"'.format(encoding).encode("ascii")
+    room = int((size - len(head)) / bytes_a_character) - len(base)
+    body = base[base.index("?>"):].replace("<ComputerName", "<ComputerName" + repeated(' a{}="x"'.format), 1)
+    if shape == "declared_utf7":
+        # From the root's start tag to the end of the attributes' tag, in
+        # one run; base64 of this text holds no "+" or "/", so a decoder
+        # started afresh inside the run reads letters to its end.
+        # A ">" gives a "+" or "/" at some offsets: blanks before it, which
+        # markup takes there, move it to one that gives neither.
+        end = body.index(">", body.index("<ComputerName")) + 1
+
+        def base64_of(text, whole_groups=False):
+            data = text.encode("utf-16-be")
+            data = data[:len(data) // 3 * 3] if whole_groups else data
+            return base64.b64encode(data).decode("ascii").rstrip("=")
+
+        text = ""
+        for part in body[2:end - 1].split(">"):
+            text = next(t for t in (text + part + " " * blanks + ">" for blanks in range(3))
+                        if not set(base64_of(t, True)) & set("+/"))
+        run = base64_of(text)
+        if set(run) & set("+/"):
+            sys.exit("a base64 run holding + or /")
+        out = head + b"?>+" + run.encode("ascii") + b"-" + body[end:].encode("ascii")
+    elif shape == "declared_iso2022jp":
+        # Character data from within the first line on: the root's
+        # namespaces with short names, which the program reads as any, and
+        # a description of two-byte characters (0x30 0x21 in JIS X 0208)
+        # ending in the one of 0x3C 0x3F.
+        root_end = body.index(">", body.index("<Config")) + 1
+        body = (body[:body.index("<Config")] + '<Config xmlns="urn:v" xmlns:Config="urn:v" xmlns:xsi="urn:x">' +
+                body[root_end:])
+        at = body.index("<Description>") + len("<Description>")
+        end = body.index("</Description>")
+        run = b"\x1b$B" + b"0!" * 200 + b"<?" + b"\x1b(B"
+        out = head + body[:at].encode("ascii") + run + body[end:].encode("ascii")
+    elif shape == "declared_utf32_mark":
+        out = head + b"\0\0\xfe\xff" + body.encode("utf-32-be")
+    else:
+        out = head + b"\xfe\xff" + body.encode("utf-16-be")
+    sys.stdout.buffer.write(out)
     sys.exit(0)
 elif shape == "long_value":
     # libxml2 gives up on a value once it has read one byte past its

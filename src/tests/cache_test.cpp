@@ -6,6 +6,7 @@
 
 #include "config/config_root.h"
 #include "qm_test/file_bytes.h"
+#include "qm_test/file_opens.h"
 #include "qm_test/held_step.h"
 #include "qm_test/log_capture.h"
 #include "qm_test/process_limits.h"
@@ -335,6 +336,11 @@ TEST_F(CacheTest, StoredFileLoadsInShapesRefusedFromClients)
     for (std::size_t i = 0; i <= vpxml::kMostAttributesOnATag; ++i)
         attributes += " a" + std::to_string(i) + "=\"\"";
     const std::string rule(64, '=');
+    // A file that is no DTD, named as the external subset: the load opens no
+    // other file.
+    const std::string named = dir.file("passwd");
+    qm_test::write_bytes(named, "root:x:0:0:root:/root:/bin/bash\n");
+    qm_test::FileOpens opens(named);
     struct Case
     {
         const char* name;
@@ -342,6 +348,9 @@ TEST_F(CacheTest, StoredFileLoadsInShapesRefusedFromClients)
         bool from_clients;
     } cases[] = {
         {"document type declaration", text.substr(0, body) + "<!DOCTYPE Config>\n" + text.substr(body),
+         false},
+        {"document type declaration naming an external subset that is no DTD",
+         text.substr(0, body) + "<!DOCTYPE Config SYSTEM \"file://" + named + "\">\n" + text.substr(body),
          false},
         {"comment of a '<' and lines of '='",
          text.substr(0, body) + "<!-- MinLevel <= MaxLevel\n" + rule + "\n" + rule + "\n-->\n" +
@@ -367,6 +376,7 @@ TEST_F(CacheTest, StoredFileLoadsInShapesRefusedFromClients)
         EXPECT_TRUE(text == store->save_config_to_string());
         store.reset();
         EXPECT_TRUE(file_holds(*stored));
+        EXPECT_FALSE(opens.opened());
     }
     EXPECT_EQ(0u, logs->count(TraceLevel::Error, "Failed to load config from disk"));
 }

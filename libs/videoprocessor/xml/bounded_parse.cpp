@@ -4,8 +4,9 @@
 
 #include <libxml/SAX2.h>
 #include <libxml/dict.h>
-#include <libxml/encoding.h>
 #include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
 
 #include <climits>
@@ -129,53 +130,49 @@ void note_warning(void* ctx, const char* message, ...)
     xmlParserWarning(ctx, "%s", text.c_str());
 }
 
-// Appends the text of `raw` decoded to UTF-8 with the encoding `encoder`
-// names, as far as libxml2 decodes it: a sequence that cannot be decoded
-// ends it, as it ends libxml2's reading of the text.
-void append_decoded(const xmlCharEncodingHandler& encoder, const xmlChar* raw, std::size_t length,
-                    std::string& text)
+// Decodes the rest of the input into the parser's own buffer, as libxml2
+// itself would when it next reads on: through the input's own decoder, in
+// the state the text so far has left it (a byte order taken from a
+// byte-order mark, a shift into a double-byte set, a run of base64), so the
+// buffer then holds exactly the text the parse goes on to read. libxml2
+// decodes all that is left at its first read past the XML declaration
+// anyway; this only does it sooner. A sequence that cannot be decoded stays
+// undecoded, as it would for libxml2, and the parse is refused after (see
+// parse_within_bounds).
+void decode_rest(xmlParserInput& input)
 {
-    xmlCharEncodingHandler* handler = xmlFindCharEncodingHandler(encoder.name);
-    if (handler == nullptr)
+    xmlParserInputBuffer* buffer = input.buf;
+    if (buffer == nullptr || buffer->encoder == nullptr || buffer->raw == nullptr ||
+        buffer->readcallback == nullptr)
         return;
-    xmlBuffer* in = xmlBufferCreateSize(length);
-    xmlBuffer* out = xmlBufferCreateSize(length * 2 + 1);
-    if (in != nullptr && out != nullptr && xmlBufferAdd(in, raw, static_cast<int>(length)) == 0) {
-        // Each call converts what fits.
-        while (xmlBufferLength(in) > 0 && xmlCharEncInFunc(handler, out, in) > 0) {
-        }
-        text.append(reinterpret_cast<const char*>(xmlBufferContent(out)),
-                    static_cast<std::size_t>(xmlBufferLength(out)));
+    const std::size_t cursor = static_cast<std::size_t>(input.cur - input.base);
+    // Each call decodes what fits the room it makes, so a text that grows
+    // more than twice takes more than one.
+    while (xmlBufUse(buffer->raw) > 0 && xmlParserInputBufferGrow(buffer, 0) > 0) {
     }
-    xmlBufferFree(in);
-    xmlBufferFree(out);
-    xmlCharEncCloseFunc(handler);
+    // The buffer may have moved: the input's pointers are set on it again,
+    // as libxml2 sets them after it reads on.
+    input.base = xmlBufContent(buffer->buffer);
+    input.cur = input.base + cursor;
+    input.end = xmlBufEnd(buffer->buffer);
 }
 
 // Counts the attributes of the start tags before the parser reads the first,
-// over the text it has still to read, as it reads it. By now the parser has
-// read the XML declaration and taken the encoding it names, which holds for
-// the rest of the text: what it has decoded already lies between the input's
-// cursor and its end, and what it has not lies in the input's raw buffer,
-// which it will decode with the encoding it took. The bytes before the end of
-// the declaration may be in another encoding altogether (ASCII before an
-// encoding="UTF-16LE", say), so the count never reads them with this one.
+// over the text it has still to read. By now the parser has read the XML
+// declaration and taken the encoding it names, which holds for the rest of
+// the text. The bytes before the end of the declaration may be in another
+// encoding altogether (ASCII before an encoding="UTF-16LE", say), so the
+// count reads only what lies past the input's cursor, once decode_rest has
+// made that the whole of the rest.
 std::size_t count_attributes(xmlParserCtxt* ctxt)
 {
-    const xmlParserInput* input = ctxt->input;
-    if (input == nullptr || input->cur == nullptr || input->end == nullptr || input->cur > input->end)
+    xmlParserInput* input = ctxt->input;
+    if (input == nullptr || input->base == nullptr || input->cur == nullptr || input->end == nullptr ||
+        input->cur > input->end)
         return SIZE_MAX;
-    const auto* decoded = reinterpret_cast<const char*>(input->cur);
-    const auto decoded_length = static_cast<std::size_t>(input->end - input->cur);
-    const xmlParserInputBuffer* buffer = input->buf;
-    const std::size_t raw_length = buffer != nullptr && buffer->raw != nullptr ? xmlBufUse(buffer->raw) : 0;
-    if (raw_length == 0)
-        return most_attributes_in_a_tag(decoded, decoded_length);
-    if (buffer->encoder == nullptr)
-        return SIZE_MAX;
-    std::string text(decoded, decoded_length);
-    append_decoded(*buffer->encoder, xmlBufContent(buffer->raw), raw_length, text);
-    return most_attributes_in_a_tag(text.data(), text.size());
+    decode_rest(*input);
+    return most_attributes_in_a_tag(reinterpret_cast<const char*>(input->cur),
+                                    static_cast<std::size_t>(input->end - input->cur));
 }
 
 void on_start_document(void* ctx)
@@ -191,6 +188,8 @@ void on_start_document(void* ctx)
     }
     // xml:id values are not indexed: libxml2's table of them stops growing
     // at a fixed size, as its dictionary does, and nothing here looks one up.
+    // With this flag set libxml2 would load the external subset a document
+    // type declaration names; parse_within_bounds takes its handler away.
     static_cast<xmlParserCtxt*>(ctx)->loadsubset |= XML_SKIP_IDS;
     xmlSAX2StartDocument(ctx);
 }
@@ -287,6 +286,10 @@ DocumentPtr parse_within_bounds(const char* data, std::size_t length, const Docu
     sax->warning = note_warning;
     sax->startDocument = on_start_document;
     sax->internalSubset = on_internal_subset;
+    // No external subset is loaded, whatever the flags above: libxml2 loads
+    // one only through this handler. External entities are never loaded
+    // either, as the options substitute none and nothing validates.
+    sax->externalSubset = nullptr;
     sax->startElementNs = on_start_element;
     sax->processingInstruction = on_processing_instruction;
     const ThreadErrorHandlerCleared cleared;

@@ -6,6 +6,9 @@
 #include "xml/document.h"
 
 #include "qm_test/costly_xml.h"
+#include "qm_test/file_bytes.h"
+#include "qm_test/file_opens.h"
+#include "qm_test/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <libxml/xmlerror.h>
@@ -220,6 +223,32 @@ TEST(DocumentBounds, StoredTextLoadsWithoutTheBoundsOnClientsText)
     }
     const std::string broken = "<Config><a></b>" + qm_test::distinct_names("f", 20000) + "</Config>";
     EXPECT_FALSE(vpxml::parse_stored(broken.data(), broken.size()));
+}
+
+// A document type declaration may name files: an external subset, external
+// entities. Neither parse opens them (the stored file's takes the
+// declaration), and the document loads as it did while none was loaded. The
+// file named holds no DTD, so loading it would fail the parse.
+TEST(DocumentBounds, NoParseOpensAFileTheTextNames)
+{
+    qm_test::TempDir dir;
+    const std::string named = dir.file("passwd");
+    qm_test::write_bytes(named, "root:x:0:0:root:/root:/bin/bash\n");
+    const std::string uri = "file://" + named;
+    const std::string shapes[] = {
+        "<!DOCTYPE Config SYSTEM \"" + uri + "\"><Config><e/></Config>",
+        "<!DOCTYPE Config PUBLIC \"-//Q//DTD C//EN\" \"" + uri + "\"><Config/>",
+        "<!DOCTYPE Config SYSTEM \"" + named + "\" [<!ATTLIST e d CDATA \"x\">]><Config><e/></Config>",
+        "<!DOCTYPE Config [<!ENTITY % p SYSTEM \"" + uri + "\"> %p;]><Config/>",
+        "<!DOCTYPE Config [<!ENTITY e SYSTEM \"" + uri + "\">]><Config><d>&e;</d></Config>",
+    };
+    qm_test::FileOpens opens(named);
+    for (const std::string& text : shapes) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(vpxml::parse_stored(text.data(), text.size()));
+        EXPECT_FALSE(taken(text));
+        EXPECT_FALSE(opens.opened());
+    }
 }
 
 TEST(DocumentBounds, XmlIdValuesAreNotIndexed)

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -156,6 +159,130 @@ TEST(StartTagCount, TextInAnyEncodingIsCountedAsLibxml2DecodesIt)
         EXPECT_EQ(counts.counted, c.count);
         EXPECT_EQ(static_cast<bool>(vpxml::parse_memory(c.text.data(), c.text.size())),
                   c.count <= vpxml::kMostAttributesOnATag);
+    }
+}
+
+// `text` converted from `from` to `to` by the C library's iconv, with the
+// shifts back to the initial state at its end; empty when it cannot be.
+std::string iconv_converted(const std::string& text, const char* to, const char* from = "UTF-8")
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return {};
+    std::string in = text;
+    std::string out(in.size() * 4 + 16, '\0');
+    char* in_at = in.data();
+    std::size_t in_left = in.size();
+    char* out_at = out.data();
+    std::size_t out_left = out.size();
+    const bool whole = iconv(cd, &in_at, &in_left, &out_at, &out_left) != static_cast<std::size_t>(-1) &&
+                       iconv(cd, nullptr, nullptr, &out_at, &out_left) != static_cast<std::size_t>(-1);
+    iconv_close(cd);
+    if (!whole)
+        return {};
+    out.resize(out.size() - out_left);
+    return out;
+}
+
+// UTF-16 text in UTF-7's modified base64, without padding.
+std::string utf7_base64(const std::u32string& text)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes = encoded(text, 2, true);
+    std::string out;
+    unsigned bits = 0;
+    int held = 0;
+    for (const char byte : bytes) {
+        bits = (bits << 8) | static_cast<unsigned char>(byte);
+        held += 8;
+        while (held >= 6) {
+            held -= 6;
+            out += digits[(bits >> held) & 0x3f];
+        }
+    }
+    if (held > 0)
+        out += digits[(bits << (6 - held)) & 0x3f];
+    return out;
+}
+
+// Text in encodings whose decoder carries a state from one character to the
+// next (a byte order taken from a byte-order mark, a shift into a double-byte
+// set, a run of base64) is counted as libxml2 reads it: libxml2 decodes the
+// declaration's line first and the rest later with the same decoder, so a
+// count must read the rest through that decoder in the state the line left.
+// Each tag of 129 attributes lies past that first line, where a decoder of
+// the same name started afresh reads other text: it sees no tag at all (a
+// base64 run read as letters, characters of the wrong byte order), or the
+// last two-byte character of a shifted run read as "<?", a processing
+// instruction that runs over the tag. The byte-order-mark row holds the
+// fault of a count over the undecoded bytes: the tag's name holds U+3E41,
+// whose bytes in UTF-16LE hold a '>' that ends the tag at its name.
+TEST(StartTagCount, TextWhoseDecoderCarriesAStateIsCountedAsLibxml2ReadsIt)
+{
+    const std::string tag = tag_with("e", 129);
+    const auto declared = [](const char* encoding) {
+        return std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"";
+    };
+    // The rest of the text from the end of the encoding's name, in that
+    // encoding: a run of two-byte characters ending in the one whose shifted
+    // bytes are `pair`, then the tag, then a processing instruction that
+    // closes what the pair would open.
+    const auto shifted_run = [&](const char* encoding, const std::string& shift_in, const std::string& pair,
+                                 const std::string& shift_out, const std::string& other_pair,
+                                 const std::string& before = "?><r>") {
+        const std::string last = iconv_converted(shift_in + pair + shift_out, "UTF-8", encoding);
+        const std::string first = iconv_converted(shift_in + other_pair + shift_out, "UTF-8", encoding);
+        if (last.empty() || first.empty())
+            return std::string();
+        std::string run;
+        for (int i = 0; i < 200; ++i)
+            run += first;
+        return iconv_converted(before + run + last + tag + "<?p ?></r>", encoding);
+    };
+    // EBCDIC: libxml2 reads the first 45 bytes as EBCDIC-US, then the rest
+    // with the code page the declaration names; a shift before that cut
+    // would be lost to libxml2 itself, so the run starts after it. "<?" is
+    // 0x4C 0x6F there.
+    const auto ebcdic_run = [&](const char* encoding) {
+        return shifted_run(encoding, "\x0e", "\x4c\x6f", "\x0f", "\x45\x41",
+                           declared(encoding) + "?><r>" + std::string(60, ' '));
+    };
+    struct Case
+    {
+        std::string name;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-7, the tag inside one base64 run",
+         declared("UTF-7") + "?><r>+" + utf7_base64(widened(tag)) + "-</r>"},
+        {"ISO-2022-JP, a run of two-byte characters ending in the pair \"<?\"",
+         declared("ISO-2022-JP") + shifted_run("ISO-2022-JP", "\x1b$B", "<?", "\x1b(B", "0!")},
+        {"ISO-2022-KR, a shifted run ending in the pair \"<?\"",
+         declared("ISO-2022-KR") + shifted_run("ISO-2022-KR", "\x1b$)C\x0e", "<?", "\x0f", "0!")},
+        {"ISO-2022-CN, a shifted run ending in the pair \"<?\"",
+         declared("ISO-2022-CN") + shifted_run("ISO-2022-CN", "\x1b$)A\x0e", "<?", "\x0f", "0!")},
+        {"IBM939, EBCDIC with shifts", ebcdic_run("IBM939")},
+        {"IBM937, EBCDIC with shifts", ebcdic_run("IBM937")},
+        {"UTF-32, then a big-endian byte-order mark", declared("UTF-32") + std::string("\0\0\xfe\xff", 4) +
+                                                          encoded(widened("?><r>" + tag + "</r>"), 4, true)},
+        {"UNICODE, then a big-endian byte-order mark",
+         declared("UNICODE") + "\xfe\xff" + encoded(widened("?><r>" + tag + "</r>"), 2, true)},
+        {"UTF-16LE with a byte-order mark, a '>' in the bytes of a name past the first line",
+         "\xff\xfe" +
+             encoded(U"<r>" + widened(std::string(100, ' ')) + U"<e\u3E41" + widened(tag.substr(2)) + U"</r>",
+                     2, false)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.text.empty());
+        vpxml::ParseCounts counts;
+        const vpxml::DocumentPtr doc =
+            vpxml::parse_within_bounds(c.text.data(), c.text.size(), {SIZE_MAX, SIZE_MAX, SIZE_MAX}, &counts);
+        ASSERT_TRUE(doc);
+        EXPECT_STREQ(reinterpret_cast<const char*>(vpxml::root_element(doc.get())->name), "r");
+        EXPECT_EQ(counts.most_seen, 129u);
+        EXPECT_EQ(counts.counted, 129u);
+        EXPECT_FALSE(vpxml::parse_memory(c.text.data(), c.text.size()));
     }
 }
 
