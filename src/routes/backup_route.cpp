@@ -60,6 +60,15 @@ bool BackupRoute::handlePut(CivetServer*, mg_connection* connection)
             record = proto_from_bytes<qm4420::Backup>(request.content_type(), bytes);
         }
     }
+    // The document is bounded as the configuration PUT bounds its body. The
+    // record's body limit leaves room for text and JSON to escape every byte
+    // of the largest document served, so a document written without escapes
+    // could be up to six times as long, and its parse would take seconds and
+    // gigabytes.
+    if (record && static_cast<long long>(record->xml().size()) > document_body_limit) {
+        write_response(connection, 413);
+        return true;
+    }
     const auto restored = record ? std::make_shared<qm4420::Config>(record->config()) : nullptr;
     const auto config =
         restored && settings_acceptable(*restored) ? parse_config_text(record->xml()) : nullptr;

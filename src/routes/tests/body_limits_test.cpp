@@ -1,18 +1,26 @@
 // Request bodies that are too long or never arrive whole: refused before
-// they are read, or read as failures, never a hang and never a change.
+// they are read, or read as failures, never a hang and never a change. A
+// backup record's document has the configuration PUT's body limit.
 #include "route_server.h"
 
+#include "config/config_root.h"
+#include "config/outputs.h"
 #include "qm_test/log_capture.h"
 #include "routes/request_body.h"
 #include "service.pb.h"
 
+#include <google/protobuf/text_format.h>
+#include <google/protobuf/util/json_util.h>
+#include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
 
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <iterator>
 
+using google::protobuf::util::MessageDifferencer;
 using route_test::head;
 
 namespace {
@@ -68,6 +76,55 @@ const Target targets[] = {
     {"PUT", "/quellorn/syscontrol/1.0/configuration", "text/xml", document_body_limit},
     {"PUT", "/quellorn/syscontrol/1.0/configuration/output/0/dimming", "text/xml", 1 * MiB},
 };
+
+// A backup record in each form the route takes.
+const struct
+{
+    const char* type;
+    std::string (*body)(const qm4420::Backup&);
+} record_forms[] = {
+    {"application/x-protobuf", [](const qm4420::Backup& record) { return record.SerializeAsString(); }},
+    {"text/plain",
+     [](const qm4420::Backup& record) {
+         std::string text;
+         EXPECT_TRUE(google::protobuf::TextFormat::PrintToString(record, &text));
+         return text;
+     }},
+    {"application/json",
+     [](const qm4420::Backup& record) {
+         std::string json;
+         EXPECT_TRUE(google::protobuf::util::MessageToJsonString(record, &json).ok());
+         return json;
+     }},
+};
+
+// A configuration of three clusters with limits of 30.0 and 70.0, padded
+// with comments to exactly `size` bytes: the stored form drops them, so only
+// its length keeps such a document from being restored. The comments are of
+// at most a MiB, as libxml2 builds none above 10 MB.
+std::string padded_configuration(std::size_t size)
+{
+    std::string text = route_test::sample_config(30.0f, 70.0f, 3);
+    while (text.size() < size) {
+        const std::size_t room = std::min<std::size_t>(size - text.size(), MiB);
+        text += room < 7 ? std::string(room, '\n') : "<!--" + std::string(room - 7, 'x') + "-->";
+    }
+    EXPECT_EQ(text.size(), size);
+    return text;
+}
+
+// A record of that configuration with settings of its limits and another
+// port than the service's.
+qm4420::Backup padded_record(const qm4420::Config& settings, std::size_t size)
+{
+    qm4420::Backup record;
+    *record.mutable_config() = settings;
+    record.mutable_config()->set_serial_port("/dev/ttyS7");
+    record.mutable_config()->set_min_brightness(30);
+    record.mutable_config()->set_max_brightness(70);
+    record.set_xml(padded_configuration(size));
+    return record;
+}
 
 } // namespace
 
@@ -142,4 +199,45 @@ TEST_F(BodyLimits, BodyThatKeepsComingIsReadWhole)
     EXPECT_EQ(sent, body.size()) << "the server answered before the body was whole";
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 ", 0), 0u) << reply.substr(0, 60);
     EXPECT_EQ(server.settings->get()->serial_port(), "/dev/ttyS8");
+}
+
+// A document one byte longer than the configuration PUT takes is refused in
+// every form, though the record's body is within the form's limit and the
+// document, but for its comments, is one the service takes.
+TEST_F(BodyLimits, BackupDocumentsPastTheConfigurationBodyLimitAreRefused)
+{
+    const qm4420::Backup record =
+        padded_record(settings_before, static_cast<std::size_t>(document_body_limit) + 1);
+    for (const auto& form : record_forms) {
+        const auto reply =
+            route_test::request("PUT", server.url("/qm4420/backup"),
+                                {std::string("Content-Type: ") + form.type}, form.body(record));
+        EXPECT_EQ(reply.status, 413) << form.type;
+        expect_nothing_changed(form.type);
+    }
+}
+
+// A document as long as the configuration PUT takes restores in every form:
+// the bound is the document's length, not its body's, which in each form is
+// longer than the document it carries.
+TEST_F(BodyLimits, BackupDocumentsAtTheConfigurationBodyLimitRestore)
+{
+    const qm4420::Backup record =
+        padded_record(settings_before, static_cast<std::size_t>(document_body_limit));
+    for (const auto& form : record_forms) {
+        ASSERT_TRUE(server.documents->parse_config_from_string(route_test::sample_config()));
+        ASSERT_TRUE(server.settings->set(std::make_shared<qm4420::Config>(settings_before)));
+        server.settings_changed->take();
+        const auto reply =
+            route_test::request("PUT", server.url("/qm4420/backup"),
+                                {std::string("Content-Type: ") + form.type}, form.body(record));
+        EXPECT_EQ(reply.status, 200) << form.type;
+        const auto config = server.documents->get_config();
+        ASSERT_NE(config, nullptr) << form.type;
+        const auto& output = dynamic_cast<const VpCfg::CVessix6Output&>(*config->Outputs[0]);
+        EXPECT_EQ(output.DisplayInterfaces.size(), 3u) << form.type;
+        EXPECT_EQ(output.Dimming.MaxLevel, 70.0f) << form.type;
+        EXPECT_TRUE(MessageDifferencer::Equals(*server.settings->get(), record.config())) << form.type;
+        EXPECT_TRUE(server.settings_changed->take()) << form.type;
+    }
 }
