@@ -16,23 +16,12 @@ import json
 import re
 import sys
 
-from wire_format import delimited, varint
+from wire_format import delimited, read_varint
 
 SENSOR = ('    <Sensor number="{}" xsi:type="CANTempSensorType">\n      <Address>100</Address>\n'
           '      <Face>0</Face>\n      <Bus>0</Bus>\n      <Offset>0.00</Offset>\n    </Sensor>\n')
 # Numbers of the same width, so every sensor weighs the same in each form.
 FIRST_NUMBER = 1000000
-
-
-def read_varint(data, at):
-    value, shift = 0, 0
-    while True:
-        byte = data[at]
-        value |= (byte & 0x7F) << shift
-        at += 1
-        shift += 7
-        if not byte & 0x80:
-            return value, at
 
 
 def text_escaped(document):

@@ -1,5 +1,6 @@
 """The protobuf wire format written by hand, for the benchmarks' request
-bodies: varints, field tags and length-delimited fields."""
+bodies: varints, field tags and length-delimited fields, and varints read
+back."""
 
 
 def varint(n):
@@ -17,3 +18,15 @@ def tag(number, wire_type):
 
 def delimited(number, data):
     return tag(number, 2) + varint(len(data)) + data
+
+
+def read_varint(data, at):
+    """The varint at `at` of `data`, and where it ends."""
+    value, shift = 0, 0
+    while True:
+        byte = data[at]
+        value |= (byte & 0x7F) << shift
+        at += 1
+        shift += 7
+        if not byte & 0x80:
+            return value, at

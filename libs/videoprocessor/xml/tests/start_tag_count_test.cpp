@@ -5,11 +5,12 @@
 #include "xml/bounded_parse.h"
 #include "xml/start_tag_count.h"
 
+#include "tulvar/base64.h"
+
 #include <gtest/gtest.h>
 
 #include <iconv.h>
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -184,25 +185,12 @@ std::string iconv_converted(const std::string& text, const char* to, const char*
     return out;
 }
 
-// UTF-16 text in UTF-7's modified base64, without padding.
+// UTF-16 text in UTF-7's base64: the standard alphabet, without padding.
 std::string utf7_base64(const std::u32string& text)
 {
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string bytes = encoded(text, 2, true);
-    std::string out;
-    unsigned bits = 0;
-    int held = 0;
-    for (const char byte : bytes) {
-        bits = (bits << 8) | static_cast<unsigned char>(byte);
-        held += 8;
-        while (held >= 6) {
-            held -= 6;
-            out += digits[(bits >> held) & 0x3f];
-        }
-    }
-    if (held > 0)
-        out += digits[(bits << (6 - held)) & 0x3f];
-    return out;
+    std::string run = tulvar::encode_base64(encoded(text, 2, true));
+    run.erase(run.find_last_not_of('=') + 1);
+    return run;
 }
 
 // Text in encodings whose decoder carries a state from one character to the
