@@ -1,5 +1,6 @@
 #include "cache.h"
 
+#include "memory_release.h"
 #include "settings/regular_file.h"
 #include "settings/settings_checks.h"
 #include "settings/settings_put_back.h"
@@ -12,7 +13,6 @@
 #include "tulvar/log.h"
 #include "xml/text_codecs.h"
 
-#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -44,7 +44,7 @@ template <typename T> std::shared_ptr<T> releasing_memory_when_large(T* object, 
     }
     return std::shared_ptr<T>(object, [](T* released) {
         delete released;
-        ::malloc_trim(0);
+        release_free_memory();
     });
 }
 

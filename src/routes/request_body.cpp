@@ -1,6 +1,7 @@
 #include "routes/request_body.h"
 
 #include "cache.h"
+#include "memory_release.h"
 #include "text_helpers.h"
 #include "tulvar/bytes.h"
 #include "tulvar/log.h"
@@ -17,8 +18,6 @@
 #include <google/protobuf/util/type_resolver.h>
 #include <google/protobuf/util/type_resolver_util.h>
 #include <google/protobuf/wire_format_lite.h>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -84,7 +83,7 @@ large_body_release::~large_body_release()
     // idles. The parts of a request are released last in its handler, after
     // everything made from them, and this after the body itself.
     if (body_size >= static_cast<long long>(large_document_size)) {
-        ::malloc_trim(0);
+        release_free_memory();
     }
 }
 

@@ -203,17 +203,33 @@ TEST_F(BodyLimits, BodyThatKeepsComingIsReadWhole)
 
 // A document one byte longer than the configuration PUT takes is refused in
 // every form, though the record's body is within the form's limit and the
-// document, but for its comments, is one the service takes.
+// document, but for its comments, is one the service takes. Its length is
+// read once the record has parsed: a record that does not parse is a bad
+// request whatever the length of its document.
 TEST_F(BodyLimits, BackupDocumentsPastTheConfigurationBodyLimitAreRefused)
 {
     const qm4420::Backup record =
         padded_record(settings_before, static_cast<std::size_t>(document_body_limit) + 1);
-    for (const auto& form : record_forms) {
-        const auto reply =
-            route_test::request("PUT", server.url("/qm4420/backup"),
-                                {std::string("Content-Type: ") + form.type}, form.body(record));
-        EXPECT_EQ(reply.status, 413) << form.type;
-        expect_nothing_changed(form.type);
+    const struct
+    {
+        const char* name;
+        const char* after_record;
+        int status;
+    } cases[] = {
+        {"the record", "", 413},
+        // A field numbered 0 in wire format, a character neither text nor
+        // JSON takes.
+        {"the record and a control byte", "\x01", 400},
+    };
+    for (const auto& c : cases) {
+        for (const auto& form : record_forms) {
+            SCOPED_TRACE(std::string(c.name) + " in " + form.type);
+            const auto reply = route_test::request("PUT", server.url("/qm4420/backup"),
+                                                   {std::string("Content-Type: ") + form.type},
+                                                   form.body(record) + c.after_record);
+            EXPECT_EQ(reply.status, c.status);
+            expect_nothing_changed(form.type);
+        }
     }
 }
 

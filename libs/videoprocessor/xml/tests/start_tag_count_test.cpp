@@ -193,6 +193,21 @@ std::string utf7_base64(const std::u32string& text)
     return run;
 }
 
+// The text parses with its root "r", the count and libxml2 both find
+// `attributes` on one tag, and parse_memory, which takes fewer, refuses it.
+void expect_counted_with_its_root(const std::string& text, std::size_t attributes)
+{
+    ASSERT_FALSE(text.empty());
+    vpxml::ParseCounts counts;
+    const vpxml::DocumentPtr doc =
+        vpxml::parse_within_bounds(text.data(), text.size(), {SIZE_MAX, SIZE_MAX, SIZE_MAX}, &counts);
+    ASSERT_TRUE(doc);
+    EXPECT_STREQ(reinterpret_cast<const char*>(vpxml::root_element(doc.get())->name), "r");
+    EXPECT_EQ(counts.most_seen, attributes);
+    EXPECT_EQ(counts.counted, attributes);
+    EXPECT_FALSE(vpxml::parse_memory(text.data(), text.size()));
+}
+
 // Text in encodings whose decoder carries a state from one character to the
 // next (a byte order taken from a byte-order mark, a shift into a double-byte
 // set, a run of base64) is counted as libxml2 reads it: libxml2 decodes the
@@ -262,15 +277,32 @@ TEST(StartTagCount, TextWhoseDecoderCarriesAStateIsCountedAsLibxml2ReadsIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_FALSE(c.text.empty());
-        vpxml::ParseCounts counts;
-        const vpxml::DocumentPtr doc =
-            vpxml::parse_within_bounds(c.text.data(), c.text.size(), {SIZE_MAX, SIZE_MAX, SIZE_MAX}, &counts);
-        ASSERT_TRUE(doc);
-        EXPECT_STREQ(reinterpret_cast<const char*>(vpxml::root_element(doc.get())->name), "r");
-        EXPECT_EQ(counts.most_seen, 129u);
-        EXPECT_EQ(counts.counted, 129u);
-        EXPECT_FALSE(vpxml::parse_memory(c.text.data(), c.text.size()));
+        expect_counted_with_its_root(c.text, 129);
+    }
+}
+
+// One read of libxml2's decoder decodes only as much as fits room for twice
+// the bytes it is given, so a text whose characters are longer decoded than
+// in their own encoding takes several reads before the count may read the
+// rest. Each row's text before the tag decodes to three times its bytes:
+// with one read the count ends inside it and sees no tag at all.
+TEST(StartTagCount, TextThatDecodesToMoreThanTwiceItsBytesIsCountedWhole)
+{
+    const std::string tag = tag_with("e", 129);
+    struct Case
+    {
+        const char* name;
+        const char* encoding;
+        char character; // one byte, three in UTF-8
+    } cases[] = {
+        {"windows-1252 en dashes", "windows-1252", '\x96'},
+        {"Shift_JIS half-width katakana", "Shift_JIS", '\xb1'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding + "\"?><r>" +
+                                 std::string(3000, c.character) + tag + "</r>";
+        expect_counted_with_its_root(text, 129);
     }
 }
 
