@@ -1,7 +1,6 @@
-#include "child_process.h"
+#include "service_host.h"
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -9,24 +8,7 @@
 
 namespace {
 
-// Runs the release race once with the kind of release given; its wait
-// status (-1 when it did not start), with what it wrote to its standard
-// error in `report`.
-int run_release_race(const std::string& kind, std::string& report)
-{
-    int err = -1;
-    const pid_t child = qm_test::start_program(QM_RELEASE_RACE, {kind}, STDERR_FILENO, err);
-    if (child < 0) {
-        return -1;
-    }
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::read(err, buffer, sizeof buffer)) > 0) {
-        report.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(err);
-    return qm_test::wait_for_child(child);
-}
+using service_test::Child;
 
 class MemoryRelease : public ::testing::TestWithParam<const char*>
 {
@@ -42,8 +24,9 @@ TEST_P(MemoryRelease, ReleasesOnThreadsAtOnceInFreshProcessesAllReturn)
 {
     constexpr int runs = 100;
     for (int run = 0; run < runs; ++run) {
-        std::string report;
-        const int status = run_release_race(GetParam(), report);
+        Child race({QM_RELEASE_RACE, GetParam()}, false);
+        const std::string report = race.read_all();
+        const int status = race.wait();
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << "run " << run << " of " << runs << ": wait status " << status << "\n"
             << report;

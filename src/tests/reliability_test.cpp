@@ -1,4 +1,3 @@
-#include "child_process.h"
 #include "documents.h"
 
 #include "config/config_root.h"
@@ -28,22 +27,30 @@ namespace {
 // Starts the save loop and waits for its first line; the pid, or -1.
 pid_t start_save_loop(const std::string& settings, const std::string& config)
 {
-    int out = -1;
-    const pid_t child = qm_test::start_program(QM_SAVE_LOOP, {settings, config}, STDOUT_FILENO, out);
-    if (child < 0) {
+    int out[2];
+    if (::pipe(out) != 0) {
         return -1;
     }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::execl(QM_SAVE_LOOP, QM_SAVE_LOOP, settings.c_str(), config.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
     char line[6] = {};
     std::size_t got = 0;
-    while (got < sizeof line) {
-        const ssize_t n = ::read(out, line + got, sizeof line - got);
+    while (child > 0 && got < sizeof line) {
+        const ssize_t n = ::read(out[0], line + got, sizeof line - got);
         if (n <= 0) {
             break;
         }
         got += static_cast<std::size_t>(n);
     }
-    ::close(out);
-    if (std::string(line, got) != "ready\n") {
+    ::close(out[0]);
+    if (child > 0 && std::string(line, got) != "ready\n") {
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         return -1;
