@@ -1,7 +1,5 @@
 #include "tulvar/bytes.h"
 
-#include <iterator>
-
 namespace tulvar {
 
 std::string copy_to_string(const std::vector<std::uint8_t>& bytes)
@@ -20,7 +18,24 @@ std::string copy_to_string(std::istream& in)
         return std::string();
     }
     const std::istream::pos_type start = in.tellg();
-    std::string rest{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::streambuf& buffer = *in.rdbuf();
+    std::string rest;
+    // A stream that can seek tells its length, and the rest is read in one
+    // block; a stream that cannot (a pipe) is read in blocks until its end.
+    if (start != std::istream::pos_type(-1)) {
+        const std::istream::pos_type end = buffer.pubseekoff(0, std::ios_base::end, std::ios_base::in);
+        if (end != std::istream::pos_type(-1) && end > start) {
+            rest.resize(static_cast<std::size_t>(end - start));
+        }
+        buffer.pubseekpos(start, std::ios_base::in);
+        rest.resize(
+            static_cast<std::size_t>(buffer.sgetn(&rest[0], static_cast<std::streamsize>(rest.size()))));
+    }
+    // Whatever the length did not cover: all of a pipe, or what came since.
+    char block[64 * 1024];
+    for (std::streamsize count; (count = buffer.sgetn(block, sizeof block)) > 0;) {
+        rest.append(block, static_cast<std::size_t>(count));
+    }
     in.seekg(start);
     return rest;
 }

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ext/stdio_filebuf.h>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +51,123 @@ TEST(ByteCopies, StreamNotGoodOrNullCopiesAsEmpty)
     EXPECT_TRUE(tulvar::copy_to_bytes(std::shared_ptr<std::istream>()).empty());
     auto shared = std::make_shared<std::istringstream>("shared");
     EXPECT_EQ("shared", tulvar::copy_to_string(std::shared_ptr<std::istream>(shared)));
+}
+
+// A stream buffer with no buffer of its own that counts how often it is read:
+// a copy that takes the stream a character at a time reads it once a byte.
+// Seeking, when allowed, moves within the text.
+class CountingBuffer : public std::streambuf
+{
+public:
+    CountingBuffer(std::string text, bool seekable) : text_(std::move(text)), seekable_(seekable) {}
+
+    int reads = 0;
+
+protected:
+    int_type underflow() override
+    {
+        ++reads;
+        return at_ < text_.size() ? traits_type::to_int_type(text_[at_]) : traits_type::eof();
+    }
+    int_type uflow() override
+    {
+        const int_type next = underflow();
+        at_ += traits_type::eq_int_type(next, traits_type::eof()) ? 0 : 1;
+        return next;
+    }
+    std::streamsize xsgetn(char* into, std::streamsize count) override
+    {
+        ++reads;
+        const std::size_t taken = std::min(static_cast<std::size_t>(count), text_.size() - at_);
+        text_.copy(into, taken, at_);
+        at_ += taken;
+        return static_cast<std::streamsize>(taken);
+    }
+    pos_type seekoff(off_type offset, std::ios_base::seekdir from, std::ios_base::openmode) override
+    {
+        const off_type base = from == std::ios_base::beg   ? 0
+                              : from == std::ios_base::cur ? static_cast<off_type>(at_)
+                                                           : static_cast<off_type>(text_.size());
+        return seekpos(pos_type(base + offset), std::ios_base::in);
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode) override
+    {
+        if (!seekable_ || position < 0 || static_cast<std::size_t>(position) > text_.size()) {
+            return pos_type(off_type(-1));
+        }
+        at_ = static_cast<std::size_t>(position);
+        return position;
+    }
+
+private:
+    std::string text_;
+    bool seekable_;
+    std::size_t at_ = 0;
+};
+
+struct BulkRow
+{
+    const char* name;
+    bool seekable;
+    std::size_t size;
+    int most_reads; // a character at a time would read `size` times
+};
+
+class StreamCopyInBulk : public ::testing::TestWithParam<BulkRow>
+{
+};
+
+TEST_P(StreamCopyInBulk, ReadsTheRestInBlocksFromItsPosition)
+{
+    const BulkRow& row = GetParam();
+    std::string text(row.size + 3, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        text[i] = static_cast<char>(i * 7 % 251);
+    }
+    CountingBuffer buffer(text, row.seekable);
+    std::istream in(&buffer);
+    char first[3];
+    ASSERT_TRUE(in.read(first, 3));
+    buffer.reads = 0;
+    const std::string rest = tulvar::copy_to_string(in);
+    EXPECT_TRUE(rest == text.substr(3)) << "copied " << rest.size() << " of " << row.size << " bytes";
+    EXPECT_LE(buffer.reads, row.most_reads);
+    // Put back where it was; one that cannot seek is left failed.
+    EXPECT_EQ(row.seekable, in.good());
+    if (row.seekable) {
+        EXPECT_EQ(3, in.tellg());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StreamCopyInBulk,
+                         ::testing::Values(BulkRow{"seekable_empty_rest", true, 0, 3},
+                                           BulkRow{"seekable_one_mebibyte", true, 1 << 20, 3},
+                                           BulkRow{"pipe_like_empty_rest", false, 0, 2},
+                                           BulkRow{"pipe_like_one_mebibyte", false, 1 << 20, 100}),
+                         [](const ::testing::TestParamInfo<BulkRow>& row) { return row.param.name; });
+
+TEST(ByteCopies, PipeIsCopiedWholeAndLeftFailed)
+{
+    int ends[2];
+    ASSERT_EQ(0, ::pipe(ends));
+    std::string text(300 * 1024, 'p');
+    text[0] = '<';
+    text.back() = '>';
+    std::thread writer([&] {
+        for (std::size_t sent = 0; sent < text.size();) {
+            const ssize_t count = ::write(ends[1], text.data() + sent, text.size() - sent);
+            if (count <= 0) {
+                break;
+            }
+            sent += static_cast<std::size_t>(count);
+        }
+        ::close(ends[1]);
+    });
+    __gnu_cxx::stdio_filebuf<char> buffer(ends[0], std::ios_base::in);
+    std::istream in(&buffer);
+    EXPECT_TRUE(tulvar::copy_to_string(in) == text);
+    EXPECT_TRUE(in.fail());
+    writer.join();
 }
 
 } // namespace
