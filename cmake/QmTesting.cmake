@@ -64,7 +64,10 @@ function(qm_add_test_folder name)
                                                QM_BINARY_DIR="${PROJECT_BINARY_DIR}")
     # Each test runs on its own; GoogleTest's module marks one that skips itself
     # (GTEST_SKIP) as "Skipped" in CTest rather than passed, which the test
-    # command's scripts/ctest.sh counts on.
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT 300 LABELS ${name})
+    # command's scripts/ctest.sh counts on. The time limit only guards against
+    # a hang: far above what the longest test takes on a quarter of a
+    # processor under the sanitizers, and above the tests' own guard on a
+    # single wait (qm_test::kHangGuard), so no test fails for a slow machine.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
+                         PROPERTIES TIMEOUT 1500 LABELS ${name})
 endfunction()

@@ -7,6 +7,7 @@
 #include "config/config_root.h"
 #include "qm_test/file_bytes.h"
 #include "qm_test/file_opens.h"
+#include "qm_test/hang_guard.h"
 #include "qm_test/held_step.h"
 #include "qm_test/log_capture.h"
 #include "qm_test/process_limits.h"
@@ -30,12 +31,15 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -192,7 +196,7 @@ TEST_F(CacheTest, FifoInPlaceOfTheFileIsNotWaitedOn)
         build();
         built = true;
     });
-    const bool in_time = wait_until([&] { return built.load(); }, std::chrono::seconds(10));
+    const bool in_time = wait_until([&] { return built.load(); });
     if (!in_time) {
         // A reader waits on the FIFO for a writer: one that comes and goes
         // lets it go on, so the test ends.
@@ -840,6 +844,17 @@ TEST_F(CacheTest, CopiesAreDeep)
 
 // Each layer stamps its part of the status: system data, the UUID and the
 // time of the last configuration change.
+// A date as the compiler writes __DATE__ ("Dec 15 2026") in days.
+long days_since_epoch(const std::string& date)
+{
+    static const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    std::tm parts = {};
+    parts.tm_mon = static_cast<int>(months.find(date.substr(0, 3)) / 3);
+    std::istringstream(date.substr(3)) >> parts.tm_mday >> parts.tm_year;
+    parts.tm_year -= 1900;
+    return static_cast<long>(timegm(&parts) / (24 * 60 * 60));
+}
+
 TEST_F(CacheTest, StatusCarriesTheStampsOfEveryLayer)
 {
     build();
@@ -862,7 +877,12 @@ TEST_F(CacheTest, StatusCarriesTheStampsOfEveryLayer)
                 MatchesRegex("[A-Z][a-z]{2} [ 123][0-9] 20[0-9]{2}-1\\.5\\.0\\.145"));
     EXPECT_EQ(firmware_version(), status->FirmwareVersion);
     EXPECT_EQ(firmware_version(), status->DisplayFirmwareVersion);
-    EXPECT_EQ(std::string(__DATE__) + "-" + service_version, firmware_version());
+    // The cache's build date, which is this test's or, for a build that went
+    // on past midnight, the day before or after it.
+    const std::string version = firmware_version();
+    ASSERT_GT(version.size(), 11u);
+    EXPECT_EQ("-" + std::string(service_version), version.substr(11));
+    EXPECT_LE(std::abs(days_since_epoch(version.substr(0, 11)) - days_since_epoch(__DATE__)), 1) << version;
     EXPECT_EQ(100000u, status->TotalSystemMemoryKB);
     EXPECT_EQ(100000u, status->FreeSystemMemoryKB);
     EXPECT_EQ(100000u, status->TotalSystemStorageKB);
@@ -1343,7 +1363,7 @@ TEST_F(CacheTest, ReadersGoOnWhileAChangeIsSavedAndSeeItOnlyOnceSaved)
         same = store->set_status(std::make_shared<VpSts::CStatus>()) && same;
         return store->get_status() != nullptr && same;
     });
-    const bool finished = reads.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    const bool finished = reads.wait_for(qm_test::kHangGuard) == std::future_status::ready;
     const auto last = make_config(OutputShape{true, 22.0f, 80.0f, 0, 50.0f, clusters(3)});
     qm_test::TryingThread next([&] { store->set_config(last); });
     const bool next_waits = next.wait_blocked_or_done() && !next.done();

@@ -442,8 +442,7 @@ TEST_F(PidFile, InitDetachesAndWritesThePidOfTheDetachedProcess)
     });
     EXPECT_EQ(status, 0) << "the parent of the detached process";
 
-    ASSERT_TRUE(core_test::wait_until([&] { return !read_bytes(report).empty(); }, std::chrono::seconds(60),
-                                      std::chrono::milliseconds(5)))
+    ASSERT_TRUE(core_test::wait_until([&] { return !read_bytes(report).empty(); }))
         << "the detached process never reported";
     const std::string pid = read_bytes(path);
     ASSERT_FALSE(pid.empty());

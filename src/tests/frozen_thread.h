@@ -7,6 +7,8 @@
 
 #include "sleep_call.h"
 
+#include "qm_test/hang_guard.h"
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -46,8 +48,9 @@ private:
 };
 
 // Waits until a thread of `pid` sleeps in a wait of `wait` and freezes it
-// there; null when none is frozen inside one within the bound.
+// there; null when none is frozen inside one within the bound, which only
+// calls the wait hung.
 std::unique_ptr<FrozenThread> freeze_inside_wait(pid_t pid, std::chrono::nanoseconds wait,
-                                                 std::chrono::seconds bound = std::chrono::seconds(60));
+                                                 std::chrono::seconds bound = qm_test::kHangGuard);
 
 } // namespace service_test

@@ -78,7 +78,7 @@ TEST_F(HeldTemporary, LockedLeftOverTemporariesStallNeitherTheServiceNorItsSaves
     EXPECT_TRUE(config_left_over.held());
 
     kill(service_pid, SIGTERM);
-    const bool stopped = eventually([&] { return service->ended(); }, 60s);
+    const bool stopped = eventually([&] { return service->ended(); });
     if (!stopped) {
         kill(service_pid, SIGKILL);
         service->wait();

@@ -44,7 +44,7 @@ protected:
     std::vector<std::string> take_frames(std::size_t count = 0)
     {
         if (count > 0) {
-            EXPECT_TRUE(sim->wait_for_frames(count, std::chrono::seconds(30)));
+            EXPECT_TRUE(sim->wait_for_frames(count));
         }
         std::vector<std::string> out;
         for (const auto& frame : sim->frames()) {

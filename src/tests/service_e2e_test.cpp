@@ -6,6 +6,7 @@
 
 #include "config/config_root.h"
 #include "devices/kvrp2_commands.h"
+#include "qm_test/hang_guard.h"
 #include "readings_pass.h"
 #include "service.pb.h"
 #include "status/status.h"
@@ -284,8 +285,9 @@ TEST_F(ServiceE2E, PortsThatCannotBeOpenedAreLoggedAndTheLoopGoesOn)
 }
 
 // SIGTERM, then whether the service ended within the bound; one that did
-// not is killed, so that the test goes on.
-bool stops_within(Child& service, pid_t pid, std::chrono::seconds bound)
+// not is killed, so that the test goes on. By default the bound only calls
+// the stop hung.
+bool stops_within(Child& service, pid_t pid, std::chrono::seconds bound = qm_test::kHangGuard)
 {
     kill(pid, SIGTERM);
     if (eventually([&] { return service.ended(); }, bound)) {
@@ -342,7 +344,7 @@ TEST_F(ServiceE2E, SilentControllerWithAMillionRetriesStillStopsOnSigterm)
     // The loop is in an exchange that retries.
     ASSERT_TRUE(eventually([&] { return frames_of(simulator.command("frames")).size() >= 3; }))
         << read_bytes(host->log_file());
-    EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
+    EXPECT_TRUE(stops_within(*service, service_pid)) << read_bytes(host->log_file());
 }
 
 // A configuration change, and new settings, waiting to be taken end an
@@ -375,22 +377,21 @@ TEST_F(ServiceE2E, SilentControllerWithAMillionRetriesGivesWayToChangesOfTheConf
                          "<Dimming><MinLevel>30</MinLevel></Dimming>")
                   .code,
               200);
-    EXPECT_TRUE(eventually(
-        [&] {
-            return count_frames(frames_of(simulator.command("frames")), kvrp2::image_address,
-                                kvrp2::set_brightness_command, "1e1e1e") >= 1;
-        },
-        20s))
-        << "the exchange went on retrying: " << brightness_requests() << " brightness requests\n"
-        << read_bytes(host->log_file());
+    const bool new_minimum_written = eventually([&] {
+        return count_frames(frames_of(simulator.command("frames")), kvrp2::image_address,
+                            kvrp2::set_brightness_command, "1e1e1e") >= 1;
+    });
+    EXPECT_TRUE(new_minimum_written) << "the exchange went on retrying: " << brightness_requests()
+                                     << " brightness requests\n"
+                                     << read_bytes(host->log_file());
 
     ASSERT_EQ(
         host->http("PUT", "/qm4420/config", settings_with({"retries: 0"}), {"Content-Type: text/plain"}).code,
         200);
-    EXPECT_TRUE(eventually([&] { return served_status() != nullptr; }, 20s))
+    EXPECT_TRUE(eventually([&] { return served_status() != nullptr; }))
         << "the exchange went on retrying: " << brightness_requests() << " brightness requests\n"
         << read_bytes(host->log_file());
-    EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
+    EXPECT_TRUE(stops_within(*service, service_pid)) << read_bytes(host->log_file());
 }
 
 // The display content shown now, as the simulator's "content <n>" line.
@@ -560,7 +561,14 @@ TEST_F(ServiceE2E, ChangesWaitingEndTheReadingsStepBeforeItsNextController)
         EXPECT_EQ(served_status(), nullptr) << change.what;
         simulator.command("clear");
     }
-    EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
+    // A stop ends the step too: the exchange under way gives up after its
+    // current attempt and the service is gone within seconds. A loop that
+    // did not give way to the stop would ask each of the fifty-odd silent
+    // clusters left in the round five times, a second each, before it saw
+    // the stop: four minutes at least. The bound lies below that, and far
+    // above what the stop takes on any machine.
+    constexpr auto kBeforeTheRoundEnds = std::chrono::seconds(180);
+    EXPECT_TRUE(stops_within(*service, service_pid, kBeforeTheRoundEnds)) << read_bytes(host->log_file());
 }
 
 // Sends the configuration with a PUT and, once it is answered 200, waits
@@ -718,7 +726,7 @@ TEST_P(StreamOfChanges, FasterThanARoundStillReadsEveryControllerAndStoresTheSta
         ASSERT_NE(interface, nullptr) << k;
         EXPECT_EQ(interface->ErrorStatus, k >= 3) << k;
     }
-    EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
+    EXPECT_TRUE(stops_within(*service, service_pid)) << read_bytes(host->log_file());
 }
 
 // Whether the frame asks the image controller for its parameters, as each
@@ -847,7 +855,7 @@ TEST_P(StreamOfChanges, SilentImageControllerIsShownFromTheStartAndWhenItFallsSi
             }
         }
     }
-    EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
+    EXPECT_TRUE(stops_within(*service, service_pid)) << read_bytes(host->log_file());
 }
 
 // A pixel test whose write-back the image controller, fallen silent, never
@@ -941,7 +949,7 @@ TEST_P(StreamWithAWriteBackOwed, DoesNotKeepASilentImageControllerFromBeingShown
     // the loop takes at least about every third change; a quarter leaves room
     // for an attempt that a change came too late to cut short.
     EXPECT_GE(occurrences(read_bytes(host->log_file()), taken()) - taken_before, sent / 4);
-    EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
+    EXPECT_TRUE(stops_within(*service, service_pid)) << read_bytes(host->log_file());
 }
 
 std::string streamed_change_name(const ::testing::TestParamInfo<StreamedChange>& info)
@@ -1018,7 +1026,7 @@ TEST_F(ServiceE2E, StreamOfPixelTestsAsksEachSilentClusterAsTheRetriesSayInEvery
         }
         round.clear();
     }
-    EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
+    EXPECT_TRUE(stops_within(*service, service_pid)) << read_bytes(host->log_file());
 }
 
 // A change to disabled writes automatic brightness 20..80 once, with the
@@ -1074,7 +1082,7 @@ TEST_F(ServiceE2E, ChangeToDisabledFinishesItsBrightnessWriteWhileAConfiguration
     // The configuration change was waiting: the loop, which handled the
     // stored configuration at its start, never took it.
     EXPECT_EQ(occurrences(read_bytes(host->log_file()), "tdzk config changed, reloading"), 0u);
-    EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
+    EXPECT_TRUE(stops_within(*service, service_pid)) << read_bytes(host->log_file());
 }
 
 TEST_F(ServiceE2E, FifoInPlaceOfTheServiceDefinitionIsReplacedAndTheServiceStops)
@@ -1083,8 +1091,7 @@ TEST_F(ServiceE2E, FifoInPlaceOfTheServiceDefinitionIsReplacedAndTheServiceStops
     service = std::make_unique<Child>(host->inside({kProgram}), false, host->log_file());
     ASSERT_TRUE(eventually([&] { return children_of(service->pid()).size() == 1; }));
     service_pid = children_of(service->pid()).front();
-    const bool answered =
-        eventually([&] { return host->http("GET", "/qm4420/config.txt").code == 200; }, 20s);
+    const bool answered = eventually([&] { return host->http("GET", "/qm4420/config.txt").code == 200; });
     EXPECT_TRUE(answered) << read_bytes(host->log_file());
     if (answered) {
         struct stat info = {};
@@ -1094,7 +1101,7 @@ TEST_F(ServiceE2E, FifoInPlaceOfTheServiceDefinitionIsReplacedAndTheServiceStops
                   read_bytes(std::string(QM_SOURCE_DIR) +
                              "/src/settings/tests/fixtures/service_definition.pb.bin"));
     }
-    EXPECT_TRUE(stops_within(*service, service_pid, 10s)) << read_bytes(host->log_file());
+    EXPECT_TRUE(stops_within(*service, service_pid)) << read_bytes(host->log_file());
 }
 
 TEST_F(ServiceE2E, SilentClientsDoNotKeepAFourthFromBeingAnswered)
@@ -1104,7 +1111,7 @@ TEST_F(ServiceE2E, SilentClientsDoNotKeepAFourthFromBeingAnswered)
     // client is answered once the web server has given up on them.
     const std::string clients = "import http.client, socket\n"
                                 "silent = [socket.create_connection(('127.0.0.1', 85)) for _ in range(3)]\n"
-                                "c = http.client.HTTPConnection('127.0.0.1', 85, timeout=20)\n"
+                                "c = http.client.HTTPConnection('127.0.0.1', 85)\n"
                                 "try:\n"
                                 "    c.request('GET', '/qm4420/config.txt')\n"
                                 "    print(c.getresponse().status)\n"
@@ -1112,7 +1119,7 @@ TEST_F(ServiceE2E, SilentClientsDoNotKeepAFourthFromBeingAnswered)
                                 "    print('no answer', e)\n";
     Child client(host->inside({"python3", "-c", clients}), false);
     std::string line;
-    ASSERT_TRUE(client.read_line(line, 60s));
+    ASSERT_TRUE(client.read_line(line)) << "the fourth client was never answered";
     EXPECT_EQ(line, "200");
     client.wait();
     EXPECT_EQ(stop_service(), 0);

@@ -117,11 +117,15 @@ protected:
         host.reset();
     }
 
-    // Starts the service in the foreground and waits for its first answer.
+    // Starts the service in the foreground and waits for its first answer;
+    // a service that ends before it answers fails the test at once.
     void start_service()
     {
         service = std::make_unique<Child>(host->inside({kProgram}), false, host->log_file());
-        ASSERT_TRUE(eventually([&] { return host->http("GET", "/qm4420/config.txt").code == 200; }))
+        const bool answered = eventually(
+            [&] { return service->ended() || host->http("GET", "/qm4420/config.txt").code == 200; });
+        ASSERT_TRUE(answered && !service->ended())
+            << (service->ended() ? "the service ended before it answered\n" : "")
             << qm_test::read_bytes(host->log_file());
         const auto children = children_of(service->pid());
         ASSERT_EQ(children.size(), 1u);

@@ -9,6 +9,7 @@
 #include "wait_until.h"
 
 #include "qm_test/file_bytes.h"
+#include "qm_test/hang_guard.h"
 #include "qm_test/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -36,9 +37,11 @@ namespace service_test {
 
 using namespace std::chrono_literals;
 
-// Polls the condition until it holds or the bound has passed. Each look may
-// start curl, so these tests look every 50 ms.
-inline bool eventually(const std::function<bool()>& condition, std::chrono::seconds bound = 60s)
+// Polls the condition until it holds or the bound has passed, which only
+// calls the wait hung. Each look may start curl, so these tests look every
+// 50 ms.
+inline bool eventually(const std::function<bool()>& condition,
+                       std::chrono::seconds bound = qm_test::kHangGuard)
 {
     return core_test::wait_until(condition, bound, 50ms);
 }
@@ -126,8 +129,9 @@ public:
         return ::write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     }
     // One line of the output pipe, without its line feed; false at its end
-    // or after the bound.
-    bool read_line(std::string& line, std::chrono::milliseconds bound = 30s)
+    // (the child and whatever it started have gone) or, the read hung, after
+    // the bound.
+    bool read_line(std::string& line, std::chrono::milliseconds bound = qm_test::kHangGuard)
     {
         const auto deadline = std::chrono::steady_clock::now() + bound;
         line.clear();
@@ -328,13 +332,12 @@ public:
                                                                    "--fork", "--mount-proc", "--kill-child",
                                                                    "--", "sh", "-c", setup},
                                           false, scratch("keeper.log"));
-        if (!eventually([&] { return access(scratch("ready").c_str(), F_OK) == 0 || keeper_->ended(); },
-                        30s) ||
+        if (!eventually([&] { return access(scratch("ready").c_str(), F_OK) == 0 || keeper_->ended(); }) ||
             keeper_->ended()) {
             unavailable = "cannot set up the namespaces: " + qm_test::read_bytes(scratch("keeper.log"));
             return;
         }
-        eventually([&] { return !children_of(keeper_->pid()).empty(); }, 10s);
+        eventually([&] { return !children_of(keeper_->pid()).empty() || keeper_->ended(); });
         const auto children = children_of(keeper_->pid());
         if (children.empty()) {
             unavailable = "the namespaces' first process did not start";
@@ -372,7 +375,9 @@ public:
         return out;
     }
 
-    // One HTTP request to 127.0.0.1:85 inside the namespaces.
+    // One HTTP request to 127.0.0.1:85 inside the namespaces. curl waits for
+    // the answer as long as the service works on it; its limit only calls
+    // a request hung.
     HttpReply http(const std::string& method, const std::string& path, const std::string& body = "",
                    const std::vector<std::string>& headers = {}) const
     {
@@ -383,9 +388,10 @@ public:
         const std::string body_file = scratch(name + ".reply");
         const std::string request_file = scratch(name + ".body");
         qm_test::write_bytes(request_file, body);
+        const std::string hung = std::to_string(qm_test::kHangGuard.count());
         std::vector<std::string> argv = {"nsenter", "-t",          std::to_string(first_),
                                          "-n",      "--",          "curl",
-                                         "-s",      "-m",          "60",
+                                         "-s",      "-m",          hung,
                                          "-X",      method,        "-D",
                                          head_file, "-o",          body_file,
                                          "-w",      "%{http_code}"};

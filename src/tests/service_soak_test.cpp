@@ -105,7 +105,7 @@ TEST_F(ServiceE2E, SteadyPollingWithClientsKeepsMemoryDescriptorsAndConfiguratio
 
     // CivetWeb closes a connection after its client has gone; the count
     // settles back.
-    EXPECT_TRUE(eventually([&] { return descriptors(service_pid) <= descriptors_before; }, 30s))
+    EXPECT_TRUE(eventually([&] { return descriptors(service_pid) <= descriptors_before; }))
         << descriptors(service_pid) << " descriptors, " << descriptors_before << " before";
     const long memory_after = resident_kb(service_pid);
     if (kResidentMemoryTells) {

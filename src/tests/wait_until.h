@@ -1,16 +1,19 @@
 #pragma once
 // A bounded wait for what other threads or processes do.
 
+#include "qm_test/hang_guard.h"
+
 #include <chrono>
 #include <functional>
 #include <thread>
 
 namespace core_test {
 
-// Polls the condition, pausing between looks, until it holds or the
-// generous bound has passed.
+// Polls the condition, pausing between looks, until it holds or the bound
+// has passed. The bound only calls a wait hung: what is awaited may take as
+// long as a slow machine makes it take.
 inline bool wait_until(const std::function<bool()>& condition,
-                       std::chrono::seconds bound = std::chrono::seconds(60),
+                       std::chrono::seconds bound = qm_test::kHangGuard,
                        std::chrono::milliseconds pause = std::chrono::milliseconds(2))
 {
     const auto deadline = std::chrono::steady_clock::now() + bound;

@@ -2,6 +2,7 @@
 #include "morsk/internal/pending_transfers.h"
 #include "morsk/internal/terminal.h"
 #include "pty_pair.h"
+#include "qm_test/hang_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,9 @@ using morsk::internal::AsyncReadRequest;
 using morsk::internal::AsyncWriteRequest;
 using morsk::internal::PendingTransfers;
 using morsk::internal::PortHandle;
+
+// The hang guard in the milliseconds that poll takes.
+constexpr int kHangGuardMs = static_cast<int>(std::chrono::milliseconds(qm_test::kHangGuard).count());
 
 bool descriptor_open(int fd)
 {
@@ -56,14 +60,15 @@ protected:
         // Only a transfer that an I/O thread has taken up is beyond cancelling;
         // the first bytes at the master end show that it has.
         pollfd p{pty.master(), POLLIN, 0};
-        EXPECT_EQ(poll(&p, 1, 5000), 1);
+        EXPECT_EQ(poll(&p, 1, kHangGuardMs), 1) << "the write never reached the line";
         return write;
     }
 
-    // Reads the master end until `list` has let go of the descriptor.
+    // Reads the master end until `list` has let go of the descriptor; false
+    // when it still holds it once the wait is taken to hang.
     bool drain_until_closed(PendingTransfers& list)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + qm_test::kHangGuard;
         uint8_t buf[4096];
         while (std::chrono::steady_clock::now() < deadline) {
             while (::read(pty.master(), buf, sizeof buf) > 0) {
@@ -138,13 +143,13 @@ TEST(PendingTransfers, FailedTransferCompletesWithoutBytes)
     list.add(write);
     read->start();
     write->start();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + qm_test::kHangGuard;
     while (!list.empty() && std::chrono::steady_clock::now() < deadline) {
         list.update();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_TRUE(read->done());
-    EXPECT_TRUE(write->done());
+    EXPECT_TRUE(read->done()) << "the failed read never completed";
+    EXPECT_TRUE(write->done()) << "the failed write never completed";
     EXPECT_TRUE(read->data().empty());
 }
 

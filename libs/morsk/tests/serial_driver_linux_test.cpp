@@ -4,6 +4,7 @@
 #include "morsk/serial_driver_linux.h"
 #include "pty_pair.h"
 #include "qm_test/file_bytes.h"
+#include "qm_test/hang_guard.h"
 #include "qm_test/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
 
+// The hang guard in the milliseconds that poll takes.
+constexpr int kHangGuardMs = static_cast<int>(std::chrono::milliseconds(qm_test::kHangGuard).count());
+
 class SerialDriver : public ::testing::Test
 {
 protected:
@@ -44,19 +48,20 @@ protected:
         return t;
     }
 
-    // Everything the master end can read within `wait_ms`.
-    Bytes read_master(int wait_ms = 500) const
+    // What the master end reads: the first `count` bytes, waited for as long
+    // as they take, and any that follow them within a moment, so that more
+    // bytes than were written show.
+    Bytes read_master(size_t count) const
     {
         Bytes bytes;
         pollfd p{pty.master(), POLLIN, 0};
-        while (poll(&p, 1, wait_ms) == 1) {
+        while (poll(&p, 1, bytes.size() < count ? kHangGuardMs : 50) == 1) {
             uint8_t buf[256];
             const ssize_t n = ::read(pty.master(), buf, sizeof buf);
             if (n <= 0) {
                 break;
             }
             bytes.insert(bytes.end(), buf, buf + n);
-            wait_ms = 50;
         }
         return bytes;
     }
@@ -140,7 +145,7 @@ TEST_F(SerialDriver, PseudoTerminalWithoutModemLinesStillOpens)
     EXPECT_FALSE(driver->cts());
     EXPECT_EQ(driver->set_dtr(true), -1);
     EXPECT_EQ(driver->write({0x55}), 1u);
-    EXPECT_EQ(read_master(), Bytes{0x55});
+    EXPECT_EQ(read_master(1), Bytes{0x55});
 }
 
 TEST_F(SerialDriver, CloseRestoresTheLineSettingsAndFailedOpenLeavesItClosed)
@@ -383,7 +388,7 @@ TEST_F(SerialDriver, WritesAndReadsBytes)
     ASSERT_TRUE(open_at(115200));
     const Bytes frame = {0x02, 0x01, 0x8B, 0x00, 0x00, 0x03, 0xF2, 0xDC};
     EXPECT_EQ(driver->write(frame), frame.size());
-    EXPECT_EQ(read_master(), frame);
+    EXPECT_EQ(read_master(frame.size()), frame);
 
     Bytes reply(20);
     for (size_t i = 0; i < reply.size(); ++i) {
@@ -465,7 +470,7 @@ TEST_F(SerialDriver, BlockingReadAndWriteGiveUpAfterTheirPauses)
 TEST_F(SerialDriver, OpenDiscardsInputThatArrivedBefore)
 {
     write_master({0x11, 0x22});
-    ASSERT_TRUE(pty.wait_for_slave_unread(2, std::chrono::seconds(10)));
+    ASSERT_TRUE(pty.wait_for_slave_unread(2, qm_test::kHangGuard)) << "the input never reached the port";
     ASSERT_TRUE(open_at(115200));
     write_master({0x33});
     EXPECT_EQ(driver->read(0), Bytes{0x33});
@@ -496,8 +501,11 @@ TEST_F(SerialDriver, CloseCollectsATransferStillRunning)
     ASSERT_TRUE(driver->issue(request));
     const auto start = Clock::now();
     EXPECT_TRUE(driver->close());
-    // The read ends by itself within the line's 1 s; close waited for it.
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+    // The read ends by itself within the line's 1 s; close waited for it,
+    // and went on as soon as it ended. A close that missed the end would wait
+    // out all its rounds, 20 of 500 ms (10 s): the bound sits just under
+    // that, far above the second the line takes, to tell the two apart.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(9));
     EXPECT_TRUE(request->done());
 }
 

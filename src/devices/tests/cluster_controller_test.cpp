@@ -62,17 +62,17 @@ TEST_F(ClusterControllerTest, LedErrorCounts)
 TEST_F(ClusterControllerTest, BrightnessIsBroadcastToAddressZero)
 {
     cluster(3)->set_brightness(99);
-    ASSERT_TRUE(sim->wait_for_frames(1, std::chrono::seconds(2)));
+    ASSERT_TRUE(sim->wait_for_frames(1)) << "broadcast 1 never reached the line";
     EXPECT_EQ(sim->frames().at(0).bytes,
               (Bytes{0x02, 0x00, 0xA1, 0x03, 0x00, 0x63, 0x63, 0x63, 0x03, 0x6A, 0xC6}));
     EXPECT_EQ(sim->frames().at(0).baud, 38400u);
     EXPECT_EQ(sim->broadcast_levels(), (Bytes{0x63, 0x63, 0x63}));
     // A level outside 0..100 goes out held to the nearer end, not wrapped.
     cluster(1)->set_brightness(300);
-    ASSERT_TRUE(sim->wait_for_frames(2, std::chrono::seconds(2)));
+    ASSERT_TRUE(sim->wait_for_frames(2)) << "broadcast 2 never reached the line";
     EXPECT_EQ(sim->broadcast_levels(), (Bytes{100, 100, 100}));
     cluster(1)->set_brightness(-1);
-    ASSERT_TRUE(sim->wait_for_frames(3, std::chrono::seconds(2)));
+    ASSERT_TRUE(sim->wait_for_frames(3)) << "broadcast 3 never reached the line";
     EXPECT_EQ(sim->broadcast_levels(), (Bytes{0, 0, 0}));
     EXPECT_TRUE(logs->lines(TraceLevel::Error).empty());
 }

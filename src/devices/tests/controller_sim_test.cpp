@@ -62,12 +62,12 @@ TEST_F(ControllerSimTest, ClustersTakeBroadcastsOnlyAtTheirLineSpeed)
     const Bytes frame = encode_pkt(0, 0xA1, {0x63, 0x63, 0x63});
     set_resting_speed(sim->port(), B115200);
     driver->broadcast(frame, 115200);
-    ASSERT_TRUE(sim->wait_for_frames(1, std::chrono::seconds(2)));
+    ASSERT_TRUE(sim->wait_for_frames(1)) << "broadcast 1 never reached the line";
     EXPECT_EQ(sim->frames().at(0).baud, 115200u);
     EXPECT_TRUE(sim->broadcast_levels().empty());
     set_resting_speed(sim->port(), B38400);
     driver->broadcast(frame, 38400);
-    ASSERT_TRUE(sim->wait_for_frames(2, std::chrono::seconds(2)));
+    ASSERT_TRUE(sim->wait_for_frames(2)) << "broadcast 2 never reached the line";
     EXPECT_EQ(sim->frames().at(1).baud, 38400u);
     EXPECT_EQ(sim->broadcast_levels(), (Bytes{0x63, 0x63, 0x63}));
 }

@@ -2,6 +2,7 @@
 #include "devices/kvrp2_commands.h"
 #include "link_fixture.h"
 #include "qm_test/file_bytes.h"
+#include "qm_test/hang_guard.h"
 #include "qm_test/temp_dir.h"
 
 #include "tulvar/text.h"
@@ -102,7 +103,7 @@ TEST_F(SerialDriverImplTest, LateReplyIsNoAnswerAndDoesNotPoisonTheNextExchange)
     EXPECT_TRUE(driver->send(status_request, 115200).empty());
     EXPECT_EQ(logs->lines(TraceLevel::Error), std::vector<std::string>{"failed to receive response"});
     const Bytes late = encode_pkt(1, kvrp2::status_command, sim::ControllerSimulator::default_image_status());
-    ASSERT_TRUE(sim->wait_for_unread_bytes(late.size(), std::chrono::seconds(30)));
+    ASSERT_TRUE(sim->wait_for_unread_bytes(late.size())) << "the late reply never reached the port";
 
     // The next exchange asks something else and gets its own answer, not the
     // late one that waited at the port.
@@ -118,7 +119,7 @@ TEST_F(SerialDriverImplTest, BroadcastWritesOnceAndReadsNothing)
     PrintBytes dump;
     const Bytes frame = encode_pkt(0, 0xA1, {0x63, 0x63, 0x63});
     driver->broadcast(frame, 38400);
-    ASSERT_TRUE(sim->wait_for_frames(1, std::chrono::seconds(2)));
+    ASSERT_TRUE(sim->wait_for_frames(1)) << "the broadcast never reached the line";
     EXPECT_EQ(frames_sent(), std::vector<Bytes>{frame});
     EXPECT_EQ(sim->broadcast_levels(), (Bytes{0x63, 0x63, 0x63}));
     EXPECT_TRUE(logs->lines(TraceLevel::Debug).empty());
@@ -165,7 +166,7 @@ TEST_F(SerialDriverImplTest, SilentDeviceExchangeEndsAfterTheAttemptInWhichGivin
         giving_up.init(sim->port(), 1000, 1000000);
         auto exchange =
             std::async(std::launch::async, [&] { return giving_up.send(status_request, 115200); });
-        if (exchange.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        if (exchange.wait_for(qm_test::kHangGuard) != std::future_status::ready) {
             ADD_FAILURE() << "the exchange went on retrying";
             // An answer ends it, so that the test can go on.
             sim->set_fault(sim::Target::image_controller(), sim::Fault::none);

@@ -3,6 +3,7 @@
 
 #include "config/config_root.h"
 #include "config/outputs.h"
+#include "qm_test/hang_guard.h"
 #include "qm_test/held_step.h"
 #include "qm_test/log_capture.h"
 #include "service.pb.h"
@@ -248,7 +249,7 @@ TEST_F(BackupsBesideChanges, ReadDuringAChangeHoldsTheSettingsOfItsDocument)
     ASSERT_TRUE(holding->held.wait_arrived());
     auto during =
         std::async(std::launch::async, [&] { return request("GET", server.url("/qm4420/backup.bin")); });
-    const bool answered = during.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    const bool answered = during.wait_for(qm_test::kHangGuard) == std::future_status::ready;
     holding->held.release();
     ASSERT_TRUE(answered) << "the backup read waited for the change";
     expect_pair(during.get(), 2, 10, 95, "during the change");
@@ -273,7 +274,7 @@ TEST_F(BackupsBesideChanges, ChangeAfterARestoredDocumentKeepsItsLimits)
     ASSERT_TRUE(holding->held.wait_arrived());
     auto change = std::async(std::launch::async,
                              [&] { return put_configuration(route_test::sample_config(30.0f, 70.0f, 3)); });
-    const bool changed = change.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    const bool changed = change.wait_for(qm_test::kHangGuard) == std::future_status::ready;
     holding->held.release();
     ASSERT_TRUE(changed) << "the change waited for the held restore";
     EXPECT_EQ(change.get().status, 200);

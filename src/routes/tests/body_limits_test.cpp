@@ -179,15 +179,16 @@ TEST_F(BodyLimits, ClientSendingAnOversizedBodyStillGetsTheAnswer)
 }
 
 // A body that keeps coming is read however long it takes as a whole: only a
-// wait without a byte as long as the server's request time-out (2 s here)
-// gives a client up. This one comes a few bytes at a time for twice as long.
+// wait without a byte as long as the server's request time-out (5 s, as the
+// service's) gives a client up. This one comes 4 bytes every quarter of a
+// second, so for 10 s: twice as long.
 TEST_F(BodyLimits, BodyThatKeepsComingIsReadWhole)
 {
     std::string body = "{\"enabled\":true,\"serialPort\":\"/dev/ttyS8\"}";
-    body.resize(64, ' ');
+    body.resize(160, ' ');
     const int fd = route_test::connect_to(server.port);
     ASSERT_GE(fd, 0);
-    const std::string head = announced("PUT", "/qm4420/config", "application/json", 64, 0);
+    const std::string head = announced("PUT", "/qm4420/config", "application/json", 160, 0);
     ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
     pollfd answer = {fd, POLLIN, 0};
     size_t sent = 0;

@@ -4,6 +4,7 @@
 #include "route_server.h"
 
 #include "qm_test/command_output.h"
+#include "qm_test/hang_guard.h"
 #include "service.pb.h"
 
 #include <gtest/gtest.h>
@@ -44,9 +45,12 @@ protected:
     }
 
     // Runs the form driver with the values to type; its "key=value" reports.
+    // The driver waits for the browser and the page as long as a test waits
+    // for anything, so that only a hang fails it.
     std::map<std::string, std::string> drive(const std::string& values)
     {
-        const std::string command = std::string(python) + " " + QM_SOURCE_DIR +
+        const std::string command = "QM_HANG_GUARD_SECONDS=" + std::to_string(qm_test::kHangGuard.count()) +
+                                    " " + python + " " + QM_SOURCE_DIR +
                                     "/src/routes/tests/browser/drive_form.py " + chromium + " " +
                                     server.url("") + " " + values;
         std::map<std::string, std::string> reports;

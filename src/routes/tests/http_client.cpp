@@ -1,5 +1,7 @@
 #include "http_client.h"
 
+#include "qm_test/hang_guard.h"
+
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +10,8 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace route_test {
 
@@ -66,7 +70,9 @@ Reply request(const std::string& method, const std::string& url, const std::vect
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collect_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply.headers);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    // Only a request that hangs is given up: the largest records take
+    // minutes on a loaded machine under the sanitizers, and are not wrong.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(qm_test::kHangGuard.count()));
     const CURLcode result = curl_easy_perform(curl);
     EXPECT_EQ(result, CURLE_OK) << method << " " << url << ": " << curl_easy_strerror(result);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
@@ -83,10 +89,11 @@ int connect_to(int port)
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    // A generous bound so a server that never answers fails the test
-    // instead of hanging it.
-    timeval limit = {60, 0};
+    // A server that never answers, or never takes what is sent, fails the
+    // test instead of hanging it; one that is merely slow is waited for.
+    const timeval limit = {static_cast<time_t>(qm_test::kHangGuard.count()), 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
         ADD_FAILURE() << "cannot connect to port " << port;
         ::close(fd);
@@ -120,6 +127,13 @@ std::string raw_exchange(int port, const std::string& bytes, bool close_sending)
     size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t count = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A server that closes early is answered; one that holds the
+            // connection open without reading it hangs.
+            ADD_FAILURE() << "the server took no more of the request after " << sent << " bytes";
+            ::close(fd);
+            return "";
+        }
         if (count <= 0) {
             break;
         }

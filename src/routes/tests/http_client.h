@@ -24,7 +24,8 @@ struct Reply
 };
 
 // One request through libcurl. `headers` are "Name: value" lines; without a
-// "Content-Type" line the request carries none.
+// "Content-Type" line the request carries none. It is given up only when it
+// is not done within qm_test::kHangGuard.
 Reply request(const std::string& method, const std::string& url, const std::vector<std::string>& headers = {},
               const std::string& body = "");
 
@@ -33,8 +34,9 @@ Reply request(const std::string& method, const std::string& url, const std::vect
 // side is shut after the bytes, as a client that has nothing more to send.
 std::string raw_exchange(int port, const std::string& bytes, bool close_sending = false);
 
-// A socket connected to 127.0.0.1:port, with a generous receive bound; -1
-// (and a test failure) when the connection fails.
+// A socket connected to 127.0.0.1:port whose receiving and sending give up
+// only after qm_test::kHangGuard without progress; -1 (and a test failure)
+// when the connection fails.
 int connect_to(int port);
 // Everything the server writes until it closes the connection; closes the
 // socket.

@@ -5,6 +5,7 @@
 
 #include "config/config_root.h"
 #include "config/outputs.h"
+#include "qm_test/hang_guard.h"
 #include "qm_test/held_step.h"
 #include "qm_test/log_capture.h"
 #include "status/status.h"
@@ -12,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <thread>
 
 using route_test::head;
 using route_test::raw_request;
@@ -108,8 +111,11 @@ protected:
         EXPECT_TRUE(holding->held.wait_arrived());
         const int first_changes = holding->changes - changes_before;
         auto second_reply = std::async(std::launch::async, second);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // The second request is awaited until it comes to the store, or is
+        // answered without coming there, which fails at once.
+        const auto until = std::chrono::steady_clock::now() + qm_test::kHangGuard;
         while (holding->changes - changes_before < first_changes + 1 &&
+               second_reply.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
                std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }

@@ -4,6 +4,7 @@
 #include "settings/regular_file.h"
 
 #include "qm_test/file_bytes.h"
+#include "qm_test/hang_guard.h"
 #include "qm_test/temp_dir.h"
 #include "settings/app_config.h"
 #include "settings/proto_file.h"
@@ -24,14 +25,14 @@
 namespace {
 
 // Runs body in a forked child that is killed when it has not ended within
-// 20 s, as it would be when it waits on a FIFO. The child's exit status,
-// or -1 when it did not end by itself.
+// the bound that calls a wait hung, as it would be when it waits on a FIFO.
+// The child's exit status, or -1 when it did not end by itself.
 int status_within_bound(const std::function<int()>& body)
 {
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        alarm(20);
+        alarm(static_cast<unsigned>(qm_test::kHangGuard.count()));
         _exit(body());
     }
     EXPECT_GE(pid, 0) << "fork failed";

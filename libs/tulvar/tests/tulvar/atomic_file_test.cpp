@@ -1,6 +1,7 @@
 #include "tulvar/atomic_file.h"
 
 #include "qm_test/file_bytes.h"
+#include "qm_test/hang_guard.h"
 #include "qm_test/held_step.h"
 #include "qm_test/process_limits.h"
 #include "qm_test/special_files.h"
@@ -414,7 +415,8 @@ TEST_F(AtomicFile, ALockHeldOnALeftOverTemporaryDoesNotStallTheSave)
 
     auto save =
         std::async(std::launch::async, [&] { return tulvar::write_file_atomically(path("qm.conf"), "new"); });
-    const bool finished = save.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    // A save that waits for the other process never ends while it holds on.
+    const bool finished = save.wait_for(qm_test::kHangGuard) == std::future_status::ready;
     const bool still_held =
         holder.running() && ::flock(left_over, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     holder.release();
@@ -541,7 +543,7 @@ TEST_F(AtomicFile, WhatIsNotARegularFileAtTheTemporaryNameGoesUnopened)
 
         auto save =
             std::async(std::launch::async, [&] { return tulvar::write_file_atomically(target, "new"); });
-        const bool finished = save.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        const bool finished = save.wait_for(qm_test::kHangGuard) == std::future_status::ready;
         if (!finished) {
             // An opened FIFO's reader waits: a writer lets it go.
             const int writer = ::open(temporary.c_str(), O_WRONLY | O_NONBLOCK);
@@ -611,8 +613,7 @@ TEST_F(AtomicFile, AWriterWhoseNameWasTakenOverFailsAndPlacesNothing)
             second.release();
         }
     } let_go{first, second};
-    ASSERT_TRUE(second.wait_arrived(std::chrono::seconds(60)))
-        << "the second writer never took the name over";
+    ASSERT_TRUE(second.wait_arrived()) << "the second writer never took the name over";
     EXPECT_EQ("second", read_bytes(tulvar::atomic_temporary_path(path("both.conf"))));
 
     first.release();

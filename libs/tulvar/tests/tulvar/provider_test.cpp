@@ -6,6 +6,7 @@
 
 #include "tulvar/logger.h"
 
+#include "qm_test/hang_guard.h"
 #include "qm_test/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -205,14 +206,15 @@ TEST_F(Registry, AProviderDroppedDuringARegistryCallGoesAfterTheLock)
     static_cast<DroppingProvider&>(**holder).arm(holder.get());
 
     // A release under the lock deadlocks, so the call runs on a thread of its
-    // own; one that does not return in time is left behind with what it uses.
+    // own; one that has not returned when the wait is taken to hang is left
+    // behind with what it uses.
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> returned = done->get_future();
     std::thread call([logger = logger, holder, done] {
         logger->set_default_provider("drop[1]");
         done->set_value();
     });
-    if (returned.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    if (returned.wait_for(qm_test::kHangGuard) != std::future_status::ready) {
         call.detach();
         FAIL() << "set_default_provider did not return: the provider was released under the logger's lock";
     }

@@ -185,9 +185,10 @@ void ControllerSimulator::set_fault(Target target, Fault fault, int delay_ms, in
 void ControllerSimulator::settle() const
 {
     // Bytes at the port wait for the simulator thread, which holds the lock
-    // from before it reads them until it has handled them. Bounded, so that
-    // a thread that has stopped cannot hold the test.
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    // from before it reads them until it has handled them. Bounded by the
+    // hang guard, so that a thread that has stopped cannot hold the test
+    // for good: the frames it then reports show what it missed.
+    const auto deadline = Clock::now() + qm_test::kHangGuard;
     while (pty_.master_unread() > 0 && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -397,7 +398,7 @@ void ControllerSimulator::schedule(Bytes reply, Fault fault, int delay_ms)
     case Fault::split_reply: {
         const auto half = static_cast<std::ptrdiff_t>(reply.size() / 2);
         output_.push_back({due, Bytes(reply.begin(), reply.begin() + half)});
-        output_.push_back({due + split_pause, Bytes(reply.begin() + half, reply.end())});
+        output_.push_back({due, Bytes(reply.begin() + half, reply.end()), true});
         return;
     }
     case Fault::delay:
@@ -415,7 +416,16 @@ void ControllerSimulator::flush_due_output()
     std::stable_sort(output_.begin(), output_.end(),
                      [](const Output& a, const Output& b) { return a.due < b.due; });
     while (!output_.empty() && output_.front().due <= now) {
-        const Bytes& bytes = output_.front().bytes;
+        Output& next = output_.front();
+        if (next.after_read) {
+            // The rest of a split reply waits until the port has read the
+            // first part, however late its reader comes, so that the reader
+            // finds the first part alone; then it follows after the pause.
+            next.after_read = pty_.slave_unread() != 0;
+            next.due = now + (next.after_read ? std::chrono::milliseconds(1) : split_pause);
+            break;
+        }
+        const Bytes& bytes = next.bytes;
         // A reply that no port takes any more is lost, as on a real line.
         (void)::write(pty_.master(), bytes.data(), bytes.size());
         output_.erase(output_.begin());

@@ -2,6 +2,7 @@
 
 #include "devices/kvrp2.h"
 #include "pty_pair.h"
+#include "qm_test/hang_guard.h"
 
 #include <atomic>
 #include <chrono>
@@ -28,7 +29,7 @@ enum class Fault
     wrong_command, // reply carries the next command code
     wrong_address, // reply carries the next address
     short_reply,   // one data byte less (one frame byte less when there is no data)
-    split_reply,   // first half at once, the rest 200 ms later
+    split_reply,   // first half at once, the rest 200 ms after the port has read it
     delay,         // whole reply after a delay
 };
 
@@ -109,8 +110,10 @@ public:
     // came after its exchange ended lies there until the next open of the
     // port discards it.
     size_t unread_bytes() const { return pty_.slave_unread(); }
-    // Waits until at least `count` such bytes wait at the port.
-    bool wait_for_unread_bytes(size_t count, std::chrono::milliseconds timeout) const;
+    // Waits until at least `count` such bytes wait at the port; false when
+    // they did not within `timeout` (by default, when the wait is taken to
+    // hang).
+    bool wait_for_unread_bytes(size_t count, std::chrono::milliseconds timeout = qm_test::kHangGuard) const;
 
     // The frames received, and clearing them, take in every byte written to
     // the line before the call first: a request whose exchange has ended may
@@ -118,8 +121,9 @@ public:
     // on a loaded machine.
     std::vector<ReceivedFrame> frames() const;
     void clear_frames();
-    // Waits until at least `count` frames have come in.
-    bool wait_for_frames(size_t count, std::chrono::milliseconds timeout) const;
+    // Waits until at least `count` frames have come in; false when they did
+    // not within `timeout` (by default, when the wait is taken to hang).
+    bool wait_for_frames(size_t count, std::chrono::milliseconds timeout = qm_test::kHangGuard) const;
 
     static Bytes default_image_status();
     static Bytes default_light_params();
@@ -144,6 +148,9 @@ private:
     {
         std::chrono::steady_clock::time_point due;
         Bytes bytes;
+        // Held until the port has read what was written before it; its
+        // pause then counts from there.
+        bool after_read = false;
     };
 
     // Guarded access to the device state.

@@ -9,6 +9,10 @@ banner from a screenshot, then types the given values into the named inputs
 ("enabled" ticks or clears the checkbox), submits the form and reports the
 heading of the page that comes back. Every report is one "key=value" line.
 Without values it stops after the screenshot.
+
+Every wait for the browser or the page gives up only after
+QM_HANG_GUARD_SECONDS (600 when unset), the bound of the C++ tests for a wait
+that hangs: a page that is merely slow on a loaded machine is waited for.
 """
 
 import json
@@ -26,7 +30,9 @@ import zlib
 
 import websocket
 
-WAIT_SECONDS = 60
+# How long a wait for the browser or the page may take before it is called
+# hung; the test that runs this script passes its own bound.
+WAIT_SECONDS = float(os.environ.get("QM_HANG_GUARD_SECONDS", "600"))
 
 
 class DevTools:
@@ -54,7 +60,7 @@ class DevTools:
                     del self.events[: index + 1]
                     return event
             self.events.append(json.loads(self.socket.recv()))
-        raise TimeoutError(name)
+        raise TimeoutError(f"no {name} event within {WAIT_SECONDS:g} s")
 
     def evaluate(self, expression):
         result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
@@ -68,7 +74,7 @@ class DevTools:
             if self.evaluate(expression):
                 return
             time.sleep(0.05)
-        raise TimeoutError(expression)
+        raise TimeoutError(f"not true within {WAIT_SECONDS:g} s: {expression}")
 
 
 def pixel(png, x, y):

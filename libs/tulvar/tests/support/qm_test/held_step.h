@@ -3,6 +3,8 @@
 // on chance.
 #pragma once
 
+#include "qm_test/hang_guard.h"
+
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -49,8 +51,9 @@ public:
         }
     }
 
-    // Whether a thread arrived within the time.
-    bool wait_arrived(std::chrono::milliseconds within = std::chrono::seconds(20))
+    // Whether a thread arrived within the time; by default the wait ends
+    // only when one arrives or the wait is taken to hang.
+    bool wait_arrived(std::chrono::milliseconds within = kHangGuard)
     {
         std::unique_lock<std::mutex> lock(mutex_);
         return changed_.wait_for(lock, within, [this] { return arrived_; });
@@ -82,8 +85,9 @@ public:
         changed_.notify_all();
     }
 
-    // Whether `count` arrivals came within the time.
-    bool wait_for(unsigned count, std::chrono::milliseconds within = std::chrono::seconds(20))
+    // Whether `count` arrivals came within the time; by default the wait ends
+    // only when they came or the wait is taken to hang.
+    bool wait_for(unsigned count, std::chrono::milliseconds within = kHangGuard)
     {
         std::unique_lock<std::mutex> lock(mutex_);
         return changed_.wait_for(lock, within, [this, count] { return count_ >= count; });
@@ -105,11 +109,11 @@ inline bool waits_in_futex(pid_t thread)
 }
 
 // Waits until the thread sleeps in a futex wait or `done` is true, within
-// the time; true when either came. A thread that takes a lock another one
-// holds ends in such a wait; one that does not take it goes on and is done.
+// the time (by default until the wait is taken to hang); true when either
+// came. A thread that takes a lock another one holds ends in such a wait;
+// one that does not take it goes on and is done.
 template <typename Done>
-bool wait_blocked_or_done(pid_t thread, Done done,
-                          std::chrono::milliseconds within = std::chrono::seconds(20))
+bool wait_blocked_or_done(pid_t thread, Done done, std::chrono::milliseconds within = kHangGuard)
 {
     const auto until = std::chrono::steady_clock::now() + within;
     while (std::chrono::steady_clock::now() < until) {
@@ -141,8 +145,10 @@ public:
     TryingThread& operator=(const TryingThread&) = delete;
     ~TryingThread() { join(); }
 
-    // Whether, within the time, the call came to wait in a futex or was made.
-    bool wait_blocked_or_done(std::chrono::milliseconds within = std::chrono::seconds(20))
+    // Whether, within the time, the call came to wait in a futex or was made;
+    // by default the wait ends only when one of them came or it is taken to
+    // hang.
+    bool wait_blocked_or_done(std::chrono::milliseconds within = kHangGuard)
     {
         return qm_test::wait_blocked_or_done(
             id_of_thread_, [this] { return done(); }, within);
