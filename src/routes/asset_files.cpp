@@ -1,7 +1,8 @@
 #include "routes/asset_files.h"
 
+#include "tulvar/bytes.h"
+
 #include <fstream>
-#include <iterator>
 
 #include <sys/stat.h>
 
@@ -16,6 +17,6 @@ bool read_asset(const std::string& path, std::string& bytes)
         return false;
     }
     // A file that cannot be read to its end is served with what was read.
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    bytes = tulvar::copy_to_string(file);
     return true;
 }

@@ -20,9 +20,6 @@ using morsk::internal::AsyncWriteRequest;
 using morsk::internal::PendingTransfers;
 using morsk::internal::PortHandle;
 
-// The hang guard in the milliseconds that poll takes.
-constexpr int kHangGuardMs = static_cast<int>(std::chrono::milliseconds(qm_test::kHangGuard).count());
-
 bool descriptor_open(int fd)
 {
     return fcntl(fd, F_GETFD) != -1;
@@ -60,7 +57,7 @@ protected:
         // Only a transfer that an I/O thread has taken up is beyond cancelling;
         // the first bytes at the master end show that it has.
         pollfd p{pty.master(), POLLIN, 0};
-        EXPECT_EQ(poll(&p, 1, kHangGuardMs), 1) << "the write never reached the line";
+        EXPECT_EQ(poll(&p, 1, qm_test::kHangGuardMs), 1) << "the write never reached the line";
         return write;
     }
 

@@ -28,9 +28,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
 
-// The hang guard in the milliseconds that poll takes.
-constexpr int kHangGuardMs = static_cast<int>(std::chrono::milliseconds(qm_test::kHangGuard).count());
-
 class SerialDriver : public ::testing::Test
 {
 protected:
@@ -55,7 +52,7 @@ protected:
     {
         Bytes bytes;
         pollfd p{pty.master(), POLLIN, 0};
-        while (poll(&p, 1, bytes.size() < count ? kHangGuardMs : 50) == 1) {
+        while (poll(&p, 1, bytes.size() < count ? qm_test::kHangGuardMs : 50) == 1) {
             uint8_t buf[256];
             const ssize_t n = ::read(pty.master(), buf, sizeof buf);
             if (n <= 0) {

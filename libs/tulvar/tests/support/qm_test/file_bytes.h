@@ -1,11 +1,12 @@
 // Whole-file reads and writes for tests that set up or check files.
 #pragma once
 
+#include "tulvar/bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ inline void write_bytes(const std::string& path, const std::string& bytes)
 inline std::string read_bytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return tulvar::copy_to_string(in);
 }
 
 // The names in a directory, without "." and "..", in the order the

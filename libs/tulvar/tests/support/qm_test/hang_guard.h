@@ -11,5 +11,7 @@ namespace qm_test {
 // CTest's limit for one test (cmake/QmTesting.cmake), so a wait that hangs
 // fails its test with the test's own message rather than the limit's.
 constexpr std::chrono::seconds kHangGuard{600};
+// The same in the milliseconds that poll takes.
+constexpr int kHangGuardMs = static_cast<int>(std::chrono::milliseconds(kHangGuard).count());
 
 } // namespace qm_test
