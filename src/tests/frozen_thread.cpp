@@ -4,38 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/ptrace.h>
 #include <sys/user.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace service_test {
 
-namespace {
-
-// The threads of the process.
-std::vector<pid_t> threads_of(pid_t pid)
-{
-    std::vector<pid_t> threads;
-    DIR* tasks = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
-    while (dirent* entry = tasks ? readdir(tasks) : nullptr) {
-        if (const pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name)); tid > 0) {
-            threads.push_back(tid);
-        }
-    }
-    if (tasks) {
-        closedir(tasks);
-    }
-    return threads;
-}
-
-} // namespace
+using qm_test::threads_of;
 
 FrozenThread::FrozenThread(pid_t pid, pid_t tid) : pid_(pid), tid_(tid)
 {

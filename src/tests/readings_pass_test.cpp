@@ -40,6 +40,9 @@ using sim::Target;
 using tulvar::TraceLevel;
 
 constexpr int kClusters = 7;
+// A pass with nothing to read from waits 5 s, once: written out here, so
+// that a pass that waits longer, or shorter, fails.
+const std::vector<std::chrono::milliseconds> one_idle_wait{std::chrono::seconds(5)};
 
 sim::Bytes with_byte(sim::Bytes bytes, std::size_t at, std::uint8_t value)
 {
@@ -266,7 +269,7 @@ TEST_F(ReadingsPassTest, SilentImageControllerSharesThePixelsAndZeroesTheSensors
         EXPECT_EQ(value, 0.0f);
     }
     EXPECT_EQ(light_pool->size(), pool_before);
-    EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>{readings_pass::idle_wait});
+    EXPECT_EQ(waits, one_idle_wait);
     ASSERT_NE(documents->get_status(), nullptr);
 }
 
@@ -866,7 +869,7 @@ TEST_F(ReadingsPassTest, ClustersBeyondTheDisplayInterfacesAreNotRead)
 TEST_F(ReadingsPassTest, DocumentWithoutImageControllerOutputWaitsAndStoresNothing)
 {
     ASSERT_FALSE(pass());
-    EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>{readings_pass::idle_wait});
+    EXPECT_EQ(waits, one_idle_wait);
     EXPECT_EQ(documents->get_status(), nullptr);
     EXPECT_TRUE(simulator.frames().empty());
 }

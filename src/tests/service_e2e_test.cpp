@@ -3,13 +3,16 @@
 // pseudo-terminal, stopped with SIGTERM.
 #include "frozen_thread.h"
 #include "service_fixture.h"
+#include "sleep_call.h"
 
 #include "config/config_root.h"
 #include "devices/kvrp2_commands.h"
 #include "qm_test/hang_guard.h"
+#include "qm_test/system_call.h"
 #include "readings_pass.h"
 #include "service.pb.h"
 #include "status/status.h"
+#include "tulvar/convert.h"
 #include "tulvar/md5.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +23,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -45,8 +49,22 @@ TEST_F(ServiceE2E, FreshStartServesItsSettingsDisabledIgnoresSighupAndStopsWithI
         EXPECT_EQ(host->http("GET", std::string("/qm4420/assets/") + asset).code, 200) << asset;
     }
     EXPECT_EQ(host->http("GET", "/qm4420/licensing").code, 200);
-    // Disabled: no system-control route.
+    // Disabled: no system-control route, and the loop passes its time in
+    // sleeps of 5 s, which a change of the settings or a stop waits out. No
+    // other thread of the service sleeps longer than the main thread's
+    // slices of 1 ms.
     EXPECT_EQ(host->http("GET", std::string(kSysctrl) + "status").code, 404);
+    std::optional<std::chrono::nanoseconds> loop_sleep;
+    ASSERT_TRUE(eventually([&] {
+        for (const pid_t tid : qm_test::threads_of(service_pid)) {
+            loop_sleep = sleep_time_of(service_pid, tid);
+            if (loop_sleep && *loop_sleep > std::chrono::milliseconds(1)) {
+                return true;
+            }
+        }
+        return false;
+    })) << "the loop never slept";
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(*loop_sleep), std::chrono::seconds(5));
     const std::string definition_fixture =
         read_bytes(std::string(QM_SOURCE_DIR) + "/src/settings/tests/fixtures/service_definition.pb.bin");
     EXPECT_EQ(read_bytes(host->service_definition_file()), definition_fixture);
@@ -1108,19 +1126,47 @@ TEST_F(ServiceE2E, SilentClientsDoNotKeepAFourthFromBeingAnswered)
 {
     start_service();
     // Three connections that send nothing take the three workers; a fourth
-    // client is answered once the web server has given up on them.
-    const std::string clients = "import http.client, socket\n"
+    // client is answered once the web server has given up on them. Each
+    // silent one then reads to its end and tells how long after its opening
+    // the server closed it, from the kernel's stamps of the two (TCP_INFO's
+    // last data sent, the handshake here, and last ACK received, the server's
+    // FIN), so that a client slow to read does not count against the server.
+    const std::string clients = "import http.client, socket, struct\n"
                                 "silent = [socket.create_connection(('127.0.0.1', 85)) for _ in range(3)]\n"
                                 "c = http.client.HTTPConnection('127.0.0.1', 85)\n"
                                 "try:\n"
                                 "    c.request('GET', '/qm4420/config.txt')\n"
-                                "    print(c.getresponse().status)\n"
+                                "    print(c.getresponse().status, flush=True)\n"
                                 "except Exception as e:\n"
-                                "    print('no answer', e)\n";
+                                "    print('no answer', e, flush=True)\n"
+                                "for s in silent:\n"
+                                "    try:\n"
+                                "        while s.recv(4096):\n"
+                                "            pass\n"
+                                "    except OSError as e:\n"
+                                "        print('reset', e, flush=True)\n"
+                                "        continue\n"
+                                "    info = s.getsockopt(socket.IPPROTO_TCP, socket.TCP_INFO, 64)\n"
+                                "    # tcpi_last_data_sent and tcpi_last_ack_recv, in ms before now\n"
+                                "    sent, acked = struct.unpack_from('I8xI', info, 44)\n"
+                                "    print(sent - acked, flush=True)\n";
     Child client(host->inside({"python3", "-c", clients}), false);
     std::string line;
     ASSERT_TRUE(client.read_line(line)) << "the fourth client was never answered";
     EXPECT_EQ(line, "200");
+    // The service gives a client 5 s to send its request, where the web
+    // server's default is 30 s: the bound sits between them, far on the slow
+    // side of the service's own.
+    constexpr int64_t cut_ms = 5000;
+    constexpr int64_t bound_ms = 20000;
+    for (int silent = 0; silent < 3; ++silent) {
+        ASSERT_TRUE(client.read_line(line)) << "silent connection " << silent << " was never closed";
+        int64_t closed_after_ms = 0;
+        ASSERT_TRUE(tulvar::try_parse(line, &closed_after_ms)) << line;
+        EXPECT_GE(closed_after_ms, cut_ms - 1000) << "silent connection " << silent << " closed at once";
+        EXPECT_LT(closed_after_ms, bound_ms)
+            << "silent connection " << silent << " closed after " << closed_after_ms << " ms";
+    }
     client.wait();
     EXPECT_EQ(stop_service(), 0);
 }

@@ -4,33 +4,8 @@
 #include <sys/uio.h>
 
 #include <ctime>
-#include <fstream>
-#include <string>
 
 namespace service_test {
-
-std::optional<SystemCall> system_call_of(pid_t tid)
-{
-    // "running", "-1 <sp> <pc>" outside a call, or the number, the six
-    // arguments in hexadecimal, the stack pointer and the program counter.
-    std::ifstream line("/proc/" + std::to_string(tid) + "/syscall");
-    std::string word;
-    if (!(line >> word) || word == "running") {
-        return std::nullopt;
-    }
-    SystemCall call;
-    call.number = std::stol(word);
-    if (call.number < 0) {
-        return std::nullopt;
-    }
-    for (auto& argument : call.arguments) {
-        if (!(line >> word)) {
-            return std::nullopt;
-        }
-        argument = std::stoull(word, nullptr, 16);
-    }
-    return call;
-}
 
 std::optional<std::chrono::nanoseconds> sleep_time_in(pid_t pid, const SystemCall& call)
 {
@@ -67,6 +42,20 @@ std::optional<std::chrono::nanoseconds> sleep_time_in(pid_t pid, const SystemCal
         return std::nullopt;
     }
     return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
+
+std::optional<std::chrono::nanoseconds> sleep_time_of(pid_t pid, pid_t tid)
+{
+    const auto before = system_call_of(tid);
+    if (!before) {
+        return std::nullopt;
+    }
+    const auto time = sleep_time_in(pid, *before);
+    const auto after = system_call_of(tid);
+    if (!after || after->number != before->number || after->arguments != before->arguments) {
+        return std::nullopt;
+    }
+    return time;
 }
 
 } // namespace service_test

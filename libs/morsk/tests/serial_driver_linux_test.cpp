@@ -5,6 +5,8 @@
 #include "pty_pair.h"
 #include "qm_test/file_bytes.h"
 #include "qm_test/hang_guard.h"
+#include "qm_test/held_step.h"
+#include "qm_test/system_call.h"
 #include "qm_test/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
@@ -491,19 +494,61 @@ TEST_F(SerialDriver, ReadAndWriteOnClosedPortThrow)
     }
 }
 
+// The thread of this process that stands in a read of the file at `path`
+// (the platform's asynchronous I/O reads a terminal with pread, and with read
+// once pread is refused); 0 while none does.
+pid_t thread_reading(const std::string& path)
+{
+    for (const pid_t tid : qm_test::threads_of(::getpid())) {
+        const auto call = qm_test::system_call_of(tid);
+        if (!call || (call->number != SYS_read && call->number != SYS_pread64)) {
+            continue;
+        }
+        char target[256] = {};
+        const std::string descriptor = "/proc/self/fd/" + std::to_string(call->arguments[0]);
+        const ssize_t length = ::readlink(descriptor.c_str(), target, sizeof target - 1);
+        if (length > 0 && std::string(target, static_cast<size_t>(length)) == path) {
+            return tid;
+        }
+    }
+    return 0;
+}
+
 TEST_F(SerialDriver, CloseCollectsATransferStillRunning)
 {
     ASSERT_TRUE(open_at(115200));
+    // A line that ends a read only with a byte: the read below runs until the
+    // test writes one.
+    termios t = slave_settings();
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    ASSERT_EQ(tcsetattr(pty.slave(), TCSANOW, &t), 0);
     auto request = driver->make_read();
     ASSERT_TRUE(driver->issue(request));
-    const auto start = Clock::now();
-    EXPECT_TRUE(driver->close());
-    // The read ends by itself within the line's 1 s; close waited for it,
-    // and went on as soon as it ended. A close that missed the end would wait
-    // out all its rounds, 20 of 500 ms (10 s): the bound sits just under
-    // that, far above the second the line takes, to tell the two apart.
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(9));
+    // Until an I/O thread has taken it, the read could still be cancelled
+    // and close would find nothing running.
+    const auto guard = Clock::now() + qm_test::kHangGuard;
+    while (thread_reading(pty.slave_path()) == 0) {
+        ASSERT_LT(Clock::now(), guard) << "no thread ever stood in the read of the port";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    // The byte that ends the read comes only once close waits for it, or has
+    // returned without waiting.
+    qm_test::TryingThread closing([&] { EXPECT_TRUE(driver->close()); });
+    ASSERT_TRUE(closing.wait_blocked_or_done()) << "close neither waited nor returned";
+    const bool returned_before_the_read_ended = closing.done();
+    const auto ended = Clock::now();
+    write_master({0x5A});
+    closing.join();
+    EXPECT_FALSE(returned_before_the_read_ended) << "close left the read still running";
+    // Close went on as soon as the read ended. A close that missed the end
+    // would wait out all its rounds, 20 of 500 ms (10 s): the bound sits just
+    // under that, to tell the two apart.
+    EXPECT_LT(Clock::now() - ended, std::chrono::seconds(9));
     EXPECT_TRUE(request->done());
+    EXPECT_EQ(request->data(), Bytes{0x5A});
+    EXPECT_FALSE(driver->is_open());
 }
 
 } // namespace

@@ -165,8 +165,15 @@ TEST(ByteCopies, PipeIsCopiedWholeAndLeftFailed)
     });
     __gnu_cxx::stdio_filebuf<char> buffer(ends[0], std::ios_base::in);
     std::istream in(&buffer);
-    EXPECT_TRUE(tulvar::copy_to_string(in) == text);
+    const std::string copy = tulvar::copy_to_string(in);
+    EXPECT_EQ(text.size(), copy.size());
+    EXPECT_TRUE(copy == text);
     EXPECT_TRUE(in.fail());
+    // Whatever a short copy left in the pipe is read away, so that the writer
+    // always gets to its end and the test fails on its own checks above.
+    char left[4096];
+    while (::read(ends[0], left, sizeof left) > 0) {
+    }
     writer.join();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "qm_test/hang_guard.h"
+#include "qm_test/system_call.h"
 
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -12,11 +13,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
-#include <string>
 #include <thread>
 
 namespace qm_test {
@@ -103,9 +102,8 @@ private:
 // condition.
 inline bool waits_in_futex(pid_t thread)
 {
-    std::ifstream call("/proc/self/task/" + std::to_string(thread) + "/syscall");
-    std::string number;
-    return static_cast<bool>(call >> number) && number == std::to_string(SYS_futex);
+    const auto call = system_call_of(thread);
+    return call && call->number == SYS_futex;
 }
 
 // Waits until the thread sleeps in a futex wait or `done` is true, within
