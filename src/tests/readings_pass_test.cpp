@@ -44,6 +44,16 @@ constexpr int kClusters = 7;
 // that a pass that waits longer, or shorter, fails.
 const std::vector<std::chrono::milliseconds> one_idle_wait{std::chrono::seconds(5)};
 
+// The waits a pass took, as a failure shows them.
+std::string waits_text(const std::vector<std::chrono::milliseconds>& waits)
+{
+    std::string text = "waits:";
+    for (const auto& wait : waits) {
+        text += " " + std::to_string(wait.count()) + " ms";
+    }
+    return text;
+}
+
 sim::Bytes with_byte(sim::Bytes bytes, std::size_t at, std::uint8_t value)
 {
     bytes.at(at) = value;
@@ -269,7 +279,7 @@ TEST_F(ReadingsPassTest, SilentImageControllerSharesThePixelsAndZeroesTheSensors
         EXPECT_EQ(value, 0.0f);
     }
     EXPECT_EQ(light_pool->size(), pool_before);
-    EXPECT_EQ(waits, one_idle_wait);
+    EXPECT_EQ(waits, one_idle_wait) << waits_text(waits);
     ASSERT_NE(documents->get_status(), nullptr);
 }
 
@@ -869,7 +879,7 @@ TEST_F(ReadingsPassTest, ClustersBeyondTheDisplayInterfacesAreNotRead)
 TEST_F(ReadingsPassTest, DocumentWithoutImageControllerOutputWaitsAndStoresNothing)
 {
     ASSERT_FALSE(pass());
-    EXPECT_EQ(waits, one_idle_wait);
+    EXPECT_EQ(waits, one_idle_wait) << waits_text(waits);
     EXPECT_EQ(documents->get_status(), nullptr);
     EXPECT_TRUE(simulator.frames().empty());
 }

@@ -64,7 +64,8 @@ TEST_F(ServiceE2E, FreshStartServesItsSettingsDisabledIgnoresSighupAndStopsWithI
         }
         return false;
     })) << "the loop never slept";
-    EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(*loop_sleep), std::chrono::seconds(5));
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(*loop_sleep).count(), 5000)
+        << "milliseconds the loop sleeps";
     const std::string definition_fixture =
         read_bytes(std::string(QM_SOURCE_DIR) + "/src/settings/tests/fixtures/service_definition.pb.bin");
     EXPECT_EQ(read_bytes(host->service_definition_file()), definition_fixture);

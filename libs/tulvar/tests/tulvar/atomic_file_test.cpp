@@ -400,8 +400,10 @@ private:
 
 // A temporary left behind with the mode of the file it was to replace is
 // opened read-only by another process, which holds its lock and never lets
-// go. The save waits no longer than a moment: it takes the name over, and the
-// new data is in place while the other process still holds the old file.
+// go. The save gives the holder a second, as a writer of ours holds the lock
+// only for the few milliseconds of its save, and no longer: it takes the name
+// over, and the new data is in place while the other process still holds the
+// old file.
 TEST_F(AtomicFile, ALockHeldOnALeftOverTemporaryDoesNotStallTheSave)
 {
     write_bytes(path("qm.conf"), "old");
@@ -413,8 +415,15 @@ TEST_F(AtomicFile, ALockHeldOnALeftOverTemporaryDoesNotStallTheSave)
     LockHolder holder(temporary);
     ASSERT_TRUE(holder.held());
 
-    auto save =
-        std::async(std::launch::async, [&] { return tulvar::write_file_atomically(path("qm.conf"), "new"); });
+    // Timed in the saving thread, so that the test's own thread, however
+    // late it looks, does not count against the save.
+    std::chrono::steady_clock::duration took{};
+    auto save = std::async(std::launch::async, [&] {
+        const auto start = std::chrono::steady_clock::now();
+        const bool saved = tulvar::write_file_atomically(path("qm.conf"), "new");
+        took = std::chrono::steady_clock::now() - start;
+        return saved;
+    });
     // A save that waits for the other process never ends while it holds on.
     const bool finished = save.wait_for(qm_test::kHangGuard) == std::future_status::ready;
     const bool still_held =
@@ -424,6 +433,10 @@ TEST_F(AtomicFile, ALockHeldOnALeftOverTemporaryDoesNotStallTheSave)
     ASSERT_TRUE(finished) << "the save waited for the other process";
     EXPECT_TRUE(still_held);
     EXPECT_TRUE(save.get());
+    // The bound sits far on the slow side of the second.
+    const auto took_ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    EXPECT_GE(took_ms, 1000) << "the save did not wait for the holder";
+    EXPECT_LT(took_ms, 20000) << "the save waited " << took_ms << " ms for the holder";
     EXPECT_EQ("new", read_bytes(path("qm.conf")));
     EXPECT_EQ(0644u, mode_of(path("qm.conf")));
     EXPECT_EQ(std::vector<std::string>{"qm.conf"}, qm_test::directory_entries(dir_.path()));
