@@ -51,14 +51,15 @@ TEST_F(ServiceE2E, FreshStartServesItsSettingsDisabledIgnoresSighupAndStopsWithI
     EXPECT_EQ(host->http("GET", "/qm4420/licensing").code, 200);
     // Disabled: no system-control route, and the loop passes its time in
     // sleeps of 5 s, which a change of the settings or a stop waits out. No
-    // other thread of the service sleeps longer than the main thread's
-    // slices of 1 ms.
+    // other thread of the service sleeps as long as a second: the main
+    // thread waits in slices of 1 ms, ThreadSanitizer's own thread in ticks
+    // of 100 ms.
     EXPECT_EQ(host->http("GET", std::string(kSysctrl) + "status").code, 404);
     std::optional<std::chrono::nanoseconds> loop_sleep;
     ASSERT_TRUE(eventually([&] {
         for (const pid_t tid : qm_test::threads_of(service_pid)) {
             loop_sleep = sleep_time_of(service_pid, tid);
-            if (loop_sleep && *loop_sleep > std::chrono::milliseconds(1)) {
+            if (loop_sleep && *loop_sleep >= std::chrono::seconds(1)) {
                 return true;
             }
         }
