@@ -1,8 +1,8 @@
 #include "cache.h"
 
 #include "documents.h"
+#include "qm_test/wait_until.h"
 #include "version.h"
-#include "wait_until.h"
 
 #include "config/config_root.h"
 #include "qm_test/file_bytes.h"
@@ -49,8 +49,8 @@ using core_test::clusters;
 using core_test::make_config;
 using core_test::OutputShape;
 using core_test::text_of;
-using core_test::wait_until;
 using qm_test::read_bytes;
+using qm_test::wait_until;
 using testing::MatchesRegex;
 using tulvar::TraceLevel;
 

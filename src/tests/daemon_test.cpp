@@ -7,8 +7,8 @@
 #include "qm_test/file_bytes.h"
 #include "qm_test/process_limits.h"
 #include "qm_test/temp_dir.h"
+#include "qm_test/wait_until.h"
 #include "tulvar/atomic_file.h"
-#include "wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -442,7 +442,7 @@ TEST_F(PidFile, InitDetachesAndWritesThePidOfTheDetachedProcess)
     });
     EXPECT_EQ(status, 0) << "the parent of the detached process";
 
-    ASSERT_TRUE(core_test::wait_until([&] { return !read_bytes(report).empty(); }))
+    ASSERT_TRUE(qm_test::wait_until([&] { return !read_bytes(report).empty(); }))
         << "the detached process never reported";
     const std::string pid = read_bytes(path);
     ASSERT_FALSE(pid.empty());

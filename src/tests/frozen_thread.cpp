@@ -1,6 +1,6 @@
 #include "frozen_thread.h"
 
-#include "wait_until.h"
+#include "qm_test/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +94,7 @@ std::unique_ptr<FrozenThread> freeze_inside_wait(pid_t pid, std::chrono::nanosec
                                                  std::chrono::seconds bound)
 {
     std::unique_ptr<FrozenThread> frozen;
-    core_test::wait_until(
+    qm_test::wait_until(
         [&] {
             for (const pid_t tid : threads_of(pid)) {
                 // A wait just begun holds its whole time.

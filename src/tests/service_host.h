@@ -6,7 +6,7 @@
 // simulator program on a pseudo-terminal and curl as the HTTP client.
 
 #include "child_process.h"
-#include "wait_until.h"
+#include "qm_test/wait_until.h"
 
 #include "qm_test/file_bytes.h"
 #include "qm_test/hang_guard.h"
@@ -43,7 +43,7 @@ using namespace std::chrono_literals;
 inline bool eventually(const std::function<bool()>& condition,
                        std::chrono::seconds bound = qm_test::kHangGuard)
 {
-    return core_test::wait_until(condition, bound, 50ms);
+    return qm_test::wait_until(condition, bound, 50ms);
 }
 
 // The text after `key` on the line of /proc/<pid>/status that begins with

@@ -8,6 +8,7 @@
 #include "qm_test/held_step.h"
 #include "qm_test/system_call.h"
 #include "qm_test/temp_dir.h"
+#include "qm_test/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -494,10 +495,10 @@ TEST_F(SerialDriver, ReadAndWriteOnClosedPortThrow)
     }
 }
 
-// The thread of this process that stands in a read of the file at `path`
+// Whether a thread of this process stands in a read of the file at `path`
 // (the platform's asynchronous I/O reads a terminal with pread, and with read
-// once pread is refused); 0 while none does.
-pid_t thread_reading(const std::string& path)
+// once pread is refused).
+bool read_under_way(const std::string& path)
 {
     for (const pid_t tid : qm_test::threads_of(::getpid())) {
         const auto call = qm_test::system_call_of(tid);
@@ -508,10 +509,10 @@ pid_t thread_reading(const std::string& path)
         const std::string descriptor = "/proc/self/fd/" + std::to_string(call->arguments[0]);
         const ssize_t length = ::readlink(descriptor.c_str(), target, sizeof target - 1);
         if (length > 0 && std::string(target, static_cast<size_t>(length)) == path) {
-            return tid;
+            return true;
         }
     }
-    return 0;
+    return false;
 }
 
 TEST_F(SerialDriver, CloseCollectsATransferStillRunning)
@@ -527,25 +528,22 @@ TEST_F(SerialDriver, CloseCollectsATransferStillRunning)
     ASSERT_TRUE(driver->issue(request));
     // Until an I/O thread has taken it, the read could still be cancelled
     // and close would find nothing running.
-    const auto guard = Clock::now() + qm_test::kHangGuard;
-    while (thread_reading(pty.slave_path()) == 0) {
-        ASSERT_LT(Clock::now(), guard) << "no thread ever stood in the read of the port";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(qm_test::wait_until([&] { return read_under_way(pty.slave_path()); }))
+        << "no thread ever stood in the read of the port";
 
     // The byte that ends the read comes only once close waits for it, or has
     // returned without waiting.
     qm_test::TryingThread closing([&] { EXPECT_TRUE(driver->close()); });
     ASSERT_TRUE(closing.wait_blocked_or_done()) << "close neither waited nor returned";
     const bool returned_before_the_read_ended = closing.done();
-    const auto ended = Clock::now();
+    const auto byte_written = Clock::now();
     write_master({0x5A});
     closing.join();
     EXPECT_FALSE(returned_before_the_read_ended) << "close left the read still running";
     // Close went on as soon as the read ended. A close that missed the end
     // would wait out all its rounds, 20 of 500 ms (10 s): the bound sits just
     // under that, to tell the two apart.
-    EXPECT_LT(Clock::now() - ended, std::chrono::seconds(9));
+    EXPECT_LT(Clock::now() - byte_written, std::chrono::seconds(9));
     EXPECT_TRUE(request->done());
     EXPECT_EQ(request->data(), Bytes{0x5A});
     EXPECT_FALSE(driver->is_open());

@@ -5,9 +5,9 @@
 
 #include "config/config_root.h"
 #include "config/outputs.h"
-#include "qm_test/hang_guard.h"
 #include "qm_test/held_step.h"
 #include "qm_test/log_capture.h"
+#include "qm_test/wait_until.h"
 #include "status/status.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,6 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <thread>
 
 using route_test::head;
 using route_test::raw_request;
@@ -113,12 +112,10 @@ protected:
         auto second_reply = std::async(std::launch::async, second);
         // The second request is awaited until it comes to the store, or is
         // answered without coming there, which fails at once.
-        const auto until = std::chrono::steady_clock::now() + qm_test::kHangGuard;
-        while (holding->changes - changes_before < first_changes + 1 &&
-               second_reply.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
-               std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        qm_test::wait_until([&] {
+            return holding->changes - changes_before >= first_changes + 1 ||
+                   second_reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        });
         EXPECT_EQ(holding->changes - changes_before, first_changes + 1) << "the second request never came";
         holding->held.release();
         const int first_status = first_reply.get().status;

@@ -5,6 +5,7 @@
 
 #include "qm_test/hang_guard.h"
 #include "qm_test/system_call.h"
+#include "qm_test/wait_until.h"
 
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -113,14 +114,7 @@ inline bool waits_in_futex(pid_t thread)
 template <typename Done>
 bool wait_blocked_or_done(pid_t thread, Done done, std::chrono::milliseconds within = kHangGuard)
 {
-    const auto until = std::chrono::steady_clock::now() + within;
-    while (std::chrono::steady_clock::now() < until) {
-        if (done() || (thread != 0 && waits_in_futex(thread))) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+    return wait_until([&] { return done() || (thread != 0 && waits_in_futex(thread)); }, within);
 }
 
 // A thread of its own that makes one call, known by its thread id, so that

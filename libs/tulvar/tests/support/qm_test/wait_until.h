@@ -7,13 +7,12 @@
 #include <functional>
 #include <thread>
 
-namespace core_test {
+namespace qm_test {
 
 // Polls the condition, pausing between looks, until it holds or the bound
 // has passed. The bound only calls a wait hung: what is awaited may take as
 // long as a slow machine makes it take.
-inline bool wait_until(const std::function<bool()>& condition,
-                       std::chrono::seconds bound = qm_test::kHangGuard,
+inline bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds bound = kHangGuard,
                        std::chrono::milliseconds pause = std::chrono::milliseconds(2))
 {
     const auto deadline = std::chrono::steady_clock::now() + bound;
@@ -26,4 +25,4 @@ inline bool wait_until(const std::function<bool()>& condition,
     return true;
 }
 
-} // namespace core_test
+} // namespace qm_test
